@@ -1,0 +1,66 @@
+// demoplayer [DEMO_DIR]: plays the demo whose config.txt and main.txt are in
+// DEMO_DIR (default: the current folder), writing logfile.txt there.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "core/Error.h"
+#include "core/Player.h"
+#include "platform/PlatformOptions.h"
+
+namespace {
+void printUsage(std::FILE* out) {
+  std::fputs(
+      "usage: demoplayer [DEMO_DIR]\n"
+      "Plays the demo in DEMO_DIR (default: the current folder): config.txt and\n"
+      "main.txt are read there and logfile.txt is written there.\n"
+      "\n"
+      "Environment:\n"
+      "  DEMOPLAYER_HEADLESS=1        no window and no sound device\n"
+      "  DEMOPLAYER_FPS=R             deterministic clock, 1/R second per frame\n"
+      "  DEMOPLAYER_FRAMES=N          press Escape from frame N on\n"
+      "  DEMOPLAYER_CAPTURE=DIR       write frames to DIR/frame-NNNNNN.png (and the music to DIR/audio.wav)\n"
+      "  DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K\n",
+      out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* demoDir = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      printUsage(stdout);
+      return 0;
+    }
+    if (argv[i][0] == '-' || demoDir) {
+      printUsage(stderr);
+      return 2;
+    }
+    demoDir = argv[i];
+  }
+  try {
+    PlatformOptions options = PlatformOptions::fromEnvironment();
+    if (!options.captureDir.empty() && options.captureDir[0] != '/') {
+      // Capture paths are taken relative to where the player was started.
+      char here[4096];
+      if (getcwd(here, sizeof here)) options.captureDir = std::string(here) + "/" + options.captureDir;
+    }
+    if (demoDir && chdir(demoDir) != 0) {
+      std::fprintf(stderr, "demoplayer: cannot enter the demo folder %s: %s\n", demoDir, std::strerror(errno));
+      return 1;
+    }
+    return runPlayer(options);
+  } catch (const error& failure) {
+    std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "demoplayer: out of memory\n");
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "demoplayer: unexpected failure\n");
+  }
+  return 1;
+}

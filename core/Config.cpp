@@ -1,0 +1,84 @@
+#include "core/Config.h"
+
+#include <ostream>
+
+#include "core/DemoPath.h"
+#include "core/Error.h"
+#include "core/LogStream.h"
+#include "core/Tokenizer.h"
+#include "engine3d/Quality.h"
+#include "sound/DemoClock.h"
+
+Config& config() {
+  static Config settings;
+  return settings;
+}
+
+std::string& archiveFileName() {
+  static std::string* name = new std::string();
+  return *name;
+}
+
+void resetConfigForTests() {
+  config() = Config{};
+  archiveFileName().clear();
+}
+
+namespace {
+struct IntegerKey {
+  const char* name;
+  int Config::*field;
+  int minimum;
+  int maximum;
+};
+
+// The upper bounds keep every later size computation (pools of width * height
+// slots, 3D pools) far from overflow while leaving room for any real demo.
+constexpr IntegerKey kIntegerKeys[] = {
+    {"sizex", &Config::sizex, 1, 16384},
+    {"sizey", &Config::sizey, 1, 16384},
+    {"height", &Config::height, 1, 16384},
+    {"height_offset", &Config::height_offset, 0, 16383},
+    {"max_64k_slots", &Config::max_64k_slots, 1, 16384},
+    {"max_screen_slots", &Config::max_screen_slots, 1, 1024},
+    {"max_polys", &Config::max_polys, 1, 4000000},
+    {"max_verts", &Config::max_verts, 1, 4000000},
+    {"max_edges", &Config::max_edges, 1, 4000000},
+};
+
+void rangeError(Tokenizer& tokens, const std::string& key, int value) {
+  throw error(tokens.where() + ": readConfig: value out of range for " + key + " : " + std::to_string(value));
+}
+}  // namespace
+
+void readConfig(const std::string& fileName) {
+  Config& cfg = config();
+  Tokenizer tokens(fileName);
+  for (const IntegerKey& key : kIntegerKeys) {
+    tokens.expect(key.name);
+    tokens.expect("=");
+    int value = tokens.readInt();
+    if (value < key.minimum || value > key.maximum) rangeError(tokens, key.name, value);
+    cfg.*key.field = value;
+    if (key.field == &Config::height_offset) {
+      if (cfg.height > cfg.sizey) rangeError(tokens, "height", cfg.height);
+      if (cfg.height_offset > cfg.sizey - cfg.height) rangeError(tokens, "height_offset", cfg.height_offset);
+      logStream() << "Hardware resolution : " << cfg.sizex << " * " << cfg.sizey << std::endl;
+      logStream() << "Window height : " << cfg.height << std::endl;
+    }
+  }
+  if (static_cast<long long>(cfg.sizex) * cfg.height * cfg.max_screen_slots > (1LL << 32))
+    rangeError(tokens, "max_screen_slots", cfg.max_screen_slots);
+  while (tokens.good()) {
+    std::string word = tokens.readToken();
+    if (word == "COUNTERS") cfg.COUNTERS = true;
+    else if (word == "NOSOUND") disableSound();
+    else if (word == "LOWQUALITY") setLowQuality();
+    else if (word == "WINDOWED") cfg.WINDOWED = true;
+    else if (word == "DOCUMENTATION") cfg.DOCUMENTATION = true;
+    else if (word == "ARCHIVE") {
+      cfg.ARCHIVE = true;
+      archiveFileName() = tokens.readToken();
+    }
+  }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The start-up settings read from config.txt: nine integers in fixed order,
+// then flag words to the end of the file.
+#include <string>
+
+struct Config {
+  int sizex = 0;
+  int sizey = 0;
+  int height = 0;
+  int height_offset = 0;
+  int max_64k_slots = 0;
+  int max_screen_slots = 0;
+  int max_polys = 0;
+  int max_verts = 0;
+  int max_edges = 0;
+  bool COUNTERS = false;
+  bool WINDOWED = false;
+  bool DOCUMENTATION = false;
+  bool ARCHIVE = false;
+};
+
+// Process-wide settings, written only by readConfig.
+Config& config();
+std::string& archiveFileName();
+
+// Reads the file (always from disk: archive mode is not on yet) into config()
+// and archiveFileName(); NOSOUND and LOWQUALITY take effect at once. Throws the
+// Tokenizer's errors, and a positioned error for a value out of its range.
+void readConfig(const std::string& fileName);
+
+// Back to the start values; for tests.
+void resetConfigForTests();

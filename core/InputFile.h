@@ -1,0 +1,58 @@
+#pragma once
+// The one way the player reads its data files: from disk (relative to the demo
+// folder) until archive mode is switched on, then from the one ZIP archive for
+// the rest of the run. Reads are buffered; the results are those of reading
+// the file front to back.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZipEntry;
+
+class InputFile {
+ public:
+  static constexpr int kArchiveSlots = 32;
+
+  InputFile();
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Switches every later open to the archive at that path.
+  static void setArchive(const std::string& archivePath);
+  static bool archiveMode();
+  // Back to disk mode with every slot free; for tests.
+  static void resetArchiveForTests();
+
+  // Throws `error` with the texts "Could not open file <name> on disk",
+  // "Could not locate file <name> in archive <path>" or
+  // "Could not open file <name> in archive <path>".
+  void open(const std::string& name);
+  void close();
+  bool isOpen() const;
+
+  // Reads up to size * count bytes; true when at least one whole item was read.
+  bool read(void* buffer, size_t size, size_t count);
+  // Origin 0 from the start, 1 from the current position, 2 from the end.
+  void seek(long offset, int origin);
+  // Size in bytes (in archive mode the entry's uncompressed size from its header).
+  uint64_t size();
+  // The rest of the file, read in chunks (no allocation trusts a header size).
+  std::vector<uint8_t> readRest();
+
+ private:
+  size_t readBytes(void* buffer, size_t bytes);
+  bool refill();
+  void skipForward(uint64_t bytes);
+  void rewindEntry();
+
+  std::FILE* disk_ = nullptr;
+  int slot_ = -1;
+  std::string name_;
+  std::vector<uint8_t> buffer_;
+  size_t bufferPos_ = 0;   // next unread byte in buffer_
+  size_t bufferEnd_ = 0;   // bytes valid in buffer_
+  uint64_t position_ = 0;  // logical position of the caller
+};

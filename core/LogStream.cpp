@@ -1,0 +1,45 @@
+#include "core/LogStream.h"
+
+#include <ostream>
+
+#include "core/Error.h"
+#include "platform/WallClock.h"
+
+const char* const kDashLine = "------------------------------------------------------------";
+
+namespace {
+std::ostream& nullStream() {
+  static std::ofstream sink;  // never opened: writes are dropped
+  return sink;
+}
+}  // namespace
+
+logstream& logstream::instance() {
+  static logstream* log = new logstream();  // never deleted, usable until exit
+  return *log;
+}
+
+std::ostream& logStream() { return logstream::instance().stream(); }
+
+std::ostream& logstream::stream() { return file_ ? static_cast<std::ostream&>(*file_) : nullStream(); }
+
+void logstream::open() {
+  if (file_) return;
+  auto file = std::make_unique<std::ofstream>(fileName_, std::ios::out | std::ios::app | std::ios::binary);
+  if (!file->is_open()) throw error("logstream: could not open file for writing : " + fileName_);
+  file_ = std::move(file);
+  *file_ << "Opening log on " << utcDateText() << std::endl;
+  *file_ << kDashLine << std::endl;
+}
+
+void logstream::close() {
+  if (!file_) return;
+  *file_ << std::endl << "Closing log at " << utcDateText() << std::endl;
+  *file_ << kDashLine << std::endl;
+  file_.reset();
+}
+
+void logstream::reset() {
+  close();
+  std::ofstream truncate(fileName_, std::ios::out | std::ios::trunc | std::ios::binary);
+}

@@ -1,0 +1,203 @@
+#include "core/Tokenizer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "core/Error.h"
+
+namespace {
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool isDelimiter(char c) {
+  switch (c) {
+    case '{': case '}': case ',': case '=': case '"': case '[': case ']':
+    case '(': case ')': case ':': case ';':
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool parseLeadingInt(const std::string& text, int& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(start, &end, 10);
+  if (end == start) return false;
+  if (parsed > INT_MAX) parsed = INT_MAX;
+  if (parsed < INT_MIN) parsed = INT_MIN;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool parseLeadingFloat(const std::string& text, float& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  float parsed = std::strtof(start, &end);
+  if (end == start) return false;
+  value = parsed;
+  return true;
+}
+
+Tokenizer::Tokenizer() = default;
+
+Tokenizer::Tokenizer(const std::string& fileName) { open(fileName); }
+
+Tokenizer::~Tokenizer() { file_.close(); }
+
+void Tokenizer::open(const std::string& fileName) {
+  good_ = true;
+  anyChar_ = false;
+  line_ = 1;
+  fileName_ = fileName;
+  file_.open(fileName);
+  readChar();
+}
+
+std::string Tokenizer::where() const { return "line " + std::to_string(line_) + " of " + fileName_; }
+
+bool Tokenizer::readByte(char& c) { return file_.read(&c, 1, 1); }
+
+bool Tokenizer::readChar() {
+  char c;
+  good_ = readByte(c);
+  if (!good_) return false;
+  anyChar_ = true;
+  ch_ = c;
+  if (ch_ == '#') {
+    // Drop the rest of the line; its line feed becomes the character.
+    do {
+      if (!readByte(c)) {
+        good_ = false;
+        return false;
+      }
+    } while (c != '\n');
+    ch_ = c;
+  }
+  if (ch_ == '\n') {
+    ++line_;
+    return good_;
+  }
+  if (ch_ == '<') {
+    int depth = 1;
+    while (depth > 0) {
+      if (!readByte(c)) {
+        good_ = false;
+        return false;
+      }
+      if (c == '<') ++depth;
+      else if (c == '>') --depth;
+      else if (c == '\n') ++line_;
+    }
+    // The byte after a nested comment is taken as it is, even "#" or "<".
+    good_ = readByte(c);
+    if (!good_) return false;
+    ch_ = c;
+    if (ch_ == '\n') ++line_;
+  }
+  return good_;
+}
+
+bool Tokenizer::skipLine() {
+  while (ch_ != '\n') {
+    if (!readChar()) return good_;
+  }
+  return readChar();
+}
+
+void Tokenizer::nextToken() {
+  if (!anyChar_) {
+    token_.clear();  // an empty text has no character to repeat
+    return;
+  }
+  while (isBlank(ch_)) {
+    if (!readChar()) break;
+  }
+  if (isBlank(ch_) || isDelimiter(ch_)) {
+    token_.assign(1, ch_);
+    readChar();
+    return;
+  }
+  token_.clear();
+  do {
+    token_ += ch_;
+    if (!readChar()) break;
+  } while (!isBlank(ch_) && !isDelimiter(ch_));
+}
+
+std::string Tokenizer::readToken() {
+  nextToken();
+  return token_;
+}
+
+void Tokenizer::expect(const std::string& text) {
+  nextToken();
+  if (token_ != text)
+    throw error(where() + ": expected token is '" + text + "' the token was '" + token_ + "'");
+}
+
+int Tokenizer::toInt() {
+  int value = 0;
+  if (!parseLeadingInt(token_, value)) throw error(where() + ": expecting int, the token was '" + token_ + "'");
+  return value;
+}
+
+float Tokenizer::toFloat() {
+  float value = 0.0f;
+  if (!parseLeadingFloat(token_, value))
+    throw error(where() + ": expecting float, the token was '" + token_ + "'");
+  return value;
+}
+
+int Tokenizer::readInt() {
+  nextToken();
+  return toInt();
+}
+
+float Tokenizer::readFloat() {
+  nextToken();
+  return toFloat();
+}
+
+bool Tokenizer::readBool() {
+  nextToken();
+  if (token_ == "true") return true;
+  if (token_ == "false") return false;
+  throw error(where() + ": expecting bool, the token was '" + token_ + "'");
+}
+
+std::string Tokenizer::readString() {
+  expect("\"");
+  std::string text;
+  while (ch_ != '"' && good_) {
+    text += ch_;
+    readChar();
+  }
+  expect("\"");
+  return text;
+}
+
+Vector2 Tokenizer::readVector2() {
+  Vector2 v;
+  expect("(");
+  v.x = readFloat();
+  expect(",");
+  v.y = readFloat();
+  expect(")");
+  return v;
+}
+
+Vector3 Tokenizer::readVector3() {
+  Vector3 v;
+  expect("(");
+  v.x = readFloat();
+  expect(",");
+  v.y = readFloat();
+  expect(",");
+  v.z = readFloat();
+  expect(")");
+  return v;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Reads one script text through an InputFile: skips blanks and the two kinds
+// of comments ("#" to the end of the line, "<" ... ">" nested), counts lines,
+// splits tokens (the eleven delimiters {}=,"[]():; are tokens by themselves)
+// and reads numbers, booleans, quoted texts and vectors. Every error message
+// about script text begins with where().
+//
+// Once the end of the text is reached, good() stays false and every further
+// token is the last character read, as a one-character token (empty for an
+// empty file).
+#include <string>
+
+#include "animation/Vector2.h"
+#include "core/InputFile.h"
+#include "engine3d/Vector3.h"
+
+class Tokenizer {
+ public:
+  Tokenizer();
+  // Opens the file (InputFile::open's errors) and reads the first character.
+  explicit Tokenizer(const std::string& fileName);
+  ~Tokenizer();
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
+
+  void open(const std::string& fileName);
+
+  // "line <n> of <file name>".
+  std::string where() const;
+
+  bool readChar();
+  bool skipLine();
+  void nextToken();
+  std::string readToken();
+  bool isToken(const std::string& text) const { return token_ == text; }
+  // Throws "<where>: expected token is '<text>' the token was '<token>'".
+  void expect(const std::string& text);
+
+  int toInt();
+  float toFloat();
+  int readInt();
+  void readInt(int& value) { value = readInt(); }
+  float readFloat();
+  void readFloat(float& value) { value = readFloat(); }
+  bool readBool();
+  std::string readString();
+  Vector2 readVector2();
+  void readVector2(Vector2& value) { value = readVector2(); }
+  Vector3 readVector3();
+  void readVector3(Vector3& value) { value = readVector3(); }
+
+  const std::string& token() const { return token_; }
+  bool good() const { return good_; }
+  int line() const { return line_; }
+  char currentChar() const { return ch_; }
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  bool readByte(char& c);
+
+  InputFile file_;
+  int line_ = 1;
+  std::string token_;
+  char ch_ = 0;
+  bool good_ = true;
+  bool anyChar_ = false;  // false until the first byte is read
+  std::string fileName_;
+};
+
+// The number conversions of the tokenizer: the longest leading part of the
+// text that forms a number, as "%d" and "%f" read it; false when none does.
+// Out-of-range integers saturate to the int range.
+bool parseLeadingInt(const std::string& text, int& value);
+bool parseLeadingFloat(const std::string& text, float& value);

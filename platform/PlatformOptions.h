@@ -1,0 +1,21 @@
+#pragma once
+// How the player meets the machine, read once from the environment:
+//   DEMOPLAYER_HEADLESS=1        no window and no sound device
+//   DEMOPLAYER_FPS=R             virtual clock: exactly 1/R s per presented frame
+//   DEMOPLAYER_FRAMES=N          Escape is reported from frame N on
+//   DEMOPLAYER_CAPTURE=DIR       presented frames go to DIR/frame-NNNNNN.png
+//   DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K (default 1)
+// With no display available the player also runs headless.
+#include <cstdint>
+#include <string>
+
+struct PlatformOptions {
+  bool headless = false;
+  double framesPerSecond = 0.0;  // 0: real time
+  int64_t escapeAtFrame = -1;    // -1: never
+  std::string captureDir;        // empty: no capture
+  int captureEvery = 1;
+
+  bool deterministic() const { return framesPerSecond > 0.0; }
+  static PlatformOptions fromEnvironment();
+};

@@ -1,0 +1,123 @@
+#include "core/Tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/Error.h"
+#include "support/TestSupport.h"
+
+namespace {
+std::vector<std::string> tokensOf(const std::string& text, int count) {
+  writeFile("t.txt", text);
+  Tokenizer tokens("t.txt");
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(tokens.readToken());
+  return out;
+}
+
+std::string errorOf(const std::function<void(Tokenizer&)>& action, const std::string& text) {
+  writeFile("t.txt", text);
+  Tokenizer tokens("t.txt");
+  try {
+    action(tokens);
+  } catch (const error& e) {
+    return e.message;
+  }
+  return "";
+}
+}  // namespace
+
+TEST(Tokenizer, SplitsTokensAndSkipsComments) {
+  ScopedDemoDir dir;
+  struct Case {
+    const char* text;
+    int count;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a=b", 3, {"a", "=", "b"}},
+      {"a = b", 3, {"a", "=", "b"}},
+      {"x# comment\ny", 2, {"x", "y"}},
+      {"<one <two\n> three\n>z", 1, {"z"}},
+      {"<c>#d", 1, {"#d"}},
+      {"end\n", 4, {"end", "\n", "\n", "\n"}},
+      {"end", 3, {"end", "d", "d"}},
+      {"{a}", 4, {"{", "a", "}", "}"}},
+      {"", 2, {"", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text, c.count), c.expected) << c.text;
+}
+
+TEST(Tokenizer, CountsLines) {
+  ScopedDemoDir dir;
+  writeFile("t.txt", "x# comment\ny <a\nb>\nz");
+  Tokenizer tokens("t.txt");
+  tokens.readToken();
+  EXPECT_EQ(tokens.readToken(), "y");
+  EXPECT_EQ(tokens.line(), 2);
+  EXPECT_EQ(tokens.readToken(), "z");
+  EXPECT_EQ(tokens.line(), 4);
+}
+
+TEST(Tokenizer, NestedCommentFollowedByLineFeedCountsIt) {
+  ScopedDemoDir dir;
+  writeFile("t.txt", "<c>\nz");
+  Tokenizer tokens("t.txt");
+  EXPECT_EQ(tokens.readToken(), "z");
+  EXPECT_EQ(tokens.line(), 2);
+}
+
+TEST(Tokenizer, EmptyFileIsNotGood) {
+  ScopedDemoDir dir;
+  writeFile("t.txt", "");
+  Tokenizer tokens("t.txt");
+  EXPECT_FALSE(tokens.good());
+}
+
+TEST(Tokenizer, NumbersTakeTheLeadingNumber) {
+  struct Case {
+    const char* token;
+    bool intOk;
+    int intValue;
+    bool floatOk;
+    float floatValue;
+  } cases[] = {
+      {"12abc", true, 12, true, 12.0f}, {"1.5", true, 1, true, 1.5f},  {"-.5", false, 0, true, -0.5f},
+      {"1e3", true, 1, true, 1000.0f},  {"abc", false, 0, false, 0.0f}, {"", false, 0, false, 0.0f},
+      {" ", false, 0, false, 0.0f},     {"99999999999", true, 2147483647, true, 99999999999.0f},
+      {"-99999999999", true, -2147483647 - 1, true, -99999999999.0f},
+  };
+  for (const Case& c : cases) {
+    int i = 0;
+    float f = 0.0f;
+    EXPECT_EQ(parseLeadingInt(c.token, i), c.intOk) << c.token;
+    if (c.intOk) {
+      EXPECT_EQ(i, c.intValue) << c.token;
+    }
+    EXPECT_EQ(parseLeadingFloat(c.token, f), c.floatOk) << c.token;
+    if (c.floatOk) {
+      EXPECT_FLOAT_EQ(f, c.floatValue) << c.token;
+    }
+  }
+}
+
+TEST(Tokenizer, ReadersAndTheirMessages) {
+  ScopedDemoDir dir;
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readBool(); }, "TRUE"),
+            "line 1 of t.txt: expecting bool, the token was 'TRUE'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readVector2(); }, "(1;2)"),
+            "line 1 of t.txt: expected token is ',' the token was ';'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readToken(); t.readInt(); }, "end\n"),
+            "line 2 of t.txt: expecting int, the token was '\n'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readFloat(); }, "x\n"),
+            "line 2 of t.txt: expecting float, the token was 'x'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.expect("sizex"); }, "sizey = 1"),
+            "line 1 of t.txt: expected token is 'sizex' the token was 'sizey'");
+
+  writeFile("v.txt", "( 1 , -2.5 )(1,-2.5) (1,2,3) \"ab# c\nc\"");
+  Tokenizer tokens("v.txt");
+  EXPECT_EQ(tokens.readVector2(), Vector2(1.0f, -2.5f));
+  EXPECT_EQ(tokens.readVector2(), Vector2(1.0f, -2.5f));
+  EXPECT_EQ(tokens.readVector3(), Vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(tokens.readString(), "ab\nc");
+}

@@ -1,0 +1,57 @@
+#include "support/TestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+ScopedDemoDir::ScopedDemoDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScopedDemoDir::~ScopedDemoDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream text(readFile(path));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment) {
+  std::string errPath = demoDir + "/.stderr";
+  std::string command = "env DEMOPLAYER_HEADLESS=1 SDL_AUDIODRIVER=dummy";
+  for (const std::string& setting : environment) command += " '" + setting + "'";
+  command += std::string(" '") + DEMOPLAYER_BINARY + "' '" + demoDir + "' </dev/null >/dev/null 2>'" + errPath + "'";
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.standardError = readFile(errPath);
+  std::remove(errPath.c_str());
+  return result;
+}

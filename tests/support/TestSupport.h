@@ -1,0 +1,32 @@
+#pragma once
+// Shared helpers of the test programs.
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, made the working
+// directory for the test's life and removed afterwards.
+class ScopedDemoDir {
+ public:
+  ScopedDemoDir();
+  ~ScopedDemoDir();
+  ScopedDemoDir(const ScopedDemoDir&) = delete;
+  ScopedDemoDir& operator=(const ScopedDemoDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path);
+
+struct RunResult {
+  int exitStatus = -1;
+  std::string standardError;
+};
+
+// Runs the demoplayer binary on `demoDir` with extra environment settings
+// ("NAME=value"), headless by default.
+RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {});
