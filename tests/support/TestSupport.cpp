@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/LayerManager.h"
+
 ScopedDemoDir::ScopedDemoDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -23,6 +25,12 @@ ScopedDemoDir::~ScopedDemoDir() {
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
+
+ScopedLayerManager::ScopedLayerManager(int slots64k, int screenSlots, int screenSize) {
+  createLayerManager(slots64k, screenSlots, screenSize);
+}
+
+ScopedLayerManager::~ScopedLayerManager() { resetLayerManagerForTests(); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -22,6 +22,17 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
+// Makes a LayerManager (64k slots, screen slots, screen size) the process's
+// layerManager for the test's life; layers made in the test must be gone
+// before it ends.
+class ScopedLayerManager {
+ public:
+  ScopedLayerManager(int slots64k = 8, int screenSlots = 4, int screenSize = 64 * 48);
+  ~ScopedLayerManager();
+  ScopedLayerManager(const ScopedLayerManager&) = delete;
+  ScopedLayerManager& operator=(const ScopedLayerManager&) = delete;
+};
+
 struct RunResult {
   int exitStatus = -1;
   std::string standardError;

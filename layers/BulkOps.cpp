@@ -1,0 +1,113 @@
+#include "layers/BulkOps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "layers/PixelPath.h"
+#include "layers/PixelWord4.h"
+
+namespace {
+void fillReference(uint32_t* dst, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = value;
+}
+
+void fillFast(uint32_t* dst, uint32_t value, int count) {
+  int i = 0;
+#if DEMOPLAYER_HAVE_WORD4
+  // Align the stores, then 64 bytes per step.
+  for (; i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = value;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 16 <= count; i += 16) {
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    _mm_store_si128(out, v);
+    _mm_store_si128(out + 1, v);
+    _mm_store_si128(out + 2, v);
+    _mm_store_si128(out + 3, v);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = value;
+}
+
+template <class ByteOp>
+void bytesReference(void* dst, const void* src, size_t n, ByteOp op) {
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  for (size_t i = 0; i < n; ++i) d[i] = op(d[i], s[i]);
+}
+
+uint8_t addSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::min(255, d + s)); }
+uint8_t subtractSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::max(0, d - s)); }
+
+#if DEMOPLAYER_HAVE_WORD4
+// 64 bytes per step through SSE2's per-byte saturating add or subtract, the
+// rest through the scalar op.
+template <__m128i (*vectorOp)(__m128i, __m128i), uint8_t (*scalarOp)(uint8_t, uint8_t)>
+void bytesFast(void* dst, const void* src, size_t n) {
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    for (size_t k = 0; k < 64; k += 16) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + k));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + k), vectorOp(a, b));
+    }
+  }
+  for (; i < n; ++i) d[i] = scalarOp(d[i], s[i]);
+}
+
+__m128i addsEpu8(__m128i a, __m128i b) { return _mm_adds_epu8(a, b); }
+__m128i subsEpu8(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+#endif
+}  // namespace
+
+void fillSpan(uint32_t* dst, uint32_t value, int count) {
+  if (count <= 0) return;
+  if (referencePixelPath()) fillReference(dst, value, count);
+  else fillFast(dst, value, count);
+}
+
+void copyBytes(void* dst, const void* src, size_t n) {
+  if (n == 0) return;
+  if (referencePixelPath()) bytesReference(dst, src, n, [](uint8_t, uint8_t s) { return s; });
+  else std::memmove(dst, src, n);
+}
+
+void addBytesSaturated(void* dst, const void* src, size_t n) {
+#if DEMOPLAYER_HAVE_WORD4
+  if (!referencePixelPath()) return bytesFast<addsEpu8, addSaturated>(dst, src, n);
+#endif
+  bytesReference(dst, src, n, addSaturated);
+}
+
+void subtractBytesSaturated(void* dst, const void* src, size_t n) {
+#if DEMOPLAYER_HAVE_WORD4
+  if (!referencePixelPath()) return bytesFast<subsEpu8, subtractSaturated>(dst, src, n);
+#endif
+  bytesReference(dst, src, n, subtractSaturated);
+}
+
+namespace {
+// Each output element is mean(a, b, c, d) of its 2 x 2 source block.
+template <class T, class Mean>
+void downsample(T* dst, const T* src, int srcWidth, int srcHeight, Mean mean) {
+  const int outWidth = srcWidth / 2;
+  for (int y = 0; y < srcHeight / 2; ++y) {
+    const T* top = src + static_cast<ptrdiff_t>(2 * y) * srcWidth;
+    const T* bottom = top + srcWidth;
+    T* out = dst + static_cast<ptrdiff_t>(y) * outWidth;
+    for (int x = 0; x < outWidth; ++x) out[x] = mean(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+  }
+}
+}  // namespace
+
+void downsample32(uint32_t* dst, const uint32_t* src, int srcWidth, int srcHeight) {
+  downsample(dst, src, srcWidth, srcHeight, [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return ((a & 0xFCFCFCu) + (b & 0xFCFCFCu) + (c & 0xFCFCFCu) + (d & 0xFCFCFCu)) >> 2;
+  });
+}
+
+void downsample8(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight) {
+  downsample(dst, src, srcWidth, srcHeight,
+             [](uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return static_cast<uint8_t>((a + b + c + d) >> 2); });
+}
