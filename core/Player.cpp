@@ -11,7 +11,11 @@
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/KeyPoller.h"
+#include "core/LayerManager.h"
 #include "core/LogStream.h"
+#include "core/ScreenResources.h"
+#include "engine3d/FustrumPool.h"
+#include "engine3d/PolygonBuffers.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
 #include "platform/Timer.h"
@@ -23,6 +27,25 @@ const char* const kErrorBoxTitle = "Plim & Borzanel - demo player : Error";
 namespace {
 void logSection(const char* heading, const std::string& text) {
   logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
+}
+
+void logStatisticsHeading(const char* heading) {
+  logStream() << std::endl << heading << std::endl << kDashLine << std::endl << std::endl;
+}
+
+// The pool peaks, written at every exit. The 3D peaks are process-wide
+// counters (0 when nothing was drawn in 3D, or when the run failed before
+// the pools were made); the LayerManager's are written only when this run
+// made one.
+void logPoolStatistics() {
+  logStatisticsHeading("Fustrum pool statistics :");
+  logStream() << "maxPolys = " << maxPolys << std::endl;
+  logStream() << "maxEdges = " << maxEdges << std::endl;
+  logStream() << "maxVerts = " << maxVerts << std::endl;
+  if (!layerManager) return;
+  logStatisticsHeading("Layer Manager pool statistics :");
+  logStream() << "max used 64k Slots = " << layerManager->max64k() << std::endl;
+  logStream() << "max used Screen Slots = " << layerManager->maxScreen() << std::endl;
 }
 }  // namespace
 
@@ -49,7 +72,10 @@ int runPlayer(const PlatformOptions& options) {
     Config& cfg = config();
     readConfig("config.txt");
     // Register the script types; with DOCUMENTATION, write the reference manual.
-    // Create the LayerManager and size the 3D pools.
+    createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
+    initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initPolygonLists(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initZbufferList(cfg.max_polys);
 
     // The display surface exists before the display opens and stays valid all run.
     surface.assign(static_cast<size_t>(cfg.sizex) * cfg.sizey, 0u);
@@ -58,8 +84,7 @@ int runPlayer(const PlatformOptions& options) {
       requireInsideDemoFolder(archiveFileName(), "InputFile::setArchive");
       InputFile::setArchive(archiveFileName());
     }
-    // The screen layer over rows height_offset.. and its window, inserted as
-    // "screen" and "screen_window".
+    makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer);
     // The text console and its glyph sheet.
@@ -93,7 +118,7 @@ int runPlayer(const PlatformOptions& options) {
     std::fprintf(stderr, "demoplayer: %s\n", failure.what());
     status = 1;
   }
-  // Exit work: pool statistics, then the sound.
+  logPoolStatistics();
   closeSound();
   log.close();
   return status;
