@@ -13,8 +13,20 @@ void fillReference(uint32_t* dst, uint32_t value, int count) {
 
 void fillFast(uint32_t* dst, uint32_t value, int count) {
   int i = 0;
+#if defined(__x86_64__)
+  // Long runs through the string store, which on current processors writes
+  // whole cache lines without reading them first, as memset does.
+  if (count >= 512) {
+    size_t pairs = static_cast<size_t>(count) / 2;
+    uint64_t twice = (static_cast<uint64_t>(value) << 32) | value;
+    uint32_t* out = dst;
+    asm volatile("rep stosq" : "+D"(out), "+c"(pairs) : "a"(twice) : "memory");
+    if (count & 1) dst[count - 1] = value;
+    return;
+  }
+#endif
 #if DEMOPLAYER_HAVE_WORD4
-  // Align the stores, then 64 bytes per step.
+  // Short runs: align the stores, then 64 bytes per step.
   for (; i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = value;
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
   for (; i + 16 <= count; i += 16) {

@@ -44,6 +44,7 @@ struct ColorSource {
 };
 
 struct PaletteSource {
+  static constexpr bool kGathers = true;
   const uint8_t* index;
   const Color32* palette;
   uint32_t next(uint32_t) { return palette[*index++].packed(); }
@@ -61,6 +62,7 @@ struct PaletteSource {
 // next sample. The caller has checked that every sample of the run lies in the
 // row, so x never leaves 0 .. 2^32 - 1 and unsigned wrapping of the step is exact.
 struct ScaledRowSource {
+  static constexpr bool kGathers = true;
   const uint32_t* row;
   uint32_t x;
   uint32_t step;
@@ -108,12 +110,28 @@ struct LookupSource {
 #endif
 };
 
+// Sources whose words are read one by one from scattered places.
+template <class Source>
+constexpr bool kGathers = requires { Source::kGathers; };
+
 // dst[i] = op_k(S_i, dst[i]) for count pixels; with keyed, a source word 0
 // leaves the destination.
 template <int k, bool keyed, class Source>
 void runFast(uint32_t* dst, int count, Source source) {
   if constexpr (k == 0) {
     return;  // keep: the destination stays as it is
+  } else if constexpr (k == kRenderCopy && !keyed && kGathers<Source>) {
+    // A copy of gathered words: four loads, then four stores, so no store
+    // makes the compiler reload the source position.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      uint32_t a = source.next(0), b = source.next(0), c = source.next(0), d = source.next(0);
+      dst[i] = a;
+      dst[i + 1] = b;
+      dst[i + 2] = c;
+      dst[i + 3] = d;
+    }
+    for (; i < count; ++i) dst[i] = source.next(0);
   } else {
     int i = 0;
 #if DEMOPLAYER_HAVE_WORD4

@@ -5,24 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "core/Player.h"
+#include "support/HeapAllocationCounter.h"
 #include "support/TestSupport.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 // Heap allocations made by one headless run that ends at `frames`; -1 when
@@ -37,9 +24,9 @@ long allocationsOfRun(int frames) {
     options.headless = true;
     options.framesPerSecond = 10.0;
     options.escapeAtFrame = frames;
-    long before = gAllocations.load();
+    long before = heapAllocations().load();
     int status = runPlayer(options);
-    long count = status == 0 ? gAllocations.load() - before : -1;
+    long count = status == 0 ? heapAllocations().load() - before : -1;
     ssize_t written = write(channel[1], &count, sizeof count);
     _exit(written == sizeof count ? 0 : 1);
   }
