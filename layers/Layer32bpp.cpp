@@ -89,12 +89,16 @@ void Layer32bpp::fill(uint32_t color, int count, int render) {
 }
 
 void Layer32bpp::blit(const uint32_t* src, int count, int render) {
+  count = clampCount(count);
   if (isKeyedRenderOp(render)) {
-    blitKeyOp(pixels, src, width, height, width, width, render & 0xFF);
+    // Rows of the layer's width with pitch width on both sides are one flat
+    // run; it is bounded by count like every other value, so a source of
+    // count pixels is never read past its end.
+    blitKeyOp(pixels, src, count, 1, count, count, render & 0xFF);
     return;
   }
   if (!isRenderOp(render)) return;
-  blendRow(pixels, src, clampCount(count), render);
+  blendRow(pixels, src, count, render);
 }
 
 void Layer32bpp::blit8(const uint8_t* src, const Color32* palette, int count, int render) {

@@ -50,8 +50,7 @@ class Layer32bpp final : public Layer {
 
   // render & 0xFF, 0..35.
   void fill(uint32_t color, int count, int render);
-  // As blitRect's values; 256 + k covers the whole layer (pitch width on both
-  // sides) and ignores count.
+  // As blitRect's values; 256 + k too works on the first count elements.
   void blit(const uint32_t* src, int count, int render);
   // 0..35, as blitRect8.
   void blit8(const uint8_t* src, const Color32* palette, int count, int render);

@@ -81,7 +81,7 @@ TEST_F(LayerManagerTest, AdjacentAllocationsKeepTheirOwnSlots) {
 TEST_F(LayerManagerTest, Blocks256kStartOnTheirBoundary) {
   const int slots = 12;
   // Storage on a 262144-byte boundary; the pool is placed 65536 bytes past it.
-  auto* storage = static_cast<uint8_t*>(std::aligned_alloc(k256k, (slots + 2) * k64k + k256k));
+  auto* storage = static_cast<uint8_t*>(std::aligned_alloc(k256k, 5 * k256k));  // (slots + 2) 64K slots, rounded up
   {
     LayerManager pools(slots, 1, 1000, storage + k64k);
     ASSERT_EQ(reinterpret_cast<uintptr_t>(pools.base64k()) % k256k, k64k);

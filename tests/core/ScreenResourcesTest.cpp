@@ -64,7 +64,7 @@ void writeConfig(const std::string& tail = "NOSOUND\n") {
 }
 
 // The statistics block: a blank line, the heading, dashes, a blank line.
-void expectHeading(const std::vector<std::string>& log, int at, const std::string& heading) {
+void expectHeading(const std::vector<std::string>& log, int at) {
   ASSERT_GE(at, 1);
   ASSERT_LT(at + 2, static_cast<int>(log.size()));
   EXPECT_EQ(log[at - 1], "");
@@ -118,13 +118,13 @@ TEST(ScreenResources, HeadlessRunShowsABlackFrameAndLogsThePools) {
   const int fustrum = lineIndex(log, "Fustrum pool statistics :", ending);
   ASSERT_GT(ending, 0);
   ASSERT_GT(fustrum, ending);
-  expectHeading(log, fustrum, "Fustrum pool statistics :");
+  expectHeading(log, fustrum);
   EXPECT_EQ(log[fustrum + 3], "maxPolys = 0");
   EXPECT_EQ(log[fustrum + 4], "maxEdges = 0");
   EXPECT_EQ(log[fustrum + 5], "maxVerts = 0");
   const int pools = lineIndex(log, "Layer Manager pool statistics :", fustrum);
   ASSERT_EQ(pools, fustrum + 7);
-  expectHeading(log, pools, "Layer Manager pool statistics :");
+  expectHeading(log, pools);
   EXPECT_EQ(log[pools + 3], "max used 64k Slots = 0");
   EXPECT_EQ(log[pools + 4], "max used Screen Slots = 0");
 #if __has_include("core/Repository.h")

@@ -179,6 +179,12 @@ TEST_F(Layer32bppTest, WholeBufferCountsStopAtTheLayer) {
   layer.blendAlpha(src.data(), 1000);
   EXPECT_EQ(storage[8], 0xEEu);
   EXPECT_EQ(storage[7], 0x03u);
+  const uint32_t keyed[] = {0x05, 0, 0x05};
+  layer.blit(keyed, 3, 288);  // the keyed copy too stops at count
+  EXPECT_EQ(storage[0], 0x05u);
+  EXPECT_EQ(storage[1], 0x03u);
+  EXPECT_EQ(storage[2], 0x05u);
+  EXPECT_EQ(storage[3], 0x03u);
 }
 
 // Random rectangle and whole-buffer operations over every render value: the

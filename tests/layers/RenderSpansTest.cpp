@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -177,17 +178,22 @@ TEST_F(RenderSpans, AlphaSpans) {
 }
 
 TEST_F(RenderSpans, TableLookupsPerChannel) {
-  const std::vector<uint8_t> table = averageTable();
+  // The table starts one byte into its buffer, off every alignment: entries
+  // are indexed from the table's start, so reads stay inside its 65536 bytes.
+  std::vector<uint8_t> buffer(65536 + 1);
+  const std::vector<uint8_t> average = averageTable();
+  std::copy(average.begin(), average.end(), buffer.begin() + 1);
+  const uint8_t* table = buffer.data() + 1;
   for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
     setPixelPath(path);
     uint32_t dst[] = {0x00204060, 0x11FF0000, 0, 0x00204060, 0x00204060};
     const uint32_t src[] = {0xAA604020, 0x22000000, 0, 0x00604020, 0x00604020};
-    lutSpan(dst, src, table.data(), 5);
+    lutSpan(dst, src, table, 5);
     // Each channel the mean of the destination's and the source's; the source's alpha.
     EXPECT_EQ(dst[0], 0xAA404040u);
     EXPECT_EQ(dst[1], 0x227F0000u);
     uint32_t blended[] = {0x00000000};
-    lutColorOpSpan(blended, 0x00FEFEFE, table.data(), 1, 16);  // lut gives 7F, level 16 halves
+    lutColorOpSpan(blended, 0x00FEFEFE, table, 1, 16);  // lut gives 7F, level 16 halves
     EXPECT_EQ(blended[0], 0x003F3F3Fu);
   }
 }
