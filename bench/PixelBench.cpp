@@ -73,6 +73,7 @@ void BM_Memcpy(benchmark::State& state) {
 // The whole-rectangle saturating add (render 33 of Layer32bpp::blit).
 void addFrame() { addBytesSaturated(frames().dst.data(), frames().src.data(), kFrameBytes); }
 void BM_AddSaturated(benchmark::State& state) { runFrames(state, PixelPath::Fast, addFrame); }
+void BM_AddSaturatedSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, addFrame); }
 void BM_AddSaturatedReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, addFrame); }
 
 // Level k/32 of the render table, the source over the destination.
@@ -127,6 +128,7 @@ BENCHMARK(BM_Memset);
 BENCHMARK(BM_CopyBytes);
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_AddSaturated);
+BENCHMARK(BM_AddSaturatedSse2);
 BENCHMARK(BM_AddSaturatedReference);
 BENCHMARK(BM_Level)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
 BENCHMARK(BM_LevelReference)->Arg(16);

@@ -50,27 +50,68 @@ void bytesReference(void* dst, const void* src, size_t n, ByteOp op) {
 uint8_t addSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::min(255, d + s)); }
 uint8_t subtractSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::max(0, d - s)); }
 
+enum class Saturate { Add, Subtract };
+
+template <Saturate kind>
+uint8_t saturatedByte(uint8_t d, uint8_t s) {
+  return kind == Saturate::Add ? addSaturated(d, s) : subtractSaturated(d, s);
+}
+
 #if DEMOPLAYER_HAVE_WORD4
-// 64 bytes per step through SSE2's per-byte saturating add or subtract, the
-// rest through the scalar op.
-template <__m128i (*vectorOp)(__m128i, __m128i), uint8_t (*scalarOp)(uint8_t, uint8_t)>
-void bytesFast(void* dst, const void* src, size_t n) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint8_t* s = static_cast<const uint8_t*>(src);
+// Whole 64-byte blocks through SSE2's per-byte saturating add or subtract;
+// returns the bytes done.
+template <Saturate kind>
+size_t saturateBlocksSse2(uint8_t* d, const uint8_t* s, size_t n) {
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     for (size_t k = 0; k < 64; k += 16) {
       __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + k));
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + k), vectorOp(a, b));
+      __m128i r = kind == Saturate::Add ? _mm_adds_epu8(a, b) : _mm_subs_epu8(a, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + k), r);
     }
   }
-  for (; i < n; ++i) d[i] = scalarOp(d[i], s[i]);
+  return i;
+}
+#endif
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+// The same in 128-byte blocks of AVX2, on processors that have it.
+template <Saturate kind>
+__attribute__((target("avx2"))) size_t saturateBlocksAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    for (size_t k = 0; k < 128; k += 32) {
+      __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + k));
+      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k));
+      __m256i r = kind == Saturate::Add ? _mm256_adds_epu8(a, b) : _mm256_subs_epu8(a, b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + k), r);
+    }
+  }
+  return i;
 }
 
-__m128i addsEpu8(__m128i a, __m128i b) { return _mm_adds_epu8(a, b); }
-__m128i subsEpu8(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
+bool avx2Allowed() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present && pixelPath() == PixelPath::Fast;
+}
 #endif
+
+template <Saturate kind>
+void saturateBytes(void* dst, const void* src, size_t n) {
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  if (referencePixelPath()) return bytesReference(dst, src, n, saturatedByte<kind>);
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (avx2Allowed()) done = saturateBlocksAvx2<kind>(d, s, n);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  done += saturateBlocksSse2<kind>(d + done, s + done, n - done);
+#endif
+  for (size_t i = done; i < n; ++i) d[i] = saturatedByte<kind>(d[i], s[i]);
+}
 }  // namespace
 
 void fillSpan(uint32_t* dst, uint32_t value, int count) {
@@ -85,19 +126,9 @@ void copyBytes(void* dst, const void* src, size_t n) {
   else std::memmove(dst, src, n);
 }
 
-void addBytesSaturated(void* dst, const void* src, size_t n) {
-#if DEMOPLAYER_HAVE_WORD4
-  if (!referencePixelPath()) return bytesFast<addsEpu8, addSaturated>(dst, src, n);
-#endif
-  bytesReference(dst, src, n, addSaturated);
-}
+void addBytesSaturated(void* dst, const void* src, size_t n) { saturateBytes<Saturate::Add>(dst, src, n); }
 
-void subtractBytesSaturated(void* dst, const void* src, size_t n) {
-#if DEMOPLAYER_HAVE_WORD4
-  if (!referencePixelPath()) return bytesFast<subsEpu8, subtractSaturated>(dst, src, n);
-#endif
-  bytesReference(dst, src, n, subtractSaturated);
-}
+void subtractBytesSaturated(void* dst, const void* src, size_t n) { saturateBytes<Saturate::Subtract>(dst, src, n); }
 
 namespace {
 // Each output element is mean(a, b, c, d) of its 2 x 2 source block.

@@ -52,18 +52,21 @@ TEST_F(BulkOps, FastPathMatchesReference) {
   };
   for (const NamedBulk& op : ops) {
     for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
-      BulkJob fast = makeJob(caseNo), reference = makeJob(caseNo);
-      setPixelPath(PixelPath::Fast);
-      op.run(fast);
+      BulkJob reference = makeJob(caseNo);
       setPixelPath(PixelPath::Reference);
       op.run(reference);
-      ASSERT_EQ(fast.dst, reference.dst) << op.name << " case " << caseNo;
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+        BulkJob fast = makeJob(caseNo);
+        setPixelPath(path);
+        op.run(fast);
+        ASSERT_EQ(fast.dst, reference.dst) << op.name << " case " << caseNo << " path " << static_cast<int>(path);
+      }
     }
   }
 }
 
 TEST_F(BulkOps, CountsAreExact) {
-  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
     setPixelPath(path);
     std::vector<uint32_t> pixels(16, 0xDEADBEEF);
     fillSpan(pixels.data(), 0x01020304, 13);
@@ -80,17 +83,17 @@ TEST_F(BulkOps, CountsAreExact) {
 }
 
 TEST_F(BulkOps, SaturatingBytes) {
-  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
     setPixelPath(path);
-    std::vector<uint8_t> dst(70), src(70);
-    for (int i = 0; i < 70; ++i) {
+    std::vector<uint8_t> dst(300), src(300);
+    for (int i = 0; i < 300; ++i) {
       dst[i] = static_cast<uint8_t>(i % 2 ? 0xF0 : 0x10);
       src[i] = 0x20;
     }
     std::vector<uint8_t> sum = dst, difference = dst;
-    addBytesSaturated(sum.data(), src.data(), 70);
-    subtractBytesSaturated(difference.data(), src.data(), 70);
-    for (int i = 0; i < 70; ++i) {
+    addBytesSaturated(sum.data(), src.data(), 300);
+    subtractBytesSaturated(difference.data(), src.data(), 300);
+    for (int i = 0; i < 300; ++i) {
       EXPECT_EQ(sum[i], i % 2 ? 0xFF : 0x30) << i;
       EXPECT_EQ(difference[i], i % 2 ? 0xD0 : 0x00) << i;
     }
