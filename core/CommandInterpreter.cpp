@@ -1,5 +1,6 @@
 #include "core/CommandInterpreter.h"
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 
@@ -68,13 +69,11 @@ void CommandInterpreter::buildActiveList(float t) {
   activeCount_ = 0;
   for (int i = 0; i < count_; ++i)
     if (entries_[i].start <= t) active_[activeCount_++] = i;
-  // Stable insertion sort by order: equal orders keep their table order.
-  for (int k = 1; k < activeCount_; ++k) {
-    int moving = active_[k];
-    int j = k;
-    for (; j > 0 && entries_[active_[j - 1]].order > entries_[moving].order; --j) active_[j] = active_[j - 1];
-    active_[j] = moving;
-  }
+  // By order, equal orders in table order: sorting on (order, index) gives the
+  // stable order without the quadratic insertion sort or a scratch buffer.
+  std::sort(active_.begin(), active_.begin() + activeCount_, [this](int a, int b) {
+    return entries_[a].order != entries_[b].order ? entries_[a].order < entries_[b].order : a < b;
+  });
 }
 
 void CommandInterpreter::play(float t) {
