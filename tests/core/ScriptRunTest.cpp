@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/LogStream.h"
 #include "support/TestSupport.h"
@@ -104,4 +105,12 @@ TEST(ScriptRun, DocumentationWritesTheManual) {
                         "    default value = 9999, range = [0,9999]\n"
                         "\n\n\n"),
             std::string::npos);
+}
+
+TEST(ScriptRun, AManualThatCannotBeOpenedIsSkipped) {
+  ScopedDemoDir dir;
+  std::filesystem::create_directory("reference_manual.txt");
+  RunResult run = runScript(dir, "end\n", "DOCUMENTATION\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", "message : end of demo"}));
 }
