@@ -11,8 +11,8 @@
 #include "core/Config.h"
 #include "core/DemoPath.h"
 #include "core/Error.h"
-#include "core/FloatConversion.h"
 #include "core/InputFile.h"
+#include "core/KeyPoller.h"
 #include "core/LogStream.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
@@ -26,25 +26,6 @@ const char* const kPlayerTitle = "Plim & Borzanel - demo player";
 const char* const kErrorBoxTitle = "Plim & Borzanel - demo player : Error";
 
 namespace {
-// Reads a key only when one was pending on the previous frame as well.
-class KeyPoller {
- public:
-  void poll(Display& display, float t) {
-    bool waiting = display.keyWaiting();
-    if (waiting && pendingBefore_) {
-      int code = display.readKey();
-      if (code == 27) throw std::string("exit by user (escape key)");
-      if (code == 32)
-        logStream() << std::endl
-                    << "actualTime = " << static_cast<double>(truncToInt(t * 10.0f)) / 10.0 << std::endl;
-    }
-    pendingBefore_ = waiting;
-  }
-
- private:
-  bool pendingBefore_ = false;
-};
-
 void logSection(const char* heading, const std::string& text) {
   logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
 }

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <minizip/zip.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,4 +56,25 @@ RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::strin
   result.standardError = readFile(errPath);
   std::remove(errPath.c_str());
   return result;
+}
+
+void writeZip(const std::string& path, const std::vector<ZipItem>& items) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) throw std::runtime_error("zipOpen64 failed for " + path);
+  for (const ZipItem& item : items) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                          item.deflated ? Z_DEFLATED : 0, item.deflated ? Z_DEFAULT_COMPRESSION : 0, 0);
+    zipWriteInFileInZip(zip, item.bytes.data(), static_cast<unsigned>(item.bytes.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+}
+
+void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {
+  writeFile("config.txt", "sizex = " + std::to_string(sizex) + "\nsizey = " + std::to_string(sizey) +
+                              "\nheight = " + std::to_string(height) + "\nheight_offset = " +
+                              std::to_string(heightOffset) +
+                              "\nmax_64k_slots = 16\nmax_screen_slots = 4\nmax_polys = 100\n"
+                              "max_verts = 300\nmax_edges = 300\n" + flags);
 }

@@ -22,6 +22,18 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
+struct ZipItem {
+  std::string name;
+  std::string bytes;
+  bool deflated = true;  // false: stored
+};
+// Writes a ZIP archive with minizip.
+void writeZip(const std::string& path, const std::vector<ZipItem>& items);
+
+// A config.txt with the nine integers for a small screen, followed by `flags`.
+void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey = 48, int height = 40,
+                      int heightOffset = 4);
+
 struct RunResult {
   int exitStatus = -1;
   std::string standardError;
