@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/LogStream.h"
 #include "support/TestSupport.h"
 
 namespace {
-const char* const kConfig =
-    "sizex = 64\nsizey = 48\nheight = 48\nheight_offset = 0\n"
-    "max_64k_slots = 4\nmax_screen_slots = 4\nmax_polys = 64\nmax_verts = 64\nmax_edges = 64\n";
-
 RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "") {
-  writeFile("config.txt", std::string(kConfig) + flags);
+  writeSmallConfig(flags);
   if (!mainText.empty()) writeFile("main.txt", mainText);
   return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"});
 }
@@ -76,9 +71,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
 
 TEST(ScriptRun, ArchiveModeFindsMainTxtWhateverItsCase) {
   ScopedDemoDir dir;
-  writeFile("MAIN.TXT", "wait 0.02 end");
-  ASSERT_EQ(std::system("zip -q demo.zip MAIN.TXT"), 0);
-  std::remove("MAIN.TXT");
+  writeZip("demo.zip", {{"MAIN.TXT", "wait 0.02 end"}});
   RunResult run = runScript(dir, "", "ARCHIVE demo.zip");
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"waitTime : 0.02", "message : end of demo"}));
