@@ -1,11 +1,13 @@
 #include "core/Player.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
 #include <vector>
 
+#include "core/CommandInterpreter.h"
 #include "core/Config.h"
 #include "core/DemoPath.h"
 #include "core/Error.h"
@@ -13,6 +15,9 @@
 #include "core/KeyPoller.h"
 #include "core/LayerManager.h"
 #include "core/LogStream.h"
+#include "core/ReferenceManual.h"
+#include "core/Repository.h"
+#include "core/ResourceRegistry.h"
 #include "core/ScreenResources.h"
 #include "engine3d/FustrumPool.h"
 #include "engine3d/PolygonBuffers.h"
@@ -68,10 +73,16 @@ int runPlayer(const PlatformOptions& options) {
   std::unique_ptr<Display> display;
   std::vector<uint32_t> surface;
   int status = 0;
+  Repository::instance();
   try {
     Config& cfg = config();
     readConfig("config.txt");
-    // Register the script types; with DOCUMENTATION, write the reference manual.
+    registerAllResources();
+    if (cfg.DOCUMENTATION) {
+      // A manual that cannot be written is skipped without a word.
+      std::ofstream manual("reference_manual.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+      if (manual) printRepository(manual, repository());
+    }
     createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
     initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
     initPolygonLists(cfg.max_polys, cfg.max_verts, cfg.max_edges);
@@ -88,14 +99,15 @@ int runPlayer(const PlatformOptions& options) {
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer);
     // The text console and its glyph sheet.
-    // The top-level script.
+    CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
     KeyPoller keys;
     for (;;) {
       float t = demoTime();
       keys.poll(*display, t);
-      // Step the timeline at t; count the frame and draw the counters.
+      mainScript.step(t);
+      // Count the frame and draw the counters.
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
     }

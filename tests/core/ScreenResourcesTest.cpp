@@ -14,10 +14,8 @@
 #include "core/Config.h"
 #include "layers/Layer32bpp.h"
 #include "layers/Window.h"
-#include "support/TestSupport.h"
-#if __has_include("core/Repository.h")
 #include "core/Repository.h"
-#endif
+#include "support/TestSupport.h"
 
 namespace {
 struct PngImage {
@@ -26,17 +24,13 @@ struct PngImage {
   std::vector<uint8_t> rgb;
 };
 
-// Reads an 8-bit RGB PNG; width 0 when the file cannot be read.
-PngImage readPngRgb(const std::string& path) {
-  PngImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return image;
+// Fills `image` from an open PNG file; false on a libpng error.
+bool readPngInto(std::FILE* file, PngImage& image) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return PngImage{};
+    return false;
   }
   png_init_io(png, file);
   png_read_info(png, info);
@@ -44,9 +38,19 @@ PngImage readPngRgb(const std::string& path) {
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
     image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y) png_read_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3, nullptr);
+    for (int y = 0; y < image.height; ++y)
+      png_read_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// Reads an 8-bit RGB PNG; width 0 when the file cannot be read.
+PngImage readPngRgb(const std::string& path) {
+  PngImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return image;
+  if (!readPngInto(file, image)) image = PngImage{};
   std::fclose(file);
   return image;
 }
@@ -92,12 +96,10 @@ TEST(ScreenResources, LayerOverTheSurfaceFromTheOffsetRow) {
   EXPECT_EQ(screen.window->right, 8);
   EXPECT_EQ(screen.window->bottom, 3);
   EXPECT_EQ(screen.window->cx, 4);
-#if __has_include("core/Repository.h")
   EXPECT_EQ(repository().find("screen")->refCount, kPinnedRefCount);
   EXPECT_EQ(repository().find("screen_window")->refCount, kPinnedRefCount);
   EXPECT_EQ(&repository().aquire<Layer32bpp>("screen"), screen.layer);
   EXPECT_EQ(&repository().aquire<Window>("screen_window"), screen.window);
-#endif
 }
 
 TEST(ScreenResources, HeadlessRunShowsABlackFrameAndLogsThePools) {
@@ -127,10 +129,8 @@ TEST(ScreenResources, HeadlessRunShowsABlackFrameAndLogsThePools) {
   expectHeading(log, pools);
   EXPECT_EQ(log[pools + 3], "max used 64k Slots = 0");
   EXPECT_EQ(log[pools + 4], "max used Screen Slots = 0");
-#if __has_include("core/Repository.h")
   EXPECT_GE(lineIndex(log, "insert resource: screen"), 0);
   EXPECT_GT(lineIndex(log, "insert resource: screen_window"), lineIndex(log, "insert resource: screen"));
-#endif
 }
 
 TEST(ScreenResources, ConfigurationErrorLogsNoLayerManagerStatistics) {
@@ -146,7 +146,6 @@ TEST(ScreenResources, ConfigurationErrorLogsNoLayerManagerStatistics) {
   EXPECT_EQ(lineIndex(log, "max used 64k Slots = 0"), -1);
 }
 
-#if __has_include("core/CommandInterpreter.h")
 TEST(ScreenResources, ScreenAndItsWindowCannotBeDestroyed) {
   for (const std::string name : {"screen", "screen_window"}) {
     ScopedDemoDir dir;
@@ -160,4 +159,3 @@ TEST(ScreenResources, ScreenAndItsWindowCannotBeDestroyed) {
         << run.standardError;
   }
 }
-#endif
