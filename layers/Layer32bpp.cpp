@@ -53,7 +53,9 @@ void Layer32bpp::blitRect(const uint32_t* src, int w, int h, int srcPitch, int r
 
 void Layer32bpp::blitRectLut(const uint32_t* src, int w, int h, int srcPitch, const uint8_t* table, int render) {
   if (!isRenderOp(render)) return;
-  eachClippedRow(w, h, [&](uint32_t* row, int n, ptrdiff_t i) { lutOpSpan(row, src + i * srcPitch, table, n, render); });
+  eachClippedRow(w, h, [&](uint32_t* row, int n, ptrdiff_t i) {
+    lutOpSpan(row, src + i * srcPitch, table, n, render);
+  });
 }
 
 void Layer32bpp::fillRect(int w, int h, uint32_t color, int render) {
@@ -67,8 +69,9 @@ void Layer32bpp::fillRect(int w, int h, uint32_t color, int render) {
 
 void Layer32bpp::blitRect8(const uint8_t* src, const Color32* palette, int w, int h, int srcPitch, int render) {
   if (!isRenderOp(render)) return;
-  eachClippedRow(w, h,
-                 [&](uint32_t* row, int n, ptrdiff_t i) { opPaletteSpan(row, src + i * srcPitch, palette, n, render); });
+  eachClippedRow(w, h, [&](uint32_t* row, int n, ptrdiff_t i) {
+    opPaletteSpan(row, src + i * srcPitch, palette, n, render);
+  });
 }
 
 void Layer32bpp::blitRectAlphamap(const uint32_t* src, int w, int h, int srcPitch, const uint8_t* map) {

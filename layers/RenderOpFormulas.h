@@ -29,6 +29,7 @@ template <class W> inline W t3(W x) { return shiftRight<4>(x & 0xE0E0E0u) + h5(x
 template <int k, class W>
 inline W renderOpFormula(W s, W d) {
   using namespace renderformula;
+  constexpr uint32_t m2 = 0xFCFCFCu;  // the colour channels with their two low bits dropped
   static_assert(k >= 0 && k <= 35, "render operations are 0 to 35");
   if constexpr (k == 0) return d;
   else if constexpr (k == 1) return d - h5(d) + h5(s);
@@ -38,7 +39,7 @@ inline W renderOpFormula(W s, W d) {
   else if constexpr (k == 5) return d - (h3(d) + h5(d)) + (h3(s) + h5(s));
   else if constexpr (k == 6) return d - (h3(d) + h4(d)) + (h3(s) + h4(s));
   else if constexpr (k == 7) return d - (h2(d) - h5(d)) + (h2(s) - h5(s));
-  else if constexpr (k == 8) return shiftRight<2>((s & 0xFCFCFCu) + (d & 0xFCFCFCu) + (d & 0xFCFCFCu) + (d & 0xFCFCFCu));
+  else if constexpr (k == 8) return shiftRight<2>((s & m2) + (d & m2) + (d & m2) + (d & m2));
   else if constexpr (k == 9) return d - (h2(d) + h5(d)) + (h2(s) + h5(s));
   else if constexpr (k == 10) return d - (h2(d) + h4(d)) + (h2(s) + h4(s));
   else if constexpr (k == 11) return d - (h1(d) - (h3(d) + h5(d))) + (h1(s) - (h3(s) + h5(s)));
@@ -54,7 +55,7 @@ inline W renderOpFormula(W s, W d) {
   else if constexpr (k == 21) return s - (h1(s) - (h3(s) + h5(s))) + (h1(d) - (h3(d) + h5(d)));
   else if constexpr (k == 22) return (s & 0xFEFEFEu) - (h2(s) + h4(s)) + (h2(d) + h4(d));
   else if constexpr (k == 23) return s - (h2(s) + h5(s)) + (h2(d) + h5(d));
-  else if constexpr (k == 24) return shiftRight<2>((s & 0xFCFCFCu) + (s & 0xFCFCFCu) + (s & 0xFCFCFCu) + (d & 0xFCFCFCu));
+  else if constexpr (k == 24) return shiftRight<2>((s & m2) + (s & m2) + (s & m2) + (d & m2));
   else if constexpr (k == 25) return s - (h2(s) - h5(s)) + (h2(d) - h5(d));
   else if constexpr (k == 26) return (s & 0xFEFEFEu) - (h3(s) + h4(s)) + (h3(d) + h4(d));
   else if constexpr (k == 27) return s - (h3(s) + h5(s)) + (h3(d) + h5(d));

@@ -58,7 +58,8 @@ TEST_F(Layer32bppTest, BadSizesAreRefusedAndZeroIsLegal) {
       Layer32bpp layer(size[0], size[1]);
       ADD_FAILURE() << size[0] << " * " << size[1] << " was accepted";
     } catch (const error& e) {
-      EXPECT_EQ(e.message, "Layer32bpp : wrong layer size : " + std::to_string(size[0]) + " * " + std::to_string(size[1]));
+      EXPECT_EQ(e.message,
+                "Layer32bpp : wrong layer size : " + std::to_string(size[0]) + " * " + std::to_string(size[1]));
     }
   }
   Layer32bpp empty(0, 0);
