@@ -12,7 +12,7 @@ template <class T>
 class MoverPivot final : public Mover<T> {
  public:
   T evaluate(float t) override;
-  void parse(Tokenizer& tokens) override { value = MoverValue<T>::read(tokens); }
+  void parse(Tokenizer& tokens) override { value = readAnimatedValue<T>(tokens); }
   T value{};
 };
 

@@ -61,7 +61,7 @@ void MoverParameter<T>::parse(Tokenizer& tokens) {
   tokens.nextToken();
   if (tokens.token() == "const") {
     symbol_.release();
-    value = clamp(MoverValue<T>::read(tokens));
+    value = clamp(readAnimatedValue<T>(tokens));
     constant_ = true;
     return;
   }
