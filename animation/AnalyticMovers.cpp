@@ -113,11 +113,6 @@ void MoverLissajou<T>::parse(Tokenizer& tokens) {
   tokens.expect("]");
 }
 
-#define DEMOPLAYER_DEFINE_MOVER_KIND(Kind) \
-  template class Kind<int>;                \
-  template class Kind<float>;              \
-  template class Kind<Vector2>;            \
-  template class Kind<Vector3>
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverPivot);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverLinear);

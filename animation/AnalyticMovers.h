@@ -70,11 +70,6 @@ class MoverLissajou final : public Mover<T> {
   T phase{};
 };
 
-#define DEMOPLAYER_DECLARE_MOVER_KIND(Kind)  \
-  extern template class Kind<int>;           \
-  extern template class Kind<float>;         \
-  extern template class Kind<Vector2>;       \
-  extern template class Kind<Vector3>
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverPivot);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverLinear);

@@ -64,3 +64,16 @@ template <class T>
 struct ResourceModify<Mover<T>> {
   static void modify(Mover<T>& mover, Tokenizer& tokens) { mover.parse(tokens); }
 };
+
+// Explicit instantiation of a mover kind template for the four value types:
+// DECLARE in the kind's header, DEFINE in its .cpp.
+#define DEMOPLAYER_DECLARE_MOVER_KIND(Kind) \
+  extern template class Kind<int>;          \
+  extern template class Kind<float>;        \
+  extern template class Kind<Vector2>;      \
+  extern template class Kind<Vector3>
+#define DEMOPLAYER_DEFINE_MOVER_KIND(Kind) \
+  template class Kind<int>;                \
+  template class Kind<float>;              \
+  template class Kind<Vector2>;            \
+  template class Kind<Vector3>
