@@ -1,25 +1,20 @@
 #include "animation/AnalyticMovers.h"
 
 #include <cmath>
-#include <cstdint>
 #include <type_traits>
 
+#include "animation/AnimatedValue.h"
 #include "core/FloatConversion.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-
-// end - begin in 32-bit arithmetic that wraps instead of overflowing.
-int intDifference(int end, int begin) {
-  return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(begin));
-}
 
 // begin + (end - begin) * factor, in each value type's arithmetic.
 float blend(float begin, float end, double factor) {
   return static_cast<float>(static_cast<double>(begin) + factor * (static_cast<double>(end) - begin));
 }
 int blend(int begin, int end, double factor) {
-  return truncToInt(factor * intDifference(end, begin) + begin);
+  return truncToInt(factor * wrappingSub(end, begin) + begin);
 }
 template <class V>
 V blend(const V& begin, const V& end, double factor) {
@@ -49,9 +44,9 @@ T MoverPivot<T>::evaluate(float) {
 template <class T>
 void MoverRamp<T>::parse(Tokenizer& tokens) {
   tokens.expect("[");
-  begin = MoverValue<T>::read(tokens);
+  begin = readAnimatedValue<T>(tokens);
   tokens.expect(",");
-  end = MoverValue<T>::read(tokens);
+  end = readAnimatedValue<T>(tokens);
   tokens.expect(",");
   speed = tokens.readFloat();
   tokens.expect("]");
@@ -63,7 +58,7 @@ T MoverLinear<T>::evaluate(float t) {
   float c = u > 1.0f ? 1.0f : (u < 0.0f ? 0.0f : u);
   if constexpr (std::is_same_v<T, int>) {
     // The int ramp is formed in float: float(end - begin) * c + float(begin).
-    return truncToInt(static_cast<float>(intDifference(this->end, this->begin)) * c +
+    return truncToInt(static_cast<float>(wrappingSub(this->end, this->begin)) * c +
                       static_cast<float>(this->begin));
   } else {
     return blend(this->begin, this->end, c);
@@ -113,16 +108,11 @@ void MoverLissajou<T>::parse(Tokenizer& tokens) {
   T* fields[] = {&pulseC, &pulseS, &amplC, &amplS, &phase};
   for (int i = 0; i < 5; ++i) {
     if (i > 0) tokens.expect(",");
-    *fields[i] = MoverValue<T>::read(tokens);
+    *fields[i] = readAnimatedValue<T>(tokens);
   }
   tokens.expect("]");
 }
 
-#define DEMOPLAYER_DEFINE_MOVER_KIND(Kind) \
-  template class Kind<int>;                \
-  template class Kind<float>;              \
-  template class Kind<Vector2>;            \
-  template class Kind<Vector3>
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverPivot);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverLinear);

@@ -12,7 +12,7 @@ template <class T>
 class MoverPivot final : public Mover<T> {
  public:
   T evaluate(float t) override;
-  void parse(Tokenizer& tokens) override { value = MoverValue<T>::read(tokens); }
+  void parse(Tokenizer& tokens) override { value = readAnimatedValue<T>(tokens); }
   T value{};
 };
 
@@ -70,11 +70,6 @@ class MoverLissajou final : public Mover<T> {
   T phase{};
 };
 
-#define DEMOPLAYER_DECLARE_MOVER_KIND(Kind)  \
-  extern template class Kind<int>;           \
-  extern template class Kind<float>;         \
-  extern template class Kind<Vector2>;       \
-  extern template class Kind<Vector3>
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverPivot);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverLinear);

@@ -22,6 +22,15 @@ T readAnimatedValue(Tokenizer& tokens) {
   }
 }
 
+// A T whose every component is `v` (for ints, `v` is a whole constant such as a range limit).
+template <class T>
+T everyComponent(float v) {
+  if constexpr (std::is_same_v<T, int>) return static_cast<int>(v);
+  else if constexpr (std::is_same_v<T, float>) return v;
+  else if constexpr (std::is_same_v<T, Vector2>) return Vector2(v, v);
+  else return Vector3(v, v, v);
+}
+
 // f applied to the components of the same rank, x then y (then z); a scalar is its own component.
 template <class F, class... Rest>
 int mapComponents(F&& f, int a, Rest... rest) {

@@ -1,6 +1,7 @@
 #include "animation/Keytrack.h"
 
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -178,3 +179,22 @@ template class Keytrack<int>;
 template class Keytrack<float>;
 template class Keytrack<Vector2>;
 template class Keytrack<Vector3>;
+
+namespace {
+template <class T>
+std::unique_ptr<Resource> createKeytrack(Tokenizer& tokens) {
+  tokens.expect("=");
+  return std::make_unique<ResourceOwner<Keytrack<T>>>(Keytrack<T>::parse(tokens));
+}
+
+void documentKeytrack(std::ostream& out) { out << "Keytrack definition used by the MoverKeytrack<Type> resources"; }
+
+constexpr ResourceTypeEntry kKeytrackTypes[] = {
+    {"KeytrackInt", &createKeytrack<int>, &documentKeytrack},
+    {"KeytrackFloat", &createKeytrack<float>, &documentKeytrack},
+    {"KeytrackVector2", &createKeytrack<Vector2>, &documentKeytrack},
+    {"KeytrackVector3", &createKeytrack<Vector3>, &documentKeytrack},
+};
+}  // namespace
+
+std::span<const ResourceTypeEntry> keytrackResourceTypes() { return kKeytrackTypes; }

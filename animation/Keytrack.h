@@ -12,10 +12,16 @@
 // that is not above 0 (the loop length). Key times are expected in ascending
 // order and not checked; out of order they give odd values, never a read
 // outside the keys.
+//
+// As resources a track is a ResourceOwner<Keytrack<T>> ("Keytrack<int>" ...
+// "Keytrack<Vector3>"); it cannot be modified, and keytrack movers hold it
+// as a counted reference, so it cannot be destroyed while one names it.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "animation/Vector2.h"
+#include "core/Resource.h"
 #include "engine3d/Vector3.h"
 
 class Tokenizer;
@@ -67,3 +73,7 @@ extern template class Keytrack<int>;
 extern template class Keytrack<float>;
 extern template class Keytrack<Vector2>;
 extern template class Keytrack<Vector3>;
+
+// The rows KeytrackInt, KeytrackFloat, KeytrackVector2, KeytrackVector3: the
+// creation text is "=" and the track; the manual text is the same for all four.
+std::span<const ResourceTypeEntry> keytrackResourceTypes();

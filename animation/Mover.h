@@ -9,34 +9,32 @@
 // through its own sources during an evaluation gets its previous value.
 #include <string_view>
 
+#include "animation/AnimatedValue.h"
 #include "animation/Vector2.h"
 #include "core/Resource.h"
 #include "core/Tokenizer.h"
 #include "core/TypeName.h"
 #include "engine3d/Vector3.h"
 
-// What differs between the four value types: the script reader and the names.
+// The script type keyword of each value type (values are read with
+// readAnimatedValue<T>, animation/AnimatedValue.h).
 template <class T>
 struct MoverValue;
 template <>
 struct MoverValue<int> {
   static constexpr std::string_view kScriptType = "Integer";
-  static int read(Tokenizer& tokens) { return tokens.readInt(); }
 };
 template <>
 struct MoverValue<float> {
   static constexpr std::string_view kScriptType = "Float";
-  static float read(Tokenizer& tokens) { return tokens.readFloat(); }
 };
 template <>
 struct MoverValue<Vector2> {
   static constexpr std::string_view kScriptType = "Vector2";
-  static Vector2 read(Tokenizer& tokens) { return tokens.readVector2(); }
 };
 template <>
 struct MoverValue<Vector3> {
   static constexpr std::string_view kScriptType = "Vector3";
-  static Vector3 read(Tokenizer& tokens) { return tokens.readVector3(); }
 };
 
 template <class T>
@@ -66,3 +64,16 @@ template <class T>
 struct ResourceModify<Mover<T>> {
   static void modify(Mover<T>& mover, Tokenizer& tokens) { mover.parse(tokens); }
 };
+
+// Explicit instantiation of a mover kind template for the four value types:
+// DECLARE in the kind's header, DEFINE in its .cpp.
+#define DEMOPLAYER_DECLARE_MOVER_KIND(Kind) \
+  extern template class Kind<int>;          \
+  extern template class Kind<float>;        \
+  extern template class Kind<Vector2>;      \
+  extern template class Kind<Vector3>
+#define DEMOPLAYER_DEFINE_MOVER_KIND(Kind) \
+  template class Kind<int>;                \
+  template class Kind<float>;              \
+  template class Kind<Vector2>;            \
+  template class Kind<Vector3>

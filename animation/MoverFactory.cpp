@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "animation/AnalyticMovers.h"
+#include "animation/DerivedMovers.h"
 #include "core/Error.h"
 #include "core/Tokenizer.h"
 
@@ -21,10 +22,10 @@ constexpr MoverKindRow<T> kMoverKinds[] = {
     {"sound", "syntax : [begin,end]", nullptr},  // follows the music's level: comes with the sound level
     {"sinus", "syntax: [source,axis,(float)speed]", &makeKind<MoverSinus<T>>},
     {"lissajou", "syntax: [pulseC,pulseS,amplC,amplS,phase]", &makeKind<MoverLissajou<T>>},
-    {"random", "syntax: [min,max(up bound never reached),period]", nullptr},
-    {"keytrack", "syntax: [interpolation_method,keytrack_symbol,(float)speed]", nullptr},
-    {"clip", "syntax: [min, max, mover, clamp/wrap/none]", nullptr},
-    {"moverslist", "syntax: [(mover symbol,weight),...]", nullptr},
+    {"random", "syntax: [min,max(up bound never reached),period]", &makeKind<MoverRandom<T>>},
+    {"keytrack", "syntax: [interpolation_method,keytrack_symbol,(float)speed]", &makeKind<MoverKeytrack<T>>},
+    {"clip", "syntax: [min, max, mover, clamp/wrap/none]", &makeKind<MoverClip<T>>},
+    {"moverslist", "syntax: [(mover symbol,weight),...]", &makeKind<MoversList<T>>},
 };
 
 constexpr ResourceTypeEntry kMoverTypes[] = {

@@ -25,20 +25,6 @@ Vector3 clampToRange(const Vector3& value, const Vector3& lo, const Vector3& hi)
   return {clampToRange(value.x, lo.x, hi.x), clampToRange(value.y, lo.y, hi.y), clampToRange(value.z, lo.z, hi.z)};
 }
 
-namespace {
-template <class T>
-T everyComponent(float v) {
-  if constexpr (std::is_same_v<T, int>)
-    return static_cast<int>(v);
-  else if constexpr (std::is_same_v<T, float>)
-    return v;
-  else if constexpr (std::is_same_v<T, Vector2>)
-    return Vector2(v, v);
-  else
-    return Vector3(v, v, v);
-}
-}  // namespace
-
 template <class T>
 void MoverParameter<T>::setDefaultRange() {
   min = everyComponent<T>(-9999.0f);
@@ -61,7 +47,7 @@ void MoverParameter<T>::parse(Tokenizer& tokens) {
   tokens.nextToken();
   if (tokens.token() == "const") {
     symbol_.release();
-    value = clamp(MoverValue<T>::read(tokens));
+    value = clamp(readAnimatedValue<T>(tokens));
     constant_ = true;
     return;
   }

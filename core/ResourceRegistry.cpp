@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Error.h"
 #include "core/Interpreter.h"
@@ -52,6 +53,7 @@ using FamilyTable = std::span<const ResourceTypeEntry> (*)();
 // One line per family of script types.
 constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
+    &keytrackResourceTypes,
     &moverResourceTypes,
 };
 }  // namespace

@@ -6,11 +6,16 @@
 void SymbolReference::take(Tokenizer& tokens, const std::string& token) {
   release();
   if (token == "create")
-    name_ = repository().create(tokens);
+    hold(repository().create(tokens));
   else if (token == "modify")
-    name_ = repository().modify(tokens);
+    hold(repository().modify(tokens));
   else
-    name_ = token;
+    hold(token);
+}
+
+void SymbolReference::hold(std::string name) {
+  release();
+  name_ = std::move(name);
   counted_ = repository().reference(name_);
 }
 

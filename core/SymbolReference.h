@@ -1,8 +1,8 @@
 #pragma once
-// The resource name a parameter holds, with the one reference it counts in
-// the Repository while it names a stored resource. A reference is released
-// only when it was counted, so counts never drift (a name that was not stored
-// when parsed is held but not counted).
+// The resource name a parameter (or a mover reading another resource) holds,
+// with the one reference it counts in the Repository while it names a stored
+// resource. A reference is released only when it was counted, so counts never
+// drift (a name that was not stored when parsed is held but not counted).
 #include <string>
 
 class Tokenizer;
@@ -19,6 +19,9 @@ class SymbolReference {
   // token is the name itself. Releases the old reference first, then counts one
   // for the new name.
   void take(Tokenizer& tokens, const std::string& token);
+  // Names `name` itself (no create or modify forms): releases the old
+  // reference, then counts one for `name` when it is stored.
+  void hold(std::string name);
   void release();
 
   const std::string& name() const { return name_; }

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/Tokenizer.h"
+#include "ZigzagTrack.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -166,23 +167,12 @@ TEST_F(KeytrackTest, CosineUsesTheConstantSlightlyBelowPi) {
 }
 
 TEST_F(KeytrackTest, InterleavedReadersAtTwoSpeedsShareTheCacheCorrectly) {
-  // A zigzag 0, 10, 0, 10 ... over keys at whole seconds 0 to 10: a reader
-  // served from a wrong segment would get a value off the zigzag.
-  std::string text = "{ 11 , [ ";
-  for (int k = 0; k <= 10; ++k)
-    text += std::string(k ? " , " : "") + "{ " + std::to_string(k) + " , " + (k % 2 ? "10" : "0") + " }";
-  text += " ] }";
-  auto zigzag = track<float>(text);
-  auto expected = [](double t) {
-    double wrapped = std::fmod(t, 10.0);
-    double frac = wrapped - std::floor(wrapped);
-    return static_cast<int>(std::floor(wrapped)) % 2 ? 10.0 * (1.0 - frac) : 10.0 * frac;
-  };
+  auto zigzag = track<float>(zigzagTrackText());
   for (int frame = 0; frame < 400; ++frame) {
     const float t = frame * 0.05f;
     for (float speed : {1.0f, 2.5f}) {
       const float scaled = t * speed;
-      EXPECT_NEAR(zigzag->interpolate(scaled, IT::Linear), expected(scaled), 1e-3) << scaled;
+      EXPECT_NEAR(zigzag->interpolate(scaled, IT::Linear), zigzagValue(scaled), 1e-3) << scaled;
     }
   }
 }

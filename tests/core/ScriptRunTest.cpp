@@ -1,31 +1,10 @@
 // Whole runs of the player over a script, through the built binary.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "core/LogStream.h"
 #include "support/TestSupport.h"
-
-namespace {
-RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "") {
-  writeSmallConfig(flags);
-  if (!mainText.empty()) writeFile("main.txt", mainText);
-  return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"});
-}
-
-// True when `expected` appear in the log in this order (other lines between).
-::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected) {
-  std::vector<std::string> lines = readLines("logfile.txt");
-  auto at = lines.begin();
-  for (const std::string& line : expected) {
-    at = std::find(at, lines.end(), line);
-    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-}  // namespace
 
 TEST(ScriptRun, TheTimelineLogsItsCommands) {
   ScopedDemoDir dir;
@@ -63,9 +42,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
     writeFile("script.txt", "wait 999999");
     RunResult run = runScript(dir, c.mainText);
     EXPECT_EQ(run.exitStatus, 1) << c.mainText;
-    std::string log = readFile("logfile.txt");
-    EXPECT_NE(log.find("\n" + std::string(kDashLine) + "\nexception : " + c.message + "\n"), std::string::npos)
-        << log;
+    EXPECT_TRUE(logHasException(c.message));
   }
 }
 

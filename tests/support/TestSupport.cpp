@@ -5,6 +5,9 @@
 
 #include <minizip/zip.h>
 
+#include "core/LogStream.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,4 +88,28 @@ void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height
                               std::to_string(heightOffset) +
                               "\nmax_64k_slots = 16\nmax_screen_slots = 4\nmax_polys = 100\n"
                               "max_verts = 300\nmax_edges = 300\n" + flags);
+}
+
+RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags) {
+  writeSmallConfig(flags);
+  if (!mainText.empty()) writeFile("main.txt", mainText);
+  return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"});
+}
+
+::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected) {
+  std::vector<std::string> lines = readLines("logfile.txt");
+  auto at = lines.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult logHasException(const std::string& message) {
+  const std::string log = readFile("logfile.txt");
+  if (log.find("\n" + std::string(kDashLine) + "\nexception : " + message + "\n") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no exception section \"" << message << "\" in:\n" << log;
 }

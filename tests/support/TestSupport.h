@@ -1,5 +1,7 @@
 #pragma once
 // Shared helpers of the test programs.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -53,3 +55,14 @@ struct RunResult {
 // Runs the demoplayer binary on `demoDir` with extra environment settings
 // ("NAME=value"), headless by default.
 RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {});
+
+// A whole run in the current folder: writeSmallConfig(flags), main.txt (when
+// `mainText` is not empty), then the player for at most 1000 frames at 100
+// frames per second of the virtual clock.
+RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "");
+
+// True when `expected` appear in logfile.txt in this order (other lines between).
+::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected);
+// True when logfile.txt holds the error section of `message`: a dash line,
+// then "exception : " and the message on the next line.
+::testing::AssertionResult logHasException(const std::string& message);
