@@ -80,7 +80,7 @@ int runPlayer(const PlatformOptions& options) {
     // The screen layer over rows height_offset.. and its window, inserted as
     // "screen" and "screen_window".
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
-    initSound(timer);
+    initSound(timer, options);
     // The text console and its glyph sheet.
     // The top-level script.
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
@@ -92,6 +92,7 @@ int runPlayer(const PlatformOptions& options) {
       // Step the timeline at t; count the frame and draw the counters.
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
+      soundFramePresented();
     }
   } catch (const PlatformError& failure) {
     std::fprintf(stderr, "demoplayer: %s\n", failure.what());

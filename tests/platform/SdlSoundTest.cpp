@@ -1,7 +1,8 @@
-// The SDL backend through SDL's dummy audio driver (set for every test), which
-// runs the callback at the device's pace and drops the sound: no card needed.
+// The SDL backend through SDL's dummy audio driver, which runs the callback
+// at the device's pace and drops the sound: no card needed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,7 @@
 TEST(SdlSound, PlaysAModuleWithAClockThatNeverStepsBack) {
   ScopedDemoDir dir;
   writeFile("song.mod", makeTestModule(ModuleFormat::Mod, 1, 64));
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   PlatformOptions windowed;  // neither headless nor deterministic: the SDL backend
   std::unique_ptr<SoundSystem> system = makeSoundSystem(windowed);
   ASSERT_TRUE(system->init(44100, 32));

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "platform/Display.h"
 #include "support/TestMusic.h"
@@ -14,40 +12,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFps = 25;
 constexpr int kFrameSamples = kRate / kFps;  // 1764 stereo frames a picture
-
-uint32_t le(const std::string& bytes, size_t at, int width) {
-  uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-struct Wav {
-  bool wellFormed = false;
-  std::vector<int16_t> samples;  // interleaved stereo
-};
-
-// Checks every header field of a 16-bit stereo 44100 Hz file and returns its samples.
-Wav readWav(const std::string& path) {
-  std::string bytes = readFile(path);
-  Wav wav;
-  if (bytes.size() < 44) return wav;
-  uint32_t dataBytes = le(bytes, 40, 4);
-  wav.wellFormed = bytes.compare(0, 4, "RIFF") == 0 && le(bytes, 4, 4) == 36 + dataBytes &&
-                   bytes.compare(8, 8, "WAVEfmt ") == 0 && le(bytes, 16, 4) == 16 && le(bytes, 20, 2) == 1 &&
-                   le(bytes, 22, 2) == 2 && le(bytes, 24, 4) == kRate && le(bytes, 28, 4) == kRate * 4 &&
-                   le(bytes, 32, 2) == 4 && le(bytes, 34, 2) == 16 && bytes.compare(36, 4, "data") == 0 &&
-                   bytes.size() == 44 + dataBytes;
-  wav.samples.resize(dataBytes / 2);
-  std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
-  return wav;
-}
-
-int peakOf(const Wav& wav, size_t fromFrame, size_t toFrame) {
-  int peak = 0;
-  for (size_t i = 2 * fromFrame; i < std::min(2 * toFrame, wav.samples.size()); ++i)
-    peak = std::max(peak, std::abs(static_cast<int>(wav.samples[i])));
-  return peak;
-}
 
 struct RenderedRun {
   std::unique_ptr<SoundSystem> system;
@@ -87,7 +51,7 @@ TEST(RenderedSound, ModulesPlayTheirLengthInStepWithTheFrames) {
       EXPECT_EQ(run.system->moduleTimeMs(module), 3840);
       run.system->close();
     }
-    Wav wav = readWav(dir.path() + "/audio.wav");
+    TestWav wav = readTestWav(dir.path() + "/audio.wav");
     EXPECT_TRUE(wav.wellFormed);
     EXPECT_EQ(wav.samples.size(), 2u * 100 * kFrameSamples);
     EXPECT_GT(peakOf(wav, 0, kRate / 10), 8000) << "the first chord is heard";

@@ -1,9 +1,13 @@
 #include "support/TestMusic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -203,4 +207,36 @@ bool encodeTestMp3(const std::string& mp3Path, int sampleRate, int channels, int
   int status = std::system(command.c_str());
   std::remove(wavPath.c_str());
   return status == 0;
+}
+
+namespace {
+uint32_t littleEndian(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+}  // namespace
+
+TestWav readTestWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TestWav wav;
+  if (bytes.size() < 44) return wav;
+  const uint32_t rate = 44100, dataBytes = littleEndian(bytes, 40, 4);
+  wav.wellFormed = bytes.compare(0, 4, "RIFF") == 0 && littleEndian(bytes, 4, 4) == 36 + dataBytes &&
+                   bytes.compare(8, 8, "WAVEfmt ") == 0 && littleEndian(bytes, 16, 4) == 16 &&
+                   littleEndian(bytes, 20, 2) == 1 && littleEndian(bytes, 22, 2) == 2 &&
+                   littleEndian(bytes, 24, 4) == rate && littleEndian(bytes, 28, 4) == rate * 4 &&
+                   littleEndian(bytes, 32, 2) == 4 && littleEndian(bytes, 34, 2) == 16 &&
+                   bytes.compare(36, 4, "data") == 0 && bytes.size() == 44 + dataBytes;
+  wav.samples.resize((bytes.size() - 44) / 2);
+  std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+  return wav;
+}
+
+int peakOf(const TestWav& wav, size_t fromFrame, size_t toFrame) {
+  int peak = 0;
+  for (size_t i = 2 * fromFrame; i < std::min(2 * toFrame, wav.samples.size()); ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(wav.samples[i])));
+  return peak;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Music made by the tests themselves: small modules written byte by byte in
 // each tracker format, and MP3 files encoded at test time with Debian's lame.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class ModuleFormat { Mod, S3m, Xm, It };
 
@@ -25,3 +28,12 @@ inline float testToneAmplitude(int second) { return 0.1f * static_cast<float>(1 
 // whose amplitude steps each second (testToneAmplitude), into `mp3Path`.
 // False when lame is missing or fails.
 bool encodeTestMp3(const std::string& mp3Path, int sampleRate, int channels, int seconds);
+
+// A 16-bit stereo 44100 Hz WAV file as the player captures it.
+struct TestWav {
+  bool wellFormed = false;       // every header field as expected and the sizes right
+  std::vector<int16_t> samples;  // interleaved stereo
+};
+TestWav readTestWav(const std::string& path);
+// The largest magnitude of the samples of frames [fromFrame, toFrame).
+int peakOf(const TestWav& wav, size_t fromFrame, size_t toFrame);
