@@ -7,22 +7,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/MixRows.h"
 #include "platform/ModuleDecoder.h"
 #include "platform/Mp3Decoder.h"
 
-namespace {
-// Adds gain * source to the output and returns the peak of what it added.
-float addScaled(float* out, const float* source, int frames, float gain) {
-  float peak = 0.0f;
-  for (int i = 0; i < 2 * frames; ++i) {
-    float sample = source[i] * gain;
-    out[i] += sample;
-    float magnitude = std::fabs(sample);
-    peak = magnitude > peak ? magnitude : peak;
-  }
-  return peak;
-}
-}  // namespace
 
 MusicMixer::MusicMixer() = default;
 MusicMixer::~MusicMixer() = default;
@@ -204,21 +192,30 @@ int64_t MusicMixer::mix(float* stereo, int frames) {
   std::lock_guard<std::mutex> guard(lock_);
   int64_t blockOutputFrame = mixedFrames_;
   mixedFrames_ += frames;
-  std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
-  if (!mixingEnabled()) return blockOutputFrame;
+  // The first piece renders straight into the output, and what it leaves
+  // unfilled (at its end) is made silent; the others render into the scratch
+  // block and are added.
+  bool first = true;
   for (Slot& slot : slots_) {
-    if (!slot.handle || slot.channel < 0) continue;
+    if (!mixingEnabled() || !slot.handle || slot.channel < 0) continue;
     int64_t blockStart = slot.position;
     float peak = 0.0f;
-    for (int done = 0; done < frames && !slot.ended;) {
+    int done = 0;
+    while (done < frames && !slot.ended) {
       int wanted = std::min(kBlockFrames, frames - done);
-      int got = std::clamp(slot.decoder->render(scratch_.data(), wanted), 0, wanted);
-      peak = std::max(peak, addScaled(stereo + 2 * static_cast<size_t>(done), scratch_.data(), got, slot.gain));
+      float* out = stereo + 2 * static_cast<size_t>(done);
+      int got = std::clamp(slot.decoder->render(first ? out : scratch_.data(), wanted), 0, wanted);
+      size_t samples = 2 * static_cast<size_t>(got);
+      peak = std::max(peak, first ? scaleWithPeak(out, samples, slot.gain)
+                                  : addScaledWithPeak(out, scratch_.data(), samples, slot.gain));
       slot.position += got;
       done += got;
       slot.ended = got < wanted;
     }
+    if (first) std::fill(stereo + 2 * static_cast<size_t>(done), stereo + 2 * static_cast<size_t>(frames), 0.0f);
     publish(slot, blockStart, blockOutputFrame, peak);
+    first = false;
   }
+  if (first) std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
   return blockOutputFrame;
 }

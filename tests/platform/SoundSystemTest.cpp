@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/Display.h"
 #include "support/TestMusic.h"
@@ -211,4 +212,37 @@ TEST(RenderedSound, CaptureFolderThatCannotBeWrittenIsAPlatformError) {
   options.captureDir = "/nonexistent-folder-for-demoplayer-tests";
   std::unique_ptr<SoundSystem> system = makeSoundSystem(options);
   EXPECT_THROW(system->init(kRate, 32), PlatformError);
+}
+
+// A module that ends after 0.96 s and a stream played over it: the capture is
+// their sum while both sound, and the stream alone after the module's end.
+TEST(RenderedSound, PiecesPlayingTogetherAreAdded) {
+  ScopedDemoDir dir;
+  writeFile("song.mod", makeTestModule(ModuleFormat::Mod, 1, 8));
+  ASSERT_TRUE(encodeTestMp3("tone.mp3", 44100, 2, 3));
+  auto capture = [&](bool module, bool stream) {
+    std::string folder = dir.path() + (module ? "/m" : "/-") + (stream ? "s" : "-");
+    std::filesystem::create_directory(folder);
+    {
+      RenderedRun run(folder);
+      if (module) run.system->playModule(run.system->loadModule("song.mod"));
+      if (stream) run.system->playStream(run.system->openStream("tone.mp3"));
+      run.frames(50);
+      run.system->close();
+    }
+    return readTestWav(folder + "/audio.wav").samples;
+  };
+  std::vector<int16_t> both = capture(true, true), moduleOnly = capture(true, false), streamOnly = capture(false, true);
+  ASSERT_EQ(both.size(), 2u * 50 * kFrameSamples);
+  ASSERT_EQ(moduleOnly.size(), both.size());
+  ASSERT_EQ(streamOnly.size(), both.size());
+  const size_t moduleEnd = 2 * 24 * static_cast<size_t>(kFrameSamples);
+  int largestError = 0;
+  for (size_t i = 0; i < moduleEnd; ++i) {
+    int sum = std::clamp(moduleOnly[i] + streamOnly[i], -32767, 32767);
+    largestError = std::max(largestError, std::abs(both[i] - sum));
+  }
+  EXPECT_LE(largestError, 1) << "the sum, up to rounding";
+  EXPECT_TRUE(std::equal(both.begin() + moduleEnd, both.end(), streamOnly.begin() + moduleEnd));
+  EXPECT_GT(peakOf(TestWav{true, streamOnly}, 24 * kFrameSamples, 50 * kFrameSamples), 2000);
 }
