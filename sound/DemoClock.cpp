@@ -92,6 +92,7 @@ void initSound(Timer& timer, const PlatformOptions& options) {
 }
 
 void initSound(Timer& timer, const SoundSystemFactory& makeSystem) {
+  closeSound();  // a second start-up replaces the first one's sound system
   SoundState& state = sound();
   state.demoTimer = &timer;
   restartTimer(state, 0.0);
