@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/DemoPath.h"
 #include "core/Error.h"
 #include "platform/ZipEntry.h"
 
@@ -44,6 +45,7 @@ bool InputFile::isOpen() const { return disk_ != nullptr || slot_ >= 0; }
 
 void InputFile::open(const std::string& name) {
   close();
+  requireInsideDemoFolder(name, "InputFile::open");
   name_ = name;
   buffer_.resize(kBufferBytes);
   bufferPos_ = bufferEnd_ = 0;

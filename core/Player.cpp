@@ -1,17 +1,26 @@
 #include "core/Player.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
 #include <vector>
 
+#include "core/CommandInterpreter.h"
 #include "core/Config.h"
 #include "core/DemoPath.h"
 #include "core/Error.h"
-#include "core/FloatConversion.h"
 #include "core/InputFile.h"
+#include "core/KeyPoller.h"
+#include "core/LayerManager.h"
 #include "core/LogStream.h"
+#include "core/ReferenceManual.h"
+#include "core/Repository.h"
+#include "core/ResourceRegistry.h"
+#include "core/ScreenResources.h"
+#include "engine3d/FustrumPool.h"
+#include "engine3d/PolygonBuffers.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
 #include "platform/Timer.h"
@@ -21,27 +30,27 @@ const char* const kPlayerTitle = "Plim & Borzanel - demo player";
 const char* const kErrorBoxTitle = "Plim & Borzanel - demo player : Error";
 
 namespace {
-// Reads a key only when one was pending on the previous frame as well.
-class KeyPoller {
- public:
-  void poll(Display& display, float t) {
-    bool waiting = display.keyWaiting();
-    if (waiting && pendingBefore_) {
-      int code = display.readKey();
-      if (code == 27) throw std::string("exit by user (escape key)");
-      if (code == 32)
-        logStream() << std::endl
-                    << "actualTime = " << static_cast<double>(truncToInt(t * 10.0f)) / 10.0 << std::endl;
-    }
-    pendingBefore_ = waiting;
-  }
-
- private:
-  bool pendingBefore_ = false;
-};
-
 void logSection(const char* heading, const std::string& text) {
   logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
+}
+
+void logStatisticsHeading(const char* heading) {
+  logStream() << std::endl << heading << std::endl << kDashLine << std::endl << std::endl;
+}
+
+// The pool peaks, written at every exit. The 3D peaks are process-wide
+// counters (0 when nothing was drawn in 3D, or when the run failed before
+// the pools were made); the LayerManager's are written only when this run
+// made one.
+void logPoolStatistics() {
+  logStatisticsHeading("Fustrum pool statistics :");
+  logStream() << "maxPolys = " << maxPolys << std::endl;
+  logStream() << "maxEdges = " << maxEdges << std::endl;
+  logStream() << "maxVerts = " << maxVerts << std::endl;
+  if (!layerManager) return;
+  logStatisticsHeading("Layer Manager pool statistics :");
+  logStream() << "max used 64k Slots = " << layerManager->max64k() << std::endl;
+  logStream() << "max used Screen Slots = " << layerManager->maxScreen() << std::endl;
 }
 }  // namespace
 
@@ -64,11 +73,20 @@ int runPlayer(const PlatformOptions& options) {
   std::unique_ptr<Display> display;
   std::vector<uint32_t> surface;
   int status = 0;
+  Repository::instance();
   try {
     Config& cfg = config();
     readConfig("config.txt");
-    // Register the script types; with DOCUMENTATION, write the reference manual.
-    // Create the LayerManager and size the 3D pools.
+    registerAllResources();
+    if (cfg.DOCUMENTATION) {
+      // A manual that cannot be written is skipped without a word.
+      std::ofstream manual("reference_manual.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+      if (manual) printRepository(manual, repository());
+    }
+    createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
+    initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initPolygonLists(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initZbufferList(cfg.max_polys);
 
     // The display surface exists before the display opens and stays valid all run.
     surface.assign(static_cast<size_t>(cfg.sizex) * cfg.sizey, 0u);
@@ -77,19 +95,19 @@ int runPlayer(const PlatformOptions& options) {
       requireInsideDemoFolder(archiveFileName(), "InputFile::setArchive");
       InputFile::setArchive(archiveFileName());
     }
-    // The screen layer over rows height_offset.. and its window, inserted as
-    // "screen" and "screen_window".
+    makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer, options);
     // The text console and its glyph sheet.
-    // The top-level script.
+    CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
     KeyPoller keys;
     for (;;) {
       float t = demoTime();
       keys.poll(*display, t);
-      // Step the timeline at t; count the frame and draw the counters.
+      mainScript.step(t);
+      // Count the frame and draw the counters.
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
       soundFramePresented();
@@ -113,7 +131,7 @@ int runPlayer(const PlatformOptions& options) {
     std::fprintf(stderr, "demoplayer: %s\n", failure.what());
     status = 1;
   }
-  // Exit work: pool statistics, then the sound.
+  logPoolStatistics();
   closeSound();
   log.close();
   return status;

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMOPLAYER_TESTS=OFF -DDEMOPLAYER_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target demoplayer
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export DEMOPLAYER_HEADLESS=1 DEMOPLAYER_FPS="${DEMOPLAYER_FPS:-30}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

@@ -3,12 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <minizip/zip.h>
+
+#include "core/LogStream.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "core/LayerManager.h"
 
 ScopedDemoDir::ScopedDemoDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-test-XXXXXX").string();
@@ -23,6 +30,12 @@ ScopedDemoDir::~ScopedDemoDir() {
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
+
+ScopedLayerManager::ScopedLayerManager(int slots64k, int screenSlots, int screenSize) {
+  createLayerManager(slots64k, screenSlots, screenSize);
+}
+
+ScopedLayerManager::~ScopedLayerManager() { resetLayerManagerForTests(); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -54,4 +67,49 @@ RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::strin
   result.standardError = readFile(errPath);
   std::remove(errPath.c_str());
   return result;
+}
+
+void writeZip(const std::string& path, const std::vector<ZipItem>& items) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) throw std::runtime_error("zipOpen64 failed for " + path);
+  for (const ZipItem& item : items) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                          item.deflated ? Z_DEFLATED : 0, item.deflated ? Z_DEFAULT_COMPRESSION : 0, 0);
+    zipWriteInFileInZip(zip, item.bytes.data(), static_cast<unsigned>(item.bytes.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+}
+
+void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {
+  writeFile("config.txt", "sizex = " + std::to_string(sizex) + "\nsizey = " + std::to_string(sizey) +
+                              "\nheight = " + std::to_string(height) + "\nheight_offset = " +
+                              std::to_string(heightOffset) +
+                              "\nmax_64k_slots = 16\nmax_screen_slots = 4\nmax_polys = 100\n"
+                              "max_verts = 300\nmax_edges = 300\n" + flags);
+}
+
+RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags) {
+  writeSmallConfig(flags);
+  if (!mainText.empty()) writeFile("main.txt", mainText);
+  return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"});
+}
+
+::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected) {
+  std::vector<std::string> lines = readLines("logfile.txt");
+  auto at = lines.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult logHasException(const std::string& message) {
+  const std::string log = readFile("logfile.txt");
+  if (log.find("\n" + std::string(kDashLine) + "\nexception : " + message + "\n") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no exception section \"" << message << "\" in:\n" << log;
 }

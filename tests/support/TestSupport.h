@@ -1,5 +1,7 @@
 #pragma once
 // Shared helpers of the test programs.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,29 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
+// Makes a LayerManager (64k slots, screen slots, screen size) the process's
+// layerManager for the test's life; layers made in the test must be gone
+// before it ends.
+class ScopedLayerManager {
+ public:
+  ScopedLayerManager(int slots64k = 8, int screenSlots = 4, int screenSize = 64 * 48);
+  ~ScopedLayerManager();
+  ScopedLayerManager(const ScopedLayerManager&) = delete;
+  ScopedLayerManager& operator=(const ScopedLayerManager&) = delete;
+};
+
+struct ZipItem {
+  std::string name;
+  std::string bytes;
+  bool deflated = true;  // false: stored
+};
+// Writes a ZIP archive with minizip.
+void writeZip(const std::string& path, const std::vector<ZipItem>& items);
+
+// A config.txt with the nine integers for a small screen, followed by `flags`.
+void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey = 48, int height = 40,
+                      int heightOffset = 4);
+
 struct RunResult {
   int exitStatus = -1;
   std::string standardError;
@@ -30,3 +55,14 @@ struct RunResult {
 // Runs the demoplayer binary on `demoDir` with extra environment settings
 // ("NAME=value"), headless by default.
 RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {});
+
+// A whole run in the current folder: writeSmallConfig(flags), main.txt (when
+// `mainText` is not empty), then the player for at most 1000 frames at 100
+// frames per second of the virtual clock.
+RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "");
+
+// True when `expected` appear in logfile.txt in this order (other lines between).
+::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected);
+// True when logfile.txt holds the error section of `message`: a dash line,
+// then "exception : " and the message on the next line.
+::testing::AssertionResult logHasException(const std::string& message);

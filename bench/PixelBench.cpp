@@ -1,0 +1,185 @@
+// The hot pixel kernels over 640 x 480 x 32-bit frames, next to what a C
+// library or pixman does with the same bytes: fill and copy against memset
+// and memcpy, the whole-rectangle saturating add and the k/32 level blends
+// against pixman's ADD and OVER with a solid mask, the 16.16 scaled blit
+// against pixman's nearest-neighbour scaling. The *Reference rows run the
+// plain per-pixel definitions. A frame of pixel work must allocate nothing:
+// BM_FrameOfPixelWork counts heap allocations and fails when there is one.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "layers/Blits.h"
+#include "layers/BulkOps.h"
+#include "layers/Layer32bpp.h"
+#include "layers/PixelPath.h"
+#include "layers/RenderSpans.h"
+#include "tests/support/HeapAllocationCounter.h"
+
+#if DEMOPLAYER_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kPixels = kWidth * kHeight;
+constexpr size_t kFrameBytes = static_cast<size_t>(kPixels) * 4;
+
+struct Frames {
+  std::vector<uint32_t> src, dst;
+  Frames() : src(kPixels), dst(kPixels) {
+    uint32_t seed = 12345;
+    for (int i = 0; i < kPixels; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      src[i] = seed;
+      dst[i] = seed * 7u + 3u;
+    }
+  }
+};
+
+Frames& frames() {
+  static Frames shared;
+  return shared;
+}
+
+// Runs `body` once per iteration on the given pixel path and counts frame bytes.
+template <class Body>
+void runFrames(benchmark::State& state, PixelPath path, Body body) {
+  setPixelPath(path);
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+  setPixelPath(PixelPath::Fast);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+}
+
+void BM_FillSpan(benchmark::State& state) {
+  runFrames(state, PixelPath::Fast, [] { fillSpan(frames().dst.data(), 0x00336699, kPixels); });
+}
+void BM_Memset(benchmark::State& state) {
+  runFrames(state, PixelPath::Fast, [] { std::memset(frames().dst.data(), 0x33, kFrameBytes); });
+}
+void BM_CopyBytes(benchmark::State& state) {
+  runFrames(state, PixelPath::Fast, [] { copyBytes(frames().dst.data(), frames().src.data(), kFrameBytes); });
+}
+void BM_Memcpy(benchmark::State& state) {
+  runFrames(state, PixelPath::Fast, [] { std::memcpy(frames().dst.data(), frames().src.data(), kFrameBytes); });
+}
+
+// The whole-rectangle saturating add (render 33 of Layer32bpp::blit).
+void addFrame() { addBytesSaturated(frames().dst.data(), frames().src.data(), kFrameBytes); }
+void BM_AddSaturated(benchmark::State& state) { runFrames(state, PixelPath::Fast, addFrame); }
+void BM_AddSaturatedSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, addFrame); }
+void BM_AddSaturatedReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, addFrame); }
+
+// Level k/32 of the render table, the source over the destination.
+void levelFrame(int level) { opSpan(frames().dst.data(), frames().src.data(), kPixels, level); }
+void BM_Level(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  runFrames(state, PixelPath::Fast, [level] { levelFrame(level); });
+}
+void BM_LevelReference(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  runFrames(state, PixelPath::Reference, [level] { levelFrame(level); });
+}
+
+// A 320 x 240 source scaled by two in 16.16 onto the frame.
+ScaledBlit doubling() {
+  ScaledBlit blit;
+  blit.w = kWidth;
+  blit.h = kHeight;
+  blit.xStep = blit.yStep = 0x8000;
+  blit.srcWidth = kWidth / 2;
+  blit.srcHeight = kHeight / 2;
+  blit.srcPitch = kWidth / 2;
+  blit.dstPitch = kWidth;
+  return blit;
+}
+void scaledFrame() { scaledBlitOp(frames().dst.data(), frames().src.data(), doubling(), 32); }
+void BM_ScaledBlit(benchmark::State& state) { runFrames(state, PixelPath::Fast, scaledFrame); }
+void BM_ScaledBlitReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, scaledFrame); }
+
+// What one frame of a simple demo asks of the library: clear, a level blend,
+// a saturating add, a scaled sprite and a fill through a Layer32bpp.
+void BM_FrameOfPixelWork(benchmark::State& state) {
+  Layer32bpp screen(frames().dst.data(), kWidth, kHeight);
+  const long before = heapAllocations().load();
+  for (auto _ : state) {
+    screen.fill(0, kPixels, 32);
+    screen.blit(frames().src.data(), kPixels, 16);
+    screen.blit(frames().src.data(), kPixels, 33);
+    scaledFrame();
+    screen.cursorX = 100;
+    screen.cursorY = 100;
+    screen.fillRect(200, 100, 0x00FFFFFF, 8);
+    benchmark::ClobberMemory();
+  }
+  const long allocations = heapAllocations().load() - before;
+  state.counters["allocations"] = static_cast<double>(allocations);
+  if (allocations != 0) state.SkipWithError("the frame allocated");
+}
+
+BENCHMARK(BM_FillSpan);
+BENCHMARK(BM_Memset);
+BENCHMARK(BM_CopyBytes);
+BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_AddSaturated);
+BENCHMARK(BM_AddSaturatedSse2);
+BENCHMARK(BM_AddSaturatedReference);
+BENCHMARK(BM_Level)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
+BENCHMARK(BM_LevelReference)->Arg(16);
+BENCHMARK(BM_ScaledBlit);
+BENCHMARK(BM_ScaledBlitReference);
+BENCHMARK(BM_FrameOfPixelWork);
+
+#if DEMOPLAYER_HAVE_PIXMAN
+pixman_image_t* wrap(std::vector<uint32_t>& pixels, int width, int height, pixman_format_code_t format) {
+  return pixman_image_create_bits(format, width, height, pixels.data(), width * 4);
+}
+
+void BM_PixmanAdd(benchmark::State& state) {
+  pixman_image_t* src = wrap(frames().src, kWidth, kHeight, PIXMAN_a8r8g8b8);
+  pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_a8r8g8b8);
+  runFrames(state, PixelPath::Fast,
+            [&] { pixman_image_composite32(PIXMAN_OP_ADD, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
+// OVER of an opaque source through a solid mask of alpha k/32: the same blend
+// as level k.
+void BM_PixmanOverSolidMask(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  pixman_image_t* src = wrap(frames().src, kWidth, kHeight, PIXMAN_x8r8g8b8);
+  pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_x8r8g8b8);
+  pixman_color_t alpha = {0, 0, 0, static_cast<uint16_t>(level * 0xFFFF / 32)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&alpha);
+  runFrames(state, PixelPath::Fast,
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
+void BM_PixmanNearestScale(benchmark::State& state) {
+  pixman_image_t* src = wrap(frames().src, kWidth / 2, kHeight / 2, PIXMAN_x8r8g8b8);
+  pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_x8r8g8b8);
+  pixman_transform_t half;
+  pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+  pixman_image_set_transform(src, &half);
+  pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  runFrames(state, PixelPath::Fast,
+            [&] { pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
+BENCHMARK(BM_PixmanAdd);
+BENCHMARK(BM_PixmanOverSolidMask)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
+BENCHMARK(BM_PixmanNearestScale);
+#endif
+}  // namespace

@@ -1,0 +1,131 @@
+#include "core/CommandInterpreter.h"
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/LogStream.h"
+#include "core/Modifier.h"
+#include "core/Repository.h"
+
+namespace {
+int nestedSteps = 0;  // steps of all scripts now running, the outermost included
+
+class StepScope {
+ public:
+  explicit StepScope(bool& stepping) : stepping_(stepping) {
+    stepping_ = true;
+    ++nestedSteps;
+  }
+  ~StepScope() {
+    stepping_ = false;
+    --nestedSteps;
+  }
+  StepScope(const StepScope&) = delete;
+  StepScope& operator=(const StepScope&) = delete;
+
+ private:
+  bool& stepping_;
+};
+}  // namespace
+
+void executeEffect(std::string_view name, float value) {
+  ResourceOf<Modifier>& effect = repository().aquireResource<Modifier>(name);
+  ResourceExecution running(effect);
+  effect.get().execute(value);
+}
+
+CommandInterpreter::CommandInterpreter(const std::string& fileName) : tokens_(fileName) {}
+
+void CommandInterpreter::step(float t) {
+  if (stepping_) throw error(where() + ": command interpreter : script is already running");
+  if (nestedSteps >= kMaxNestedScripts)
+    throw error(where() + ": command interpreter : too many nested scripts (at most " +
+                std::to_string(kMaxNestedScripts) + ")");
+  StepScope scope(stepping_);
+  readCommands(t);
+  dropEnded(t);
+  buildActiveList(t);
+  for (int k = 0; k < activeCount_; ++k) {
+    const PlayEntry& e = entries_[active_[k]];
+    executeEffect(e.name, (t - e.start) * e.rate + e.base);
+  }
+}
+
+void CommandInterpreter::dropEnded(float t) {
+  for (int i = 0; i < count_;) {
+    if (entries_[i].end <= t) {
+      // The last live entry takes its place; swapping moves no text.
+      if (i != count_ - 1) std::swap(entries_[i], entries_[count_ - 1]);
+      --count_;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void CommandInterpreter::buildActiveList(float t) {
+  activeCount_ = 0;
+  for (int i = 0; i < count_; ++i)
+    if (entries_[i].start <= t) active_[activeCount_++] = i;
+  // By order, equal orders in table order: sorting on (order, index) gives the
+  // stable order without the quadratic insertion sort or a scratch buffer.
+  std::sort(active_.begin(), active_.begin() + activeCount_, [this](int a, int b) {
+    return entries_[a].order != entries_[b].order ? entries_[a].order < entries_[b].order : a < b;
+  });
+}
+
+void CommandInterpreter::play(float t) {
+  std::string name = tokens_.readToken();
+  float start = tokens_.readFloat();
+  float end = tokens_.readFloat();
+  float base = tokens_.readFloat();
+  float rate = tokens_.readFloat();
+  int order = tokens_.readInt();
+  if (end > t) {
+    if (count_ == kMaxEntries)
+      throw error(where() + ": command interpreter : too many live play entries (at most " +
+                  std::to_string(kMaxEntries) + ") : " + name);
+    PlayEntry& e = entries_[count_];
+    e.name = std::move(name);
+    e.start = start;
+    e.end = end;
+    e.base = base;
+    e.rate = rate;
+    e.order = order;
+    ++count_;
+    return;
+  }
+  logStream() << "play once (deadline miss): " << name << " at time " << end << std::endl;
+  executeEffect(name, (end - start) * rate + base);
+}
+
+void CommandInterpreter::readCommands(float t) {
+  if (t < waitTime_) return;
+  while (tokens_.good()) {
+    tokens_.nextToken();
+    const std::string& word = tokens_.token();
+    if (word == "play") {
+      play(t);
+    } else if (word == "execute") {
+      repository().execute(tokens_, 0.0f);
+    } else if (word == "modify") {
+      repository().modify(tokens_);
+    } else if (word == "create") {
+      repository().create(tokens_);
+    } else if (word == "destroy") {
+      repository().destroy(tokens_.readToken());
+    } else if (word == "waitframe") {
+      return;
+    } else if (word == "wait") {
+      waitTime_ = tokens_.readFloat();
+      logStream() << std::endl << "waitTime : " << waitTime_ << std::endl << kDashLine << std::endl << std::endl;
+      if (t < waitTime_) return;
+    } else if (word == "end") {
+      throw std::string("end of demo");
+    } else {
+      throw error(where() + ": command interpreter : unknow keyword : " + word);
+    }
+  }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// One script file run as a timeline. Each `step` at a time t reads commands as
+// far as the script allows at t (create, modify, execute, destroy, play, wait,
+// waitframe, end), drops the entries whose end is not later than t, then
+// executes every live entry whose start is not later than t, at the value
+// (t - start) * rate + base, in ascending `order` (equal orders in table order).
+//
+// The text is read once, front to back, across the steps. `end` throws the
+// plain text "end of demo". At most kMaxEntries entries are live; a `play`
+// beyond that throws a positioned `error`. A step allocates nothing unless it
+// reads commands, and fetches effects by name without building strings.
+//
+// Scripts nest through the Interpreter effect: a script cannot be stepped
+// while its own step runs, and at most kMaxNestedScripts steps run nested.
+#include <array>
+#include <string>
+
+#include "core/Tokenizer.h"
+
+struct PlayEntry {
+  std::string name;  // the effect resource, looked up at each execution
+  float start = 0.0f;
+  float end = 0.0f;
+  float base = 0.0f;
+  float rate = 0.0f;
+  int order = 0;
+};
+
+class CommandInterpreter {
+ public:
+  static constexpr int kMaxEntries = 128;
+  static constexpr int kMaxNestedScripts = 16;
+
+  // Opens the script (InputFile's errors), from the archive in archive mode.
+  explicit CommandInterpreter(const std::string& fileName);
+  CommandInterpreter(const CommandInterpreter&) = delete;
+  CommandInterpreter& operator=(const CommandInterpreter&) = delete;
+
+  void step(float t);
+  void readCommands(float t);
+  void buildActiveList(float t);
+
+  int count() const { return count_; }
+  const PlayEntry& entry(int index) const { return entries_[index]; }
+  int activeCount() const { return activeCount_; }
+  const PlayEntry& active(int k) const { return entries_[active_[k]]; }
+  float waitTime() const { return waitTime_; }
+  std::string where() const { return tokens_.where(); }
+
+ private:
+  void play(float t);
+  void dropEnded(float t);
+
+  std::array<PlayEntry, kMaxEntries> entries_;
+  std::array<int, kMaxEntries> active_{};  // indexes into entries_, in execution order
+  int count_ = 0;
+  int activeCount_ = 0;
+  Tokenizer tokens_;
+  float waitTime_ = 0.0f;
+  bool stepping_ = false;
+};
+
+// Executes the effect stored under `name` at `value` (Repository::aquire
+// with "Modifier"), counting the execution so the effect cannot be destroyed
+// meanwhile.
+void executeEffect(std::string_view name, float value);

@@ -1,0 +1,141 @@
+#include "core/LayerManager.h"
+
+#include <ostream>
+#include <string>
+
+#include "core/Error.h"
+#include "core/LogStream.h"
+
+LayerManager* layerManager = nullptr;
+
+namespace {
+uint8_t* roundUpToSlot(uint8_t* p) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(p);
+  return p + ((LayerManager::kSlotBytes - address % LayerManager::kSlotBytes) % LayerManager::kSlotBytes);
+}
+
+void checkCount(int value, int minimum, const char* name) {
+  if (value < minimum)
+    throw error(std::string("LayerManager::LayerManager : wrong ") + name + " : " + std::to_string(value));
+}
+}  // namespace
+
+LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize)
+    : LayerManager(slots64k, screenSlots, screenSize, nullptr, true) {}
+
+LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k)
+    : LayerManager(slots64k, screenSlots, screenSize, storage64k, false) {}
+
+LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k, bool ownStorage)
+    : screenSize_(screenSize) {
+  checkCount(slots64k, 0, "number of 64k slots");
+  checkCount(screenSlots, 0, "number of screen slots");
+  checkCount(screenSize, 1, "screen size");
+  // One slot more than needed, so that the pool can start on a 65536-byte boundary.
+  size_t raw64kBytes = (static_cast<size_t>(slots64k) + 1) * kSlotBytes;
+  if (ownStorage) {
+    raw64k_ = ZeroedBlock(raw64kBytes, "LayerManager::LayerManager");
+    storage64k = raw64k_.data();
+  }
+  // Screen slots start on 16-byte boundaries, so that a 32-bit layer in a
+  // slot is aligned whatever the screen size.
+  const size_t screenStride = (static_cast<size_t>(screenSize) + 15) & ~static_cast<size_t>(15);
+  screenStorage_ = ZeroedBlock(static_cast<size_t>(screenSlots) * screenStride, "LayerManager::LayerManager");
+
+  pool64k_.base = roundUpToSlot(storage64k);
+  pool64k_.slots = slots64k;
+  pool64k_.slotBytes = kSlotBytes;
+  pool64k_.ids.assign(static_cast<size_t>(slots64k), 0);
+  screenPool_.base = screenStorage_.data();
+  screenPool_.slots = screenSlots;
+  screenPool_.slotBytes = screenStride;
+  screenPool_.ids.assign(static_cast<size_t>(screenSlots), 0);
+}
+
+int LayerManager::SlotPool::findRun(int n, size_t startAlignment, const char* failure) {
+  int count = 0;
+  for (int k = 0; k < slots; ++k) {
+    if (ids[k] != 0) {
+      count = 0;
+      continue;
+    }
+    if (count == 0 && reinterpret_cast<uintptr_t>(base + static_cast<size_t>(k) * slotBytes) % startAlignment != 0)
+      continue;
+    if (++count == n) {
+      if (peak < k + 1) peak = k + 1;
+      return k - n + 1;
+    }
+  }
+  throw error(failure);
+}
+
+uint8_t* LayerManager::SlotPool::take(int first, int n) {
+  ++lastId;
+  for (int k = first; k < first + n; ++k) ids[k] = lastId;
+  return base + static_cast<size_t>(first) * slotBytes;
+}
+
+bool LayerManager::SlotPool::release(uint8_t* buffer) {
+  if (slots == 0 || buffer < base || buffer >= base + static_cast<size_t>(slots) * slotBytes) return false;
+  size_t k = static_cast<size_t>(buffer - base) / slotBytes;
+  const uint64_t id = ids[k];
+  for (; k < ids.size() && ids[k] == id; ++k) ids[k] = 0;
+  return true;
+}
+
+int LayerManager::findEmptySlots64K(int n) {
+  return pool64k_.findRun(n, 1, "LayerManager::findEmptySlots64K : Out of empty slots");
+}
+
+int LayerManager::findEmptySlots256K(int n) {
+  return pool64k_.findRun(n, kBlock256kBytes, "LayerManager::findEmptySlots256K : Out of empty slots");
+}
+
+int LayerManager::findEmptyScreenSlot(int n) {
+  return screenPool_.findRun(n, 1, "LayerManager::findEmptyScreenSlot : Out of empty slots");
+}
+
+uint8_t* LayerManager::takeLogged(SlotPool& pool, int first, int n, const char* label) {
+  logStream() << "LayerManager::alloc (" << label << ") : " << "index = " << first << std::endl;
+  return pool.take(first, n);
+}
+
+void* LayerManager::alloc(size_t size) {
+  const size_t screenBytes = static_cast<size_t>(screenSize_);
+  if (size == screenBytes) return takeLogged(screenPool_, findEmptyScreenSlot(1), 1, "screenSize");
+  if (size == 4 * screenBytes) return takeLogged(screenPool_, findEmptyScreenSlot(4), 4, "screenSize*4");
+  if (size == kSlotBytes) return takeLogged(pool64k_, findEmptySlots64K(1), 1, "64k");
+  if (size == kBlock256kBytes) return takeLogged(pool64k_, findEmptySlots256K(4), 4, "256k");
+  logStream() << "LayerManager::alloc (raw) : " << "size = " << size << " bytes" << std::endl;
+  return new uint8_t[size]();
+}
+
+void LayerManager::free(void* buffer) {
+  if (!buffer) return;
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  if (pool64k_.release(p) || screenPool_.release(p)) return;
+  delete[] p;
+}
+
+// The run's manager is never deleted at exit: layers held by process-wide
+// objects may give their buffers back as late as the process's end.
+void* allocLayerBuffer(size_t bytes) {
+  if (!layerManager) throw error("LayerManager::alloc : the LayerManager is not made yet");
+  return layerManager->alloc(bytes);
+}
+
+void freeLayerBuffer(void* buffer) {
+  if (layerManager) layerManager->free(buffer);
+  else delete[] static_cast<uint8_t*>(buffer);
+}
+
+void createLayerManager(int slots64k, int screenSlots, int screenSize) {
+  LayerManager* made = new LayerManager(slots64k, screenSlots, screenSize);
+  delete layerManager;
+  layerManager = made;
+}
+
+void resetLayerManagerForTests() {
+  delete layerManager;
+  layerManager = nullptr;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The allocator of layer pixel buffers, made once at start-up from
+// config.txt. Two preallocated pools give the big, frequent buffers fixed,
+// aligned places for the whole run:
+// - 65536-byte slots on a 65536-byte boundary: a 65536-byte request (a
+//   256 x 256 8-bit table) takes one slot, a 262144-byte request (a 256 x 256
+//   32-bit table) four consecutive slots starting on a 262144-byte boundary;
+// - screen slots of `height` * `sizex` bytes (each starting on a 16-byte
+//   boundary): a request of exactly one screen
+//   size takes one slot, of four screen sizes four consecutive slots.
+// The screen size is tested first, then 65536, then 262144; every other size
+// comes from the heap (logged as "(raw)"). The first fit is taken. An
+// exhausted pool throws its "Out of empty slots" error; there is no fallback
+// to the heap for the pooled sizes. Pool memory is zeroed once, at
+// construction; afterwards a slot keeps the bytes of its previous user. Heap
+// buffers start zeroed as well. The peaks (highest slot index + 1 ever
+// handed out) are logged at exit. Single-threaded.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/ZeroedBlock.h"
+
+class LayerManager {
+ public:
+  static constexpr size_t kSlotBytes = 65536;
+  static constexpr size_t kBlock256kBytes = 4 * kSlotBytes;
+
+  // slots64k and screenSlots at least 0, screenSize at least 1; otherwise
+  // throws `error`. Throws `error` when the pools' memory cannot be had.
+  LayerManager(int slots64k, int screenSlots, int screenSize);
+  // The same with the 64K pool placed in `storage64k`, (slots64k + 1) * 65536
+  // bytes that the caller owns: the pool starts at its first 65536-byte
+  // boundary, so a test can choose where base64k falls.
+  LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k);
+  LayerManager(const LayerManager&) = delete;
+  LayerManager& operator=(const LayerManager&) = delete;
+
+  // A buffer of at least `size` bytes (see above); logs one line per call.
+  void* alloc(size_t size);
+  // Gives back a buffer from alloc: pool slots become free, a heap buffer is
+  // deleted; nullptr is ignored. Nothing is logged.
+  void free(void* buffer);
+
+  // The first run of n free slots, from slot 0 upward; raises the pool's
+  // peak and returns the run's first index, or throws "... : Out of empty
+  // slots". findEmptySlots256K starts runs only on 262144-byte boundaries.
+  int findEmptySlots64K(int n);
+  int findEmptySlots256K(int n);
+  int findEmptyScreenSlot(int n);
+
+  int max64k() const { return pool64k_.peak; }
+  int maxScreen() const { return screenPool_.peak; }
+  uint8_t* base64k() const { return pool64k_.base; }
+  uint8_t* screenBlock() const { return screenPool_.base; }
+  int screenSize() const { return screenSize_; }
+
+ private:
+  // One pool: `slots` slots of `slotBytes` from `base`, the allocation id of
+  // each slot (0 free), the last id handed out and the peak.
+  struct SlotPool {
+    uint8_t* base = nullptr;
+    int slots = 0;
+    size_t slotBytes = 0;
+    std::vector<uint64_t> ids;
+    uint64_t lastId = 0;
+    int peak = 0;
+
+    int findRun(int n, size_t startAlignment, const char* failure);
+    uint8_t* take(int first, int n);
+    bool release(uint8_t* buffer);
+  };
+
+  LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k, bool ownStorage);
+  uint8_t* takeLogged(SlotPool& pool, int first, int n, const char* label);
+
+  ZeroedBlock raw64k_;
+  ZeroedBlock screenStorage_;
+  SlotPool pool64k_;
+  SlotPool screenPool_;
+  int screenSize_ = 0;
+};
+
+// The run's LayerManager; nullptr until start-up makes it.
+extern LayerManager* layerManager;
+
+// layerManager->alloc, or `error` when there is no LayerManager yet.
+void* allocLayerBuffer(size_t bytes);
+// layerManager->free; without a LayerManager the buffer can only be a heap
+// buffer, and is deleted.
+void freeLayerBuffer(void* buffer);
+
+// Makes the run's LayerManager and points layerManager at it (a previous one
+// is deleted: no layer may still hold one of its buffers).
+void createLayerManager(int slots64k, int screenSlots, int screenSize);
+// Deletes the run's LayerManager, if any; layerManager becomes nullptr. For tests.
+void resetLayerManagerForTests();

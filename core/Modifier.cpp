@@ -1,0 +1,38 @@
+#include "core/Modifier.h"
+
+#include "core/Error.h"
+#include "core/Tokenizer.h"
+
+Modifier::~Modifier() {
+  while (!parameters_.empty()) parameters_.erase(parameters_.begin());
+}
+
+void Modifier::declareParameter(std::string_view name, std::unique_ptr<Parameter> parameter) {
+  if (parameters_.find(name) != parameters_.end()) throw error("Modifier::declare: parameter already declared");
+  parameters_.emplace(std::string(name), std::move(parameter));
+}
+
+Parameter& Modifier::aquire(std::string_view name) const {
+  auto found = parameters_.find(name);
+  if (found == parameters_.end()) throw error("Modifier::aquire: parameter not found : " + std::string(name));
+  return *found->second;
+}
+
+void Modifier::create(Tokenizer& tokens) { readBlock(tokens, true); }
+
+void Modifier::modify(Tokenizer& tokens) { readBlock(tokens, false); }
+
+void Modifier::readBlock(Tokenizer& tokens, bool creation) {
+  tokens.expect("{");
+  for (;;) {
+    tokens.nextToken();
+    if (tokens.token() == "}") return;
+    auto found = parameters_.find(tokens.token());
+    if (found == parameters_.end())
+      throw error(tokens.where() + ": Modifier::create: parameter not declared :" + tokens.token());
+    tokens.expect("=");
+    if (!creation && found->second->initializer)
+      throw error(tokens.where() + ": Modifier::modify: parameter is an initializer :" + found->first);
+    found->second->parse(tokens);
+  }
+}

@@ -1,0 +1,61 @@
+#include "core/MoverParameter.h"
+
+#include <ostream>
+
+#include "core/Repository.h"
+#include "core/Tokenizer.h"
+
+int clampToRange(int value, int lo, int hi) {
+  if (value < lo) return lo;
+  if (value > hi) return hi;
+  return value;
+}
+
+float clampToRange(float value, float lo, float hi) {
+  if (!(value >= lo)) return lo;
+  if (value > hi) return hi;
+  return value;
+}
+
+Vector2 clampToRange(const Vector2& value, const Vector2& lo, const Vector2& hi) {
+  return {clampToRange(value.x, lo.x, hi.x), clampToRange(value.y, lo.y, hi.y)};
+}
+
+Vector3 clampToRange(const Vector3& value, const Vector3& lo, const Vector3& hi) {
+  return {clampToRange(value.x, lo.x, hi.x), clampToRange(value.y, lo.y, hi.y), clampToRange(value.z, lo.z, hi.z)};
+}
+
+template <class T>
+void MoverParameter<T>::setDefaultRange() {
+  min = everyComponent<T>(-9999.0f);
+  max = everyComponent<T>(9999.0f);
+}
+
+template <class T>
+T MoverParameter<T>::get(float time) {
+  if (constant_) return value;
+  return clamp(repository().aquire<Mover<T>>(symbol_.name()).valueAt(time));
+}
+
+template <class T>
+std::ostream& MoverParameter<T>::printDefault(std::ostream& out) const {
+  return out << "default value = " << value << ", range = [" << min << "," << max << "]";
+}
+
+template <class T>
+void MoverParameter<T>::parse(Tokenizer& tokens) {
+  tokens.nextToken();
+  if (tokens.token() == "const") {
+    symbol_.release();
+    value = clamp(readAnimatedValue<T>(tokens));
+    constant_ = true;
+    return;
+  }
+  constant_ = false;
+  symbol_.take(tokens, tokens.token());
+}
+
+template class MoverParameter<int>;
+template class MoverParameter<float>;
+template class MoverParameter<Vector2>;
+template class MoverParameter<Vector3>;

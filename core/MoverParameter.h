@@ -1,0 +1,70 @@
+#pragma once
+// The numeric input of an effect: an int, float, Vector2 or Vector3 that is a
+// constant from the script ("const <value>") or the name of a Mover resource
+// of the same value type (a name, or "create ..." / "modify ..." forms).
+// Constants are limited to [min, max] when read, mover values on every `get`;
+// the limit never refuses (NaN becomes min). While naming a mover the
+// parameter counts one reference to it (see SymbolReference).
+//
+// Effects set `min`/`max` right after construction when they narrow the range;
+// a default outside the range is returned unchanged until the script gives a
+// value. Instances: int, float, Vector2, Vector3.
+#include <iosfwd>
+#include <string>
+
+#include "animation/Mover.h"
+#include "core/Parameter.h"
+#include "core/SymbolReference.h"
+
+// [lo, hi] limits: below lo gives lo, else above hi gives hi. For floats the
+// first test is "at or above lo", so NaN gives lo. Vectors per component.
+int clampToRange(int value, int lo, int hi);
+float clampToRange(float value, float lo, float hi);
+Vector2 clampToRange(const Vector2& value, const Vector2& lo, const Vector2& hi);
+Vector3 clampToRange(const Vector3& value, const Vector3& lo, const Vector3& hi);
+
+template <class T>
+class MoverParameter final : public Parameter {
+ public:
+  static constexpr const char* kDefaultSymbol = "default_mover_symbol";
+
+  // The default value is kept as given (not limited); the range is -9999 to
+  // 9999 in every component.
+  template <class... Components>
+  explicit MoverParameter(Components... defaultValue);
+
+  // The value at `time`: the constant as stored, or the mover's cached value
+  // at `time` (Mover::valueAt) limited to the range. A missing mover or one of
+  // another value type throws the Repository::aquire texts.
+  T get(float time);
+  T clamp(const T& v) const { return clampToRange(v, min, max); }
+  // Sets every component of min to -9999 and of max to 9999.
+  void setDefaultRange();
+
+  std::ostream& printDefault(std::ostream& out) const override;
+  void parse(Tokenizer& tokens) override;
+
+  bool constant() const { return constant_; }
+  const std::string& symbol() const { return symbol_.name(); }
+  bool holdsReference() const { return symbol_.counted(); }
+
+  T value;
+  T min;
+  T max;
+
+ private:
+  bool constant_ = true;
+  SymbolReference symbol_{kDefaultSymbol};
+};
+
+template <class T>
+template <class... Components>
+MoverParameter<T>::MoverParameter(Components... defaultValue)
+    : Parameter(std::string(ResourceTypeName<Mover<T>>::value) + " or constant value"), value(defaultValue...) {
+  setDefaultRange();
+}
+
+extern template class MoverParameter<int>;
+extern template class MoverParameter<float>;
+extern template class MoverParameter<Vector2>;
+extern template class MoverParameter<Vector3>;

@@ -1,0 +1,74 @@
+#pragma once
+// Effect inputs that name a resource of one type (a layer, palette, window,
+// light, node, mesh, Vector3 mover, ...). The value is a name, or the
+// "create ..." / "modify ..." forms; it is not looked up while parsing: a
+// missing name or a wrong type is reported by `get`, when the effect runs.
+// From the first value read on, the parameter counts one reference to the
+// name (see SymbolReference); the constructor's default name is not counted.
+//
+// LayerParameter<T> also limits the width and height (inclusive, signed) of
+// the layer it accepts, checked on every `get`. T is a layer type with public
+// int `width` and `height` fields; for a type without them (Palette) there is
+// nothing to check.
+#include <ostream>
+#include <string>
+
+#include "core/Error.h"
+#include "core/Parameter.h"
+#include "core/Repository.h"
+#include "core/SymbolReference.h"
+#include "core/Tokenizer.h"
+
+template <class T>
+class SymbolParameter : public Parameter {
+ public:
+  explicit SymbolParameter(std::string defaultName)
+      : Parameter("symbol of a " + std::string(ResourceTypeName<T>::value) + " Resource"),
+        symbol_(std::move(defaultName)) {}
+
+  // The named resource, checked for its type (Repository::aquire texts).
+  T& get() { return repository().aquire<T>(symbol_.name()); }
+
+  std::ostream& printDefault(std::ostream& out) const override { return out << "default symbol = " << symbol_.name(); }
+  void parse(Tokenizer& tokens) override {
+    tokens.nextToken();
+    symbol_.take(tokens, tokens.token());
+  }
+
+  const std::string& symbol() const { return symbol_.name(); }
+  bool holdsReference() const { return symbol_.counted(); }
+
+ private:
+  SymbolReference symbol_;
+};
+
+template <class T>
+class LayerParameter final : public SymbolParameter<T> {
+ public:
+  static constexpr int kMaxSide = 8192;
+
+  explicit LayerParameter(std::string defaultName) : SymbolParameter<T>(std::move(defaultName)) {}
+
+  // The layer, after its size check.
+  T& get() {
+    T& layer = SymbolParameter<T>::get();
+    if constexpr (requires(const T& sized) { sized.width; sized.height; }) checkSize(layer.width, layer.height);
+    return layer;
+  }
+
+  // Throws "wrong Layer dimensions when aquiring <symbol>" outside the limits.
+  void checkSize(int width, int height) const {
+    if (width < minWidth || width > maxWidth || height < minHeight || height > maxHeight)
+      throw error("wrong Layer dimensions when aquiring " + this->symbol());
+  }
+  // Accepts only that exact size.
+  void setSize(int width, int height) {
+    minWidth = maxWidth = width;
+    minHeight = maxHeight = height;
+  }
+
+  int minWidth = 1;
+  int minHeight = 1;
+  int maxWidth = kMaxSide;
+  int maxHeight = kMaxSide;
+};

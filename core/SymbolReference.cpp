@@ -1,0 +1,25 @@
+#include "core/SymbolReference.h"
+
+#include "core/Repository.h"
+#include "core/Tokenizer.h"
+
+void SymbolReference::take(Tokenizer& tokens, const std::string& token) {
+  release();
+  if (token == "create")
+    hold(repository().create(tokens));
+  else if (token == "modify")
+    hold(repository().modify(tokens));
+  else
+    hold(token);
+}
+
+void SymbolReference::hold(std::string name) {
+  release();
+  name_ = std::move(name);
+  counted_ = repository().reference(name_);
+}
+
+void SymbolReference::release() {
+  if (counted_) repository().unreference(name_);
+  counted_ = false;
+}

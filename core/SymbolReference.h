@@ -1,0 +1,33 @@
+#pragma once
+// The resource name a parameter (or a mover reading another resource) holds,
+// with the one reference it counts in the Repository while it names a stored
+// resource. A reference is released only when it was counted, so counts never
+// drift (a name that was not stored when parsed is held but not counted).
+#include <string>
+
+class Tokenizer;
+
+class SymbolReference {
+ public:
+  explicit SymbolReference(std::string defaultName) : name_(std::move(defaultName)) {}
+  ~SymbolReference() { release(); }
+  SymbolReference(const SymbolReference&) = delete;
+  SymbolReference& operator=(const SymbolReference&) = delete;
+
+  // `token` was just read: "create" creates a resource from the following text
+  // (Repository::create), "modify" modifies one (Repository::modify), any other
+  // token is the name itself. Releases the old reference first, then counts one
+  // for the new name.
+  void take(Tokenizer& tokens, const std::string& token);
+  // Names `name` itself (no create or modify forms): releases the old
+  // reference, then counts one for `name` when it is stored.
+  void hold(std::string name);
+  void release();
+
+  const std::string& name() const { return name_; }
+  bool counted() const { return counted_; }
+
+ private:
+  std::string name_;
+  bool counted_ = false;
+};

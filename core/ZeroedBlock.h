@@ -1,0 +1,27 @@
+#pragma once
+// A block of memory that starts all zero, for the run-wide pools. It comes
+// from calloc, so a large block is fresh zero pages that cost nothing until
+// they are touched, and every run starts from the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class ZeroedBlock {
+ public:
+  ZeroedBlock() = default;
+  // Throws `error` "<who> : not enough memory for <bytes> bytes" when the
+  // memory cannot be had.
+  ZeroedBlock(size_t bytes, const std::string& who);
+  ~ZeroedBlock();
+  ZeroedBlock(ZeroedBlock&& other) noexcept;
+  ZeroedBlock& operator=(ZeroedBlock&& other) noexcept;
+  ZeroedBlock(const ZeroedBlock&) = delete;
+  ZeroedBlock& operator=(const ZeroedBlock&) = delete;
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};

@@ -1,0 +1,69 @@
+// Whole runs of the player over scripts with key-frame tracks and the movers
+// that read them, through the built binary.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+TEST(MoverScriptRun, RefusedTracksAndMoversEndTheRunAsErrors) {
+  std::string nine = "create Float l = moverslist [ ( a , 1 )";
+  for (int k = 1; k < 9; ++k) nine += " , ( a , 1 )";
+  struct Case {
+    std::string mainText;
+    std::string message;
+  } cases[] = {
+      {"create KeytrackFloat t = { 1 , [ { 0 , 1 } ,\n{ 1 , 2 } ] }\nend\n",
+       "line 2 of main.txt: Keytrack::parse: more keys than the declared count : 1"},
+      {"create KeytrackInt t = { 0 , [ { 0 , 1 } ] }\nend\n",
+       "line 1 of main.txt: Keytrack::parse: key count must be 1 or more : 0"},
+      {"create KeytrackVector2 t = { 2 , [ { 0 , ( 0 , 0 ) } , { 0 , ( 1 , 1 ) } ] }\nend\n",
+       "line 1 of main.txt: Keytrack::parse: last key time must be above 0 : 0"},
+      {"create KeytrackFloat t = { 1 , [ { 0 , 1 } ] }\nmodify t { 1 , [ { 0 , 2 } ] }\nend\n",
+       "line 2 of main.txt: call of modify not alowed on this Resource"},
+      {"create KeytrackFloat t = { 1 , [ { 0 , 1 } ] }\ncreate Float m = keytrack [ Cosine , t , 1 ]\nend\n",
+       "line 2 of main.txt: parse error: \t\tunknow InterpolationType: Cosine, it should be "
+       "spline|linear|square|cosine"},
+      {"create Float a = pivot 1\n" + nine + " ]\nend\n", "line 2 of main.txt: MoversList::parse: more than 8 movers"},
+      // An error like every other refusal, not a normal end of the run.
+      {"create Float a = pivot 1\ncreate Float l = moverslist [ ( a , 1 ) ; ( a , 1 ) ]\nend\n",
+       "line 2 of main.txt: ResourceMovers<MoversList>: parse error"},
+      {"create Float a = pivot 1\ncreate Float c = clip [ 2 , 2 , a , wrap ]\nend\n",
+       "line 2 of main.txt: MoverClip::parse: wrap needs max above min"},
+      {"create Float a = pivot 1\ncreate Float c = clip [ 0 , 1 , a , Wrap ]\nend\n",
+       "line 2 of main.txt: wrong keyword must be clamp,wrap or none"},
+      // Held resources: the destroy refusal names no position.
+      {"create KeytrackFloat t = { 1 , [ { 0 , 1 } ] }\ncreate Float m = keytrack [ linear , t , 1 ]\ndestroy t\nend\n",
+       "Repository::destroy: can not destroy t: at least one Parameter currently reference this symbol"},
+      {"create Vector3 a = pivot ( 1 , 2 , 3 )\ncreate Vector3 c = clip [ ( 0 , 0 , 0 ) , ( 1 , 1 , 1 ) , a , clamp ]\n"
+       "destroy a\nend\n",
+       "Repository::destroy: can not destroy a: at least one Parameter currently reference this symbol"},
+      {"create Integer a = pivot 1\ncreate Integer l = moverslist [ ( a , 1 ) ]\ndestroy a\nend\n",
+       "Repository::destroy: can not destroy a: at least one Parameter currently reference this symbol"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainText);
+    ScopedDemoDir dir;
+    RunResult run = runScript(dir, c.mainText);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(logHasException(c.message));
+  }
+}
+
+TEST(MoverScriptRun, HeldResourcesAreReleasedByTheirHolders) {
+  ScopedDemoDir dir;
+  RunResult run = runScript(dir,
+                            "create KeytrackFloat t = { 2 , [ { 0 , 0 } , { 1 , 1 } ] }\n"
+                            "create KeytrackFloat u = { 1 , [ { 0 , 5 } ] }\n"
+                            "create Float a = pivot 1\n"
+                            "create Float m = keytrack [ linear , t , 1 ]\n"
+                            "create Float l = moverslist [ ( a , 0.5 ) , ( m , 0.5 ) ]\n"
+                            "modify m [ spline , u , 2 ]\n"
+                            "destroy t\n"
+                            "destroy l\n"
+                            "destroy a\n"
+                            "destroy m\n"
+                            "destroy u\n"
+                            "end\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"modify resource m", "destroy resource: t", "destroy resource: l", "destroy resource: a",
+                             "destroy resource: m", "destroy resource: u", "message : end of demo"}));
+}

@@ -1,0 +1,53 @@
+// The frame loop allocates nothing: a run of many frames makes exactly as many
+// heap allocations as a run of a few. Each run happens in a child process, so
+// both start from the same state.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/Player.h"
+#include "support/HeapAllocationCounter.h"
+#include "support/TestSupport.h"
+
+namespace {
+// Heap allocations made by one headless run that ends at `frames`; -1 when
+// the child failed.
+long allocationsOfRun(int frames) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    PlatformOptions options;
+    options.headless = true;
+    options.framesPerSecond = 10.0;
+    options.escapeAtFrame = frames;
+    long before = heapAllocations().load();
+    int status = runPlayer(options);
+    long count = status == 0 ? heapAllocations().load() - before : -1;
+    ssize_t written = write(channel[1], &count, sizeof count);
+    _exit(written == sizeof count ? 0 : 1);
+  }
+  close(channel[1]);
+  long count = -1;
+  if (read(channel[0], &count, sizeof count) != sizeof count) count = -1;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return count;
+}
+}  // namespace
+
+TEST(FrameAllocation, FramesAllocateNothing) {
+  ScopedDemoDir dir;
+  writeFile("config.txt",
+            "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
+            "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND\n");
+  writeFile("main.txt", "wait 99999\n");
+  long few = allocationsOfRun(3);
+  long many = allocationsOfRun(60);
+  ASSERT_GT(few, 0);
+  EXPECT_EQ(many, few) << few;
+}

@@ -1,0 +1,64 @@
+#include "core/Modifier.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ScriptFixture.h"
+
+namespace {
+class ModifierTest : public ScriptFixture {
+ protected:
+  ProbeEffect& probe(const std::string& name) { return static_cast<ProbeEffect&>(repository().aquire<Modifier>(name)); }
+};
+}  // namespace
+
+TEST_F(ModifierTest, BlocksSetParameters) {
+  create("Probe a {}");
+  EXPECT_EQ(probe("a").amount.value, 0.0f);
+  EXPECT_EQ(probe("a").label.value, "probe");
+  create("Probe b {amount=const 1 amount = const 2 label=\"x\"}");
+  EXPECT_EQ(probe("b").amount.value, 2.0f);
+  EXPECT_EQ(probe("b").label.value, "x");
+  repository().modify(script("b { amount = const 5 }"));
+  EXPECT_EQ(probe("b").amount.value, 5.0f);
+}
+
+TEST_F(ModifierTest, BlockFailureTexts) {
+  create("Probe fx {}");
+  struct Case {
+    std::string text;
+    bool creation;
+    std::string message;
+  } cases[] = {
+      {"Probe g ( }", true, "line 1 of s2.txt: expected token is '{' the token was '('"},
+      {"Probe g { Amount = const 1 }", true, "line 1 of s3.txt: Modifier::create: parameter not declared :Amount"},
+      {"Probe g { nope }", true, "line 1 of s4.txt: Modifier::create: parameter not declared :nope"},
+      {"Probe g { amount const 1 }", true, "line 1 of s5.txt: expected token is '=' the token was 'const'"},
+      {"Probe g {\n", true, "line 2 of s6.txt: Modifier::create: parameter not declared :\n"},
+      {"fx { nope = 1 }", false, "line 1 of s7.txt: Modifier::create: parameter not declared :nope"},
+      {"fx { label = oops }", false, "line 1 of s8.txt: Modifier::modify: parameter is an initializer :label"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf([&] {
+                if (c.creation)
+                  create(c.text);
+                else
+                  repository().modify(script(c.text));
+              }),
+              c.message);
+  }
+  EXPECT_EQ(repository().find("g"), nullptr);
+}
+
+TEST_F(ModifierTest, ModifyKeepsSettingsReadBeforeAnError) {
+  create("Probe fx {}");
+  errorOf([&] { repository().modify(script("fx { amount = const 3 nope = 1 }")); });
+  EXPECT_EQ(probe("fx").amount.value, 3.0f);
+}
+
+TEST_F(ModifierTest, DeclareAndAquireTexts) {
+  ProbeEffect effect;
+  EXPECT_EQ(errorOf([&] { effect.declare("amount", std::make_unique<BooleanParameter>(true)); }),
+            "Modifier::declare: parameter already declared");
+  EXPECT_EQ(errorOf([&] { effect.aquire("missing"); }), "Modifier::aquire: parameter not found : missing");
+  EXPECT_EQ(&effect.aquire("amount"), &effect.amount);
+}

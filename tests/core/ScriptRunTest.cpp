@@ -1,0 +1,86 @@
+// Whole runs of the player over a script, through the built binary.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/LogStream.h"
+#include "support/TestSupport.h"
+
+TEST(ScriptRun, TheTimelineLogsItsCommands) {
+  ScopedDemoDir dir;
+  writeFile("sub.txt", "create Float g = pivot 1\nwait 999999");
+  RunResult run = runScript(dir,
+                            "create Float f = linear [ 0 , 10 , 1 ]\n"
+                            "create Interpreter sub { filename = \"sub.txt\" }\n"
+                            "play sub 0 1 0 1 0\n"
+                            "wait 0.1\n"
+                            "modify f [ 0 , 20 , 1 ]\n"
+                            "destroy f\n"
+                            "play sub 0 0.05 0 1 0\n"
+                            "end\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", kDashLine, "", "create resource f - type is Float",
+                             "create resource sub - type is Interpreter", "", "waitTime : 0.1", kDashLine, "",
+                             "create resource g - type is Float", "modify resource f", "destroy resource: f",
+                             "play once (deadline miss): sub at time 0.05", "", kDashLine, "message : end of demo"}));
+}
+
+TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
+  struct Case {
+    std::string mainText;
+    std::string message;
+  } cases[] = {
+      {"create Float f = pivot 1\n"
+       "create Interpreter sub { framerate = f }\n"
+       "destroy f\nend\n",
+       "Repository::destroy: can not destroy f: at least one Parameter currently reference this symbol"},
+      {"create Foo x end\n", "line 1 of main.txt: Repository::create: unknow resource type : Foo"},
+      {"wait 0\n", "line 2 of main.txt: command interpreter : unknow keyword : \n"},
+  };
+  for (const Case& c : cases) {
+    ScopedDemoDir dir;
+    writeFile("script.txt", "wait 999999");
+    RunResult run = runScript(dir, c.mainText);
+    EXPECT_EQ(run.exitStatus, 1) << c.mainText;
+    EXPECT_TRUE(logHasException(c.message));
+  }
+}
+
+TEST(ScriptRun, ArchiveModeFindsMainTxtWhateverItsCase) {
+  ScopedDemoDir dir;
+  writeZip("demo.zip", {{"MAIN.TXT", "wait 0.02 end"}});
+  RunResult run = runScript(dir, "", "ARCHIVE demo.zip");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"waitTime : 0.02", "message : end of demo"}));
+}
+
+TEST(ScriptRun, DocumentationWritesTheManual) {
+  ScopedDemoDir dir;
+  RunResult run = runScript(dir, "end\n", "DOCUMENTATION\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  std::string manual = readFile("reference_manual.txt");
+  std::string dashes = kDashLine;
+  std::string start = "Repository : registered resources listing :\n" + dashes + "\n\n";
+  std::string end = "\n\nEnd of Repository resources-listing\n" + dashes + "\n\n";
+  EXPECT_EQ(manual.substr(0, start.size()), start);
+  ASSERT_GE(manual.size(), end.size());
+  EXPECT_EQ(manual.substr(manual.size() - end.size()), end);
+  EXPECT_NE(manual.find("\n\nInterpreter -> Effect: execute a subscript of a demo\n"
+                        "  parameters :\n"
+                        "\n"
+                        "  - filename : initializer : script to execute\n"
+                        "    default string = script.txt\n"
+                        "\n"
+                        "  - framerate : usefull for frame dependent effects (motion blur, feedback, ...)\n"
+                        "    default value = 9999, range = [0,9999]\n"
+                        "\n\n\n"),
+            std::string::npos);
+}
+
+TEST(ScriptRun, AManualThatCannotBeOpenedIsSkipped) {
+  ScopedDemoDir dir;
+  std::filesystem::create_directory("reference_manual.txt");
+  RunResult run = runScript(dir, "end\n", "DOCUMENTATION\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", "message : end of demo"}));
+}
