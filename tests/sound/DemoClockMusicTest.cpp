@@ -123,14 +123,13 @@ TEST(DemoClockMusic, ThePlayerCapturesTheSoundOfEveryPicture) {
     writeFile("config.txt", std::string("sizex = 8 sizey = 8 height = 8 height_offset = 0 max_64k_slots = 1 "
                                         "max_screen_slots = 1 max_polys = 1 max_verts = 1 max_edges = 1 ") +
                                 (noSound ? "NOSOUND" : ""));
-    writeFile("main.txt", "end\n");
-    RunResult result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=25", "DEMOPLAYER_FRAMES=7",
-                                                  "DEMOPLAYER_CAPTURE=" + dir.path()});
+    writeFile("main.txt", "wait 0.2\nend\n");
+    RunResult result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=25", "DEMOPLAYER_CAPTURE=" + dir.path()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     int pictures = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       pictures += entry.path().extension() == ".png";
-    EXPECT_GT(pictures, 0);
+    EXPECT_EQ(pictures, 5) << "0.2 s at 25 pictures a second";
     if (noSound) {
       EXPECT_FALSE(std::filesystem::exists(dir.path() + "/audio.wav"));
     } else {
