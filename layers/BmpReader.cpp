@@ -115,7 +115,7 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
     std::printf("\n\nFile : %s\n\n", fileName.c_str());
     return -1;
   }
-  if (in.failed()) return -1;
+  if (bytes.size() < kHeaderBytes) return -1;
   const int bits = h.bitsPerPixel;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
     std::printf("\nError : Unsupported biBitCount.\n\n");

@@ -10,7 +10,8 @@
 // pixel data offset) / height.
 //
 // Input is untrusted: nothing is read outside `bytes` (pixel data cut short
-// read as 0); a width or height below 1, width x height above `maxPixels`, a
+// read as 0); a file shorter than the 54 header bytes, a width or height
+// below 1, width x height above `maxPixels`, a
 // pixel data offset past the file size field, or a stride shorter than one row
 // is refused before allocating. Run-length data end at the end of the file,
 // at the end-of-picture escape or once the rows run past the top; pixels
