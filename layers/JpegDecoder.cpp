@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -39,8 +42,40 @@ void cmykRowToRgb(uint32_t* row, size_t width, bool inverted) {
   }
 }
 
-void clearAlphaRow(uint32_t* row, size_t width) {
-  for (size_t x = 0; x < width; ++x) row[x] &= 0x00FFFFFF;
+// The library fills the fourth byte of BGRX pixels with 0xFF; pictures keep
+// alpha 0. This pass is most of what the decoder adds to the library's own
+// time, hence the widest vectors the processor has.
+void clearAlphaRowPlain(uint32_t* row, size_t width) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= width; x += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colourBytes));
+  }
+#endif
+  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void clearAlphaRowAvx2(uint32_t* row, size_t width) {
+  size_t x = 0;
+  const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+  for (; x + 8 <= width; x += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + x);
+    _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), colourBytes));
+  }
+  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+}
+#endif
+
+using ClearAlphaRow = void (*)(uint32_t*, size_t);
+
+ClearAlphaRow pickClearAlphaRow() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return clearAlphaRowAvx2;
+#endif
+  return clearAlphaRowPlain;
 }
 }  // namespace
 
@@ -66,7 +101,6 @@ JpegDecoder::JpegDecoder(uint64_t maxPixels) : state_(std::make_unique<State>())
   // pixel cover every sampling of a picture within the pixel cap.
   s.info.mem->max_memory_to_use = static_cast<long>(maxPixels * 8 + (16 << 20));
   s.progress.progress_monitor = limitScans;
-  s.info.progress = &s.progress;
 }
 
 JpegDecoder::~JpegDecoder() { release(); }
@@ -86,6 +120,8 @@ bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
     jpeg_abort_decompress(&s.info);
     return false;
   }
+  // Only files of several scans can be made to loop over the picture.
+  s.info.progress = jpeg_has_multiple_scans(&s.info) ? &s.progress : nullptr;
   s.headerRead = true;
   return true;
 }
@@ -108,6 +144,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
   }
   const bool cmyk = channels == 4;
   const bool inverted = cmyk && s.info.saw_Adobe_marker;
+  static const ClearAlphaRow clearAlphaRow = pickClearAlphaRow();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
     return false;

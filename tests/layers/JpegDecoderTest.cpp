@@ -5,44 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
-
 #include "layers/ImageFixtures.h"
+#include "support/JpegTestWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
-// A 16 x 8 JPEG written by libjpeg-turbo from raw samples of `components`
-// channels: the left half `left`, the right half `right`.
+// A 16 x 8 JPEG of `components` channels: the left half `left`, the right half `right`.
 std::vector<uint8_t> writeJpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobeMarker,
                                const std::vector<uint8_t>& left, const std::vector<uint8_t>& right) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = 16;
-  info.image_height = 8;
-  info.input_components = components;
-  info.in_color_space = input;
-  jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, stored);
-  info.write_Adobe_marker = adobeMarker;
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row;
-  for (int x = 0; x < 16; ++x) row.insert(row.end(), (x < 8 ? left : right).begin(), (x < 8 ? left : right).end());
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
+  JpegTestPicture picture{16, 8, components, input, stored, adobeMarker, true, 100, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) picture.samples.insert(picture.samples.end(), (x < 8 ? left : right).begin(),
+                                                         (x < 8 ? left : right).end());
+  return writeTestJpeg(picture);
 }
 
 int channelDistance(uint32_t a, uint32_t b) {
