@@ -11,7 +11,9 @@
 #include "layers/GifReader.h"
 #include "layers/JpegDecoder.h"
 #include "layers/PcxReader.h"
+#include "core/Error.h"
 #include "layers/RleFile.h"
+#include "layers/RlePacker.h"
 
 constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 20;
 
@@ -59,7 +61,42 @@ inline int fuzzJpeg(std::span<const uint8_t> bytes) {
   return static_cast<int>(result);
 }
 
+// Packs the bytes as a sprite (the first byte picks the width, the rest are
+// halved into indices and alphas) and checks that the packed data are valid
+// and give back every pixel; a packer fault stops the process.
+inline void fuzzRlePacker(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 3) return;
+  const int width = 1 + bytes[0] % 97;
+  const size_t half = (bytes.size() - 1) / 2;
+  const int height = static_cast<int>(half / static_cast<size_t>(width));
+  if (height < 1) return;
+  std::span<const uint8_t> indices = bytes.subspan(1, half), alphas = bytes.subspan(1 + half, half);
+  std::vector<uint8_t> packed;
+  try {
+    packed = packRleSprite(indices, alphas, width, height);
+  } catch (const error&) {
+    return;  // too detailled
+  }
+  if (!rlePackedDataValid(packed, width, height)) __builtin_trap();
+  for (int y = 0; y < height; ++y) {
+    size_t at = packed[4 * y] | packed[4 * y + 1] << 8 | size_t{packed[4 * y + 2]} << 16 | size_t{packed[4 * y + 3]} << 24;
+    size_t pixel = static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width;) {
+      int count = static_cast<int16_t>(packed[at] | packed[at + 1] << 8);
+      at += 2;
+      int n = count < 0 ? -count : count <= 1024 ? count : count - 1024;
+      for (int i = 0; i < n; ++i, ++x, ++pixel) {
+        uint8_t alpha = count > 1024 ? packed[at + 2 * i] : packed[at];
+        uint8_t index = count < 0 ? packed[at + 1] : count <= 1024 ? packed[at + 1 + i] : packed[at + 2 * i + 1];
+        if (alpha != alphas[pixel] || index != indices[pixel]) __builtin_trap();
+      }
+      at += count < 0 ? 2 : count <= 1024 ? 1 + n : 2 * n;
+    }
+  }
+}
+
 inline int fuzzRle(std::span<const uint8_t> bytes) {
+  fuzzRlePacker(bytes);
   RleSprite sprite;
   int result = readRleFile(bytes, sprite, kFuzzMaxPixels);
   ColorTable palette{};
