@@ -97,7 +97,7 @@ int runPlayer(const PlatformOptions& options) {
     }
     makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
-    initSound(timer);
+    initSound(timer, options);
     // The text console and its glyph sheet.
     CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
@@ -110,6 +110,7 @@ int runPlayer(const PlatformOptions& options) {
       // Count the frame and draw the counters.
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
+      soundFramePresented();
     }
   } catch (const PlatformError& failure) {
     std::fprintf(stderr, "demoplayer: %s\n", failure.what());

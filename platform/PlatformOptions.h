@@ -1,9 +1,11 @@
 #pragma once
 // How the player meets the machine, read once from the environment:
-//   DEMOPLAYER_HEADLESS=1        no window and no sound device
-//   DEMOPLAYER_FPS=R             virtual clock: exactly 1/R s per presented frame
+//   DEMOPLAYER_HEADLESS=1        no window and no sound device (music is mixed unheard)
+//   DEMOPLAYER_FPS=R             virtual clock: exactly 1/R s per presented frame,
+//                                and 1/R s of music mixed per frame, unheard
 //   DEMOPLAYER_FRAMES=N          Escape is reported from frame N on
-//   DEMOPLAYER_CAPTURE=DIR       presented frames go to DIR/frame-NNNNNN.png
+//   DEMOPLAYER_CAPTURE=DIR       presented frames go to DIR/frame-NNNNNN.png and,
+//                                without a sound device, the music to DIR/audio.wav
 //   DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K (default 1)
 // With no display available the player also runs headless.
 #include <cstdint>

@@ -1,37 +1,189 @@
 #include "sound/DemoClock.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+
+#include "core/DemoPath.h"
+#include "core/Error.h"
+#include "core/FloatConversion.h"
+#include "core/LogStream.h"
+#include "platform/PlatformOptions.h"
+#include "platform/SoundSystem.h"
 #include "platform/Timer.h"
 
 namespace {
+constexpr int kMixRate = 44100;
+constexpr int kChannels = 32;
+constexpr float kLevelSlewPerSecond = 2.5f;
+
 struct SoundState {
   float timeOffset = 0.0f;
   Timer* demoTimer = nullptr;
   bool noSound = false;
+  int currentModule = 0;
+  int currentStream = 0;
+  int streamChannel = 0;
+  float lastLevel = 0.0f;
+  float lastLevelTime = 0.0f;
+  // The music has played to its end and the timer runs on from its last position.
+  bool musicOnTimer = false;
+  std::unique_ptr<SoundSystem> system;  // null under noSound and before initSound
 };
 
 SoundState& sound() {
   static SoundState state;
   return state;
 }
+
+void restartTimer(SoundState& state, double seconds) {
+  if (!state.demoTimer) return;
+  state.demoTimer->stop();
+  state.demoTimer->set(seconds);
+  state.demoTimer->start();
+}
+
+void stopMusic(SoundState& state) {
+  if (state.currentModule) {
+    state.system->stopModule(state.currentModule);
+    state.system->freeModule(state.currentModule);
+  }
+  if (state.currentStream) {
+    state.system->stopStream(state.currentStream);
+    state.system->closeStream(state.currentStream);
+  }
+  state.currentModule = 0;
+  state.currentStream = 0;
+}
+
+// Steps 4 to 7 of a player's start; false when noSound ends it there.
+bool beginMusicStart(SoundState& state, const std::string& fileName, float timeOffset, const char* who) {
+  requireInsideDemoFolder(fileName, who);
+  restartTimer(state, 0.0);
+  state.timeOffset = timeOffset;
+  state.musicOnTimer = false;
+  stopMusic(state);
+  if (state.noSound || !state.system) return false;
+  logStream() << "loading of " << fileName << std::endl;
+  return true;
+}
+
+void endMusicLoad(int handle, const std::string& fileName) {
+  if (!handle) logStream() << "loading of " << fileName << " failed" << std::endl;
+  logStream() << "playing of " << fileName << std::endl;
+}
+
+// The music's time in seconds; once its end has been heard, the timer carries
+// on from there instead, so a wait past the end of the music still ends.
+float musicTime(SoundState& state, bool finished, int ms) {
+  if (finished) {
+    restartTimer(state, ms / 1000.0);
+    state.musicOnTimer = true;
+  }
+  return static_cast<float>(ms) / 1000.0f + state.timeOffset;
+}
 }  // namespace
 
 void disableSound() { sound().noSound = true; }
 bool soundDisabled() { return sound().noSound; }
 
-void initSound(Timer& timer) {
+void initSound(Timer& timer, const PlatformOptions& options) {
+  initSound(timer, [&options] { return makeSoundSystem(options); });
+}
+
+void initSound(Timer& timer, const SoundSystemFactory& makeSystem) {
+  closeSound();  // a second start-up replaces the first one's sound system
   SoundState& state = sound();
   state.demoTimer = &timer;
-  timer.stop();
-  timer.set(0.0);
-  timer.start();
+  restartTimer(state, 0.0);
+  state.timeOffset = 0.0f;
+  if (state.noSound) return;
+  state.system = makeSystem();
+  if (std::optional<SoundLibrary> outdated = state.system->outdatedLibrary())
+    throw error(std::string(outdated->name) + " : wrong dll version or " + outdated->file + " not found");
+  if (!state.system->init(kMixRate, kChannels)) throw error("SDL2 : sound init failure !");
 }
 
 float demoTime() {
   SoundState& state = sound();
+  if (!state.musicOnTimer) {
+    if (state.currentModule) {
+      bool finished = state.system->moduleFinished(state.currentModule);
+      return musicTime(state, finished, state.system->moduleTimeMs(state.currentModule));
+    }
+    if (state.currentStream) {
+      bool finished = state.system->streamFinished(state.currentStream);
+      return musicTime(state, finished, state.system->streamTimeMs(state.currentStream));
+    }
+  }
   double timerSeconds = state.demoTimer ? state.demoTimer->time() : 0.0;
-  return static_cast<float>(timerSeconds) + state.timeOffset;
+  return static_cast<float>(timerSeconds + state.timeOffset);
 }
 
-void closeSound() {}
+float soundLevel() {
+  SoundState& state = sound();
+  float reading = 0.0f;
+  if (!state.noSound && state.system) reading = state.system->channelLevel(state.streamChannel);
+  reading = reading > 0.0f ? std::min(reading, 1.0f) : 0.0f;  // NaN reads 0
+  float t = demoTime();
+  // A clock that went back (a player restarted it) holds the level for this
+  // call; with the elapsed time taken with its sign the step would turn
+  // negative and push the level out of 0..1.
+  float step = std::max(t - state.lastLevelTime, 0.0f) * kLevelSlewPerSecond;
+  state.lastLevelTime = t;
+  float difference = reading - state.lastLevel;
+  if (difference > step) state.lastLevel += step;
+  else if (difference < -step) state.lastLevel -= step;
+  else state.lastLevel = reading;
+  return state.lastLevel;
+}
 
-void resetSoundForTests() { sound() = SoundState{}; }
+void soundFramePresented() {
+  SoundState& state = sound();
+  if (state.system) state.system->framePresented();
+}
+
+void closeSound() {
+  SoundState& state = sound();
+  if (state.system) stopMusic(state);
+  if (!state.noSound && state.system) state.system->close();
+  state.system.reset();
+}
+
+void startModule(const std::string& fileName, int order, float timeOffset, const char* who) {
+  SoundState& state = sound();
+  if (!beginMusicStart(state, fileName, timeOffset, who)) return;
+  state.currentModule = state.system->loadModule(fileName);
+  endMusicLoad(state.currentModule, fileName);
+  state.system->playModule(state.currentModule);
+  state.system->setModuleOrder(state.currentModule, order);
+}
+
+void startStream(const std::string& fileName, int order, float timeOffset, const char* who) {
+  SoundState& state = sound();
+  if (!beginMusicStart(state, fileName, timeOffset, who)) return;
+  state.currentStream = state.system->openStream(fileName);
+  endMusicLoad(state.currentStream, fileName);
+  state.streamChannel = state.system->playStream(state.currentStream);
+  int64_t ms = std::clamp<int64_t>(static_cast<int64_t>(order) * 1000, 0, INT32_MAX);
+  state.system->setStreamTimeMs(state.currentStream, static_cast<int>(ms));
+}
+
+bool musicLoaded() {
+  SoundState& state = sound();
+  return state.currentModule != 0 || state.currentStream != 0;
+}
+
+void setMusicVolume(float volume) {
+  SoundState& state = sound();
+  if (!musicLoaded()) return;
+  int k = std::clamp(truncToInt(volume * 255.0f), 0, 255);
+  if (state.currentModule) state.system->setModuleMasterVolume(state.currentModule, k);
+  else state.system->setChannelVolume(state.streamChannel, k);
+}
+
+void resetSoundForTests() {
+  SoundState& state = sound();
+  if (state.system) state.system->close();
+  state = SoundState{};
+}

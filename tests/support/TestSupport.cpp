@@ -17,6 +17,16 @@
 
 #include "core/LayerManager.h"
 
+namespace {
+// No test may reach a real screen or sound card, whatever the environment.
+const bool kQuietEnvironment = [] {
+  setenv("DEMOPLAYER_HEADLESS", "1", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  return true;
+}();
+}  // namespace
+
 ScopedDemoDir::ScopedDemoDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

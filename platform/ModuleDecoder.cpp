@@ -1,0 +1,49 @@
+#include "platform/ModuleDecoder.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+namespace {
+// Larger files are no music module a demo would ship; refusing them keeps a
+// stray file name from reading gigabytes into memory.
+constexpr std::streamoff kMaxModuleBytes = 256 << 20;
+
+bool readWholeFile(const std::string& fileName, std::vector<char>& bytes) {
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::streamoff size = in.tellg();
+  if (size <= 0 || size > kMaxModuleBytes) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(bytes.data(), size));
+}
+}  // namespace
+
+std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& fileName, int outputRate) {
+  std::vector<char> bytes;
+  if (!readWholeFile(fileName, bytes)) return nullptr;
+  // "stop": the song ends at its last row, without the default fade-out tail.
+  const openmpt_module_initial_ctl controls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+  openmpt_module* module =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, controls);
+  if (!module) return nullptr;
+  openmpt_module_set_repeat_count(module, 0);
+  return std::unique_ptr<ModuleDecoder>(new ModuleDecoder(module, outputRate));
+}
+
+ModuleDecoder::~ModuleDecoder() { openmpt_module_destroy(module_); }
+
+int ModuleDecoder::render(float* stereo, int frames) {
+  return static_cast<int>(
+      openmpt_module_read_interleaved_float_stereo(module_, outputRate_, static_cast<size_t>(frames), stereo));
+}
+
+std::optional<int64_t> ModuleDecoder::seekToOrder(int order) {
+  if (order < 0 || order >= openmpt_module_get_num_orders(module_)) return std::nullopt;
+  double seconds = openmpt_module_set_position_order_row(module_, order, 0);
+  return std::llround(seconds * outputRate_);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Music modules (MOD, S3M, XM, IT and the other formats libopenmpt reads),
+// played once from the start; the song stops at its end instead of looping.
+#include <memory>
+#include <string>
+
+#include "platform/MusicDecoder.h"
+
+struct openmpt_module;
+
+class ModuleDecoder final : public MusicDecoder {
+ public:
+  // Reads the whole file from disk; nullptr when it cannot be read or is no
+  // module libopenmpt knows.
+  static std::unique_ptr<ModuleDecoder> open(const std::string& fileName, int outputRate);
+  ~ModuleDecoder() override;
+  ModuleDecoder(const ModuleDecoder&) = delete;
+  ModuleDecoder& operator=(const ModuleDecoder&) = delete;
+
+  int render(float* stereo, int frames) override;
+  // Order positions past the song's end are refused (nothing).
+  std::optional<int64_t> seekToOrder(int order) override;
+
+ private:
+  ModuleDecoder(openmpt_module* module, int outputRate) : module_(module), outputRate_(outputRate) {}
+  openmpt_module* module_;
+  int outputRate_;
+};

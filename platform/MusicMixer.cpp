@@ -1,0 +1,221 @@
+#include "platform/MusicMixer.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/MixRows.h"
+#include "platform/ModuleDecoder.h"
+#include "platform/Mp3Decoder.h"
+
+
+MusicMixer::MusicMixer() = default;
+MusicMixer::~MusicMixer() = default;
+
+std::optional<SoundLibrary> MusicMixer::outdatedLibrary() {
+  SDL_version sdl;
+  SDL_GetVersion(&sdl);  // SDL_AudioStream came with 2.0.7
+  if (SDL_VERSIONNUM(sdl.major, sdl.minor, sdl.patch) < SDL_VERSIONNUM(2, 0, 7))
+    return SoundLibrary{"SDL2", "libSDL2-2.0.so.0"};
+  if (openmpt_get_library_version() < 0x00030000u)  // 0.3: the create2 family
+    return SoundLibrary{"libopenmpt", "libopenmpt.so.0"};
+  return std::nullopt;
+}
+
+void MusicMixer::enableMixing(int rate, int maxChannels) {
+  std::lock_guard<std::mutex> guard(lock_);
+  scratch_.assign(2 * kBlockFrames, 0.0f);
+  maxChannels_ = std::clamp(maxChannels, 1, 1024);
+  rate_ = rate;
+}
+
+void MusicMixer::disableMixing() {
+  for (Slot& slot : slots_)
+    if (slot.handle) release(slot.handle, slot.kind);
+  std::lock_guard<std::mutex> guard(lock_);
+  rate_ = 0;
+}
+
+int MusicMixer::loadModule(const std::string& fileName) {
+  if (!mixingEnabled()) return 0;
+  return insert(Kind::Module, ModuleDecoder::open(fileName, rate_));
+}
+
+int MusicMixer::openStream(const std::string& fileName) {
+  if (!mixingEnabled()) return 0;
+  return insert(Kind::Stream, Mp3Decoder::open(fileName, rate_));
+}
+
+int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder) {
+  if (!decoder) return 0;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (int index = 0; index < kMaxMusic; ++index) {
+    Slot& slot = slots_[index];
+    if (slot.handle) continue;
+    slot.handle = static_cast<int>(((nextSerial_ & 0x0FFFFFFFu) << 3) | static_cast<uint32_t>(index));
+    nextSerial_ = (nextSerial_ & 0x0FFFFFFFu) == 0x0FFFFFFFu ? 1u : nextSerial_ + 1u;
+    slot.kind = kind;
+    slot.decoder = std::move(decoder);
+    slot.channel = -1;
+    slot.gain = 1.0f;
+    reposition(slot, 0);
+    return slot.handle;
+  }
+  return 0;
+}
+
+MusicMixer::Slot* MusicMixer::find(int handle, Kind kind) {
+  if (handle <= 0) return nullptr;
+  Slot& slot = slots_[handle & (kMaxMusic - 1)];
+  return slot.handle == handle && slot.kind == kind ? &slot : nullptr;
+}
+
+MusicMixer::Slot* MusicMixer::onChannel(int channel) {
+  if (channel < 0) return nullptr;
+  for (Slot& slot : slots_)
+    if (slot.handle && slot.channel == channel) return &slot;
+  return nullptr;
+}
+
+int MusicMixer::play(int handle, Kind kind) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Slot* slot = find(handle, kind);
+  if (!slot) return -1;
+  if (slot->channel >= 0) return slot->channel;
+  for (int channel = 0; channel < maxChannels_; ++channel) {
+    if (onChannel(channel)) continue;
+    slot->channel = channel;
+    reposition(*slot, slot->position);
+    return channel;
+  }
+  return -1;
+}
+
+void MusicMixer::stop(int handle, Kind kind) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Slot* slot = find(handle, kind)) {
+    slot->channel = -1;
+    publish(*slot, slot->position, mixedFrames_, 0.0f);
+  }
+}
+
+void MusicMixer::release(int handle, Kind kind) {
+  std::unique_ptr<MusicDecoder> decoder;  // destroyed after the lock is given back
+  std::lock_guard<std::mutex> guard(lock_);
+  Slot* slot = find(handle, kind);
+  if (!slot) return;
+  decoder = std::move(slot->decoder);
+  slot->handle = 0;
+  slot->kind = Kind::None;
+  slot->channel = -1;
+  slot->position = 0;
+  slot->ended = false;
+  slot->clock.store(SourceClock{});
+}
+
+void MusicMixer::setModuleOrder(int module, int order) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Slot* slot = find(module, Kind::Module))
+    if (std::optional<int64_t> position = slot->decoder->seekToOrder(order)) reposition(*slot, *position);
+}
+
+void MusicMixer::setStreamTimeMs(int stream, int ms) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Slot* slot = find(stream, Kind::Stream))
+    if (std::optional<int64_t> position = slot->decoder->seekToMs(ms)) reposition(*slot, *position);
+}
+
+void MusicMixer::setGain(Slot& slot, int volume) { slot.gain = static_cast<float>(std::clamp(volume, 0, 255)) / 255.0f; }
+
+void MusicMixer::setModuleMasterVolume(int module, int volume) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Slot* slot = find(module, Kind::Module)) setGain(*slot, volume);
+}
+
+void MusicMixer::setChannelVolume(int channel, int volume) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Slot* slot = onChannel(channel)) setGain(*slot, volume);
+}
+
+float MusicMixer::channelLevel(int channel) {
+  Slot* slot = onChannel(channel);
+  return slot ? slot->clock.load().level : 0.0f;
+}
+
+void MusicMixer::reposition(Slot& slot, int64_t position) {
+  slot.position = position;
+  slot.floor = position;
+  slot.ended = false;
+  ++slot.generation;
+  publish(slot, position, mixedFrames_, 0.0f);
+}
+
+void MusicMixer::publish(Slot& slot, int64_t blockStart, int64_t blockOutputFrame, float level) {
+  SourceClock clock;
+  clock.generation = slot.generation;
+  clock.playing = slot.channel >= 0;
+  clock.ended = slot.ended;
+  clock.level = level;
+  clock.floorFrames = slot.floor;
+  clock.blockStartFrames = blockStart;
+  clock.blockEndFrames = slot.position;
+  clock.blockOutputFrame = blockOutputFrame;
+  slot.clock.store(clock);
+}
+
+int64_t MusicMixer::heardPosition(Slot& slot) {
+  SourceClock clock = slot.clock.load();
+  int64_t heard = heardFrames(clock);
+  if (clock.generation == slot.lastHeardGeneration) heard = std::max(heard, slot.lastHeard);
+  slot.lastHeard = heard;
+  slot.lastHeardGeneration = clock.generation;
+  return heard;
+}
+
+int MusicMixer::timeMs(int handle, Kind kind) {
+  Slot* slot = find(handle, kind);
+  if (!slot || !mixingEnabled()) return 0;
+  return static_cast<int>(std::min<int64_t>(heardPosition(*slot) * 1000 / rate_, INT32_MAX));
+}
+
+bool MusicMixer::finished(int handle, Kind kind) {
+  Slot* slot = find(handle, kind);
+  if (!slot) return false;
+  SourceClock clock = slot->clock.load();
+  return clock.ended && heardPosition(*slot) >= clock.blockEndFrames;
+}
+
+int64_t MusicMixer::mix(float* stereo, int frames) {
+  std::lock_guard<std::mutex> guard(lock_);
+  int64_t blockOutputFrame = mixedFrames_;
+  mixedFrames_ += frames;
+  // The first piece renders straight into the output, and what it leaves
+  // unfilled (at its end) is made silent; the others render into the scratch
+  // block and are added.
+  bool first = true;
+  for (Slot& slot : slots_) {
+    if (!mixingEnabled() || !slot.handle || slot.channel < 0) continue;
+    int64_t blockStart = slot.position;
+    float peak = 0.0f;
+    int done = 0;
+    while (done < frames && !slot.ended) {
+      int wanted = std::min(kBlockFrames, frames - done);
+      float* out = stereo + 2 * static_cast<size_t>(done);
+      int got = std::clamp(slot.decoder->render(first ? out : scratch_.data(), wanted), 0, wanted);
+      size_t samples = 2 * static_cast<size_t>(got);
+      peak = std::max(peak, first ? scaleWithPeak(out, samples, slot.gain)
+                                  : addScaledWithPeak(out, scratch_.data(), samples, slot.gain));
+      slot.position += got;
+      done += got;
+      slot.ended = got < wanted;
+    }
+    if (first) std::fill(stereo + 2 * static_cast<size_t>(done), stereo + 2 * static_cast<size_t>(frames), 0.0f);
+    publish(slot, blockStart, blockOutputFrame, peak);
+    first = false;
+  }
+  if (first) std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
+  return blockOutputFrame;
+}

@@ -1,0 +1,78 @@
+// The sound card backend: an SDL2 audio device whose callback mixes the music.
+// Without a device (no audio driver, no card) it stays silent and every load
+// fails, as the null backend does; the player then runs on its timer.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/MusicMixer.h"
+
+namespace {
+int64_t steadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class SdlSoundSystem final : public MusicMixer {
+ public:
+  ~SdlSoundSystem() override { close(); }
+
+  bool init(int mixRate, int maxChannels) override {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return noDevice();
+    subsystemUp_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = mixRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &SdlSoundSystem::fill;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the card takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) return noDevice();
+    latencyFrames_ = obtained.samples > 0 ? obtained.samples : wanted.samples;
+    enableMixing(mixRate, maxChannels);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void close() override {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
+    device_ = 0;
+    disableMixing();
+    if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemUp_ = false;
+  }
+
+  void framePresented() override {}
+
+ protected:
+  int64_t heardFrames(const SourceClock& clock) const override {
+    return ::heardFrames(clock, callback_.load(), steadyNowNs(), rate(), latencyFrames_);
+  }
+
+ private:
+  bool noDevice() {
+    std::fprintf(stderr, "demoplayer: no sound device (%s), music is not played\n", SDL_GetError());
+    return true;
+  }
+
+  static void SDLCALL fill(void* user, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlSoundSystem*>(user);
+    int64_t now = steadyNowNs();
+    int64_t outputFrame = self->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    self->lastCallback_ = nextCallbackClock(self->lastCallback_, outputFrame, now, self->rate(), self->latencyFrames_);
+    self->callback_.store(self->lastCallback_);
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  bool subsystemUp_ = false;
+  int latencyFrames_ = 1024;
+  CallbackClock lastCallback_;  // the audio thread's own copy
+  SeqLocked<CallbackClock> callback_;
+};
+}  // namespace
+
+std::unique_ptr<SoundSystem> makeSdlSoundSystem() { return std::make_unique<SdlSoundSystem>(); }

@@ -1,0 +1,37 @@
+// The SDL backend through SDL's dummy audio driver, which runs the callback
+// at the device's pace and drops the sound: no card needed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
+#include "platform/SoundSystem.h"
+#include "support/TestMusic.h"
+#include "support/TestSupport.h"
+
+TEST(SdlSound, PlaysAModuleWithAClockThatNeverStepsBack) {
+  ScopedDemoDir dir;
+  writeFile("song.mod", makeTestModule(ModuleFormat::Mod, 1, 64));
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  PlatformOptions windowed;  // neither headless nor deterministic: the SDL backend
+  std::unique_ptr<SoundSystem> system = makeSoundSystem(windowed);
+  ASSERT_TRUE(system->init(44100, 32));
+  int module = system->loadModule("song.mod");
+  ASSERT_NE(module, 0) << "the dummy driver gives a device";
+  system->playModule(module);
+  int previous = 0;
+  // Waits for the callbacks to carry the music 300 ms on; no timing is checked.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (previous < 300 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int ms = system->moduleTimeMs(module);
+    ASSERT_GE(ms, previous);
+    previous = ms;
+  }
+  EXPECT_GE(previous, 300);
+  EXPECT_FALSE(system->moduleFinished(module));
+  system->stopModule(module);
+  system->freeModule(module);
+  system->close();
+}

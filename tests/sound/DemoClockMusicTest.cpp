@@ -1,0 +1,142 @@
+// The demo clock over the real rendered sound system, paced as the player's
+// frame loop paces it: read the time, present, advance the virtual clock,
+// then let the sound mix that frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/LogStream.h"
+#include "platform/PlatformOptions.h"
+#include "platform/Timer.h"
+#include "sound/DemoClock.h"
+#include "support/TestMusic.h"
+#include "support/TestSupport.h"
+
+namespace {
+constexpr int kFps = 25;
+constexpr size_t kFrameSamples = 44100 / kFps;  // stereo frames of sound a picture
+
+class DeterministicRun {
+ public:
+  explicit DeterministicRun(const std::string& captureDir = "") : timer_(frames_) {
+    resetSoundForTests();
+    PlatformOptions options;
+    options.headless = true;
+    options.framesPerSecond = kFps;
+    options.captureDir = captureDir;
+    initSound(timer_, options);
+  }
+  ~DeterministicRun() { resetSoundForTests(); }
+  // One pass of the frame loop; returns the demo time it read.
+  float frame() {
+    float t = demoTime();
+    frames_.advanceFrame();
+    soundFramePresented();
+    return t;
+  }
+
+ private:
+  FrameTimeSource frames_{kFps};
+  Timer timer_;
+};
+}  // namespace
+
+// As a script "ModulePlayer ... wait 2 end" would: the run reaches 2 s on the
+// music's clock after 50 pictures, and has written 2 s of the module.
+TEST(DemoClockMusic, AModuleOfEachFormatCarriesTheClockToTwoSeconds) {
+  for (const TestModuleFormat& format : kTestModuleFormats) {
+    SCOPED_TRACE(format.extension);
+    ScopedDemoDir dir;
+    std::string name = std::string("music.") + format.extension;
+    writeFile(name, makeTestModule(format.format, 4, 16));
+    int frames = 0;
+    {
+      DeterministicRun run(dir.path());
+      startModule(name, 0, 0.0f);
+      ASSERT_TRUE(musicLoaded());
+      while (run.frame() < 2.0f && frames < 1000) ++frames;
+      closeSound();
+    }
+    EXPECT_EQ(frames, 50);
+    TestWav wav = readTestWav(dir.path() + "/audio.wav");
+    EXPECT_TRUE(wav.wellFormed);
+    EXPECT_EQ(wav.samples.size(), 2 * 51 * kFrameSamples);
+    EXPECT_GT(peakOf(wav, 0, 51 * kFrameSamples), 8000);
+  }
+}
+
+TEST(DemoClockMusic, AfterTheEndOfTheMusicTheClockRunsOn) {
+  ScopedDemoDir dir;
+  writeFile("music.it", makeTestModule(ModuleFormat::It, 1, 8));  // 0.96 s
+  DeterministicRun run;
+  run.frame();
+  startModule("music.it", 0, 5.0f);
+  float previous = 0.0f;
+  std::vector<float> times;
+  for (int i = 0; i < 60; ++i) {
+    float t = run.frame();
+    ASSERT_GE(t, previous) << "frame " << i;
+    previous = t;
+    times.push_back(t);
+  }
+  EXPECT_NEAR(times[24], 5.96f, 1e-4) << "the last of the music";
+  EXPECT_NEAR(times[59], 5.96f + 35 * 0.04f, 0.041f) << "a picture's time at most is lost at the end";
+}
+
+TEST(DemoClockMusic, AnMp3StartsAtItsOrderInSeconds) {
+  ScopedDemoDir dir;
+  ASSERT_TRUE(encodeTestMp3("music.mp3", 44100, 2, 4));
+  DeterministicRun run;
+  startStream("music.mp3", 2, 0.5f);
+  EXPECT_NEAR(run.frame(), 2.5f, 1e-4);
+  for (int i = 0; i < 10; ++i) run.frame();
+  EXPECT_NEAR(run.frame(), 2.94f, 1e-4);
+  EXPECT_GT(soundLevel(), 0.0f);
+}
+
+TEST(DemoClockMusic, TheHeadlessRealTimeRunMixesUnheard) {
+  ScopedDemoDir dir;
+  writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 1, 16));
+  resetSoundForTests();
+  SteadyTimeSource steady;
+  Timer timer(steady);
+  PlatformOptions headless;
+  headless.headless = true;
+  initSound(timer, headless);
+  startModule("music.mod", 0, 0.0f);
+  EXPECT_TRUE(musicLoaded());
+  EXPECT_EQ(demoTime(), 0.0f) << "nothing is mixed before the first picture";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  soundFramePresented();
+  EXPECT_GE(demoTime(), 0.05f) << "a picture mixes the music up to the steady clock's time";
+  closeSound();
+  resetSoundForTests();
+}
+
+// The player's frame loop mixes one picture's sound after each present, and
+// under NOSOUND makes no sound at all.
+TEST(DemoClockMusic, ThePlayerCapturesTheSoundOfEveryPicture) {
+  for (bool noSound : {false, true}) {
+    ScopedDemoDir dir;
+    writeFile("config.txt", std::string("sizex = 8 sizey = 8 height = 8 height_offset = 0 max_64k_slots = 1 "
+                                        "max_screen_slots = 1 max_polys = 1 max_verts = 1 max_edges = 1 ") +
+                                (noSound ? "NOSOUND" : ""));
+    writeFile("main.txt", "wait 0.2\nend\n");
+    RunResult result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=25", "DEMOPLAYER_CAPTURE=" + dir.path()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 5) << "0.2 s at 25 pictures a second";
+    if (noSound) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() + "/audio.wav"));
+    } else {
+      TestWav wav = readTestWav(dir.path() + "/audio.wav");
+      EXPECT_TRUE(wav.wellFormed);
+      EXPECT_EQ(wav.samples.size(), 2 * pictures * kFrameSamples);
+      EXPECT_EQ(peakOf(wav, 0, wav.samples.size() / 2), 0) << "no music played";
+    }
+  }
+}

@@ -1,0 +1,296 @@
+// The demo clock over a recording stand-in for the sound system: every call
+// it receives is written down, and what it answers is set by the test.
+#include "sound/DemoClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/Error.h"
+#include "core/LogStream.h"
+#include "platform/SoundSystem.h"
+#include "platform/Timer.h"
+#include "support/TestSupport.h"
+
+namespace {
+class ManualTimeSource final : public TimeSource {
+ public:
+  double now() const override { return seconds; }
+  double seconds = 100.0;
+};
+
+struct FakeSound {
+  std::vector<std::string> calls;
+  int factoryCalls = 0;
+  std::optional<SoundLibrary> outdated;
+  bool initSucceeds = true;
+  bool loadsFail = false;
+  int nextHandle = 1;
+  int timeMs = 0;
+  bool finished = false;
+  int streamChannel = 0;
+  float level = 0.0f;
+};
+
+class RecordingSoundSystem final : public SoundSystem {
+ public:
+  explicit RecordingSoundSystem(FakeSound& fake) : fake_(fake) {}
+  std::optional<SoundLibrary> outdatedLibrary() override { return note("outdatedLibrary"), fake_.outdated; }
+  bool init(int rate, int channels) override { return note("init", rate, channels), fake_.initSucceeds; }
+  void close() override { note("close"); }
+  int loadModule(const std::string& name) override { return note("loadModule " + name), load(); }
+  void playModule(int m) override { note("playModule", m); }
+  void setModuleOrder(int m, int order) override { note("setModuleOrder", m, order); }
+  void stopModule(int m) override { note("stopModule", m); }
+  void freeModule(int m) override { note("freeModule", m); }
+  int moduleTimeMs(int m) override { return note("moduleTimeMs", m), fake_.timeMs; }
+  bool moduleFinished(int m) override { return note("moduleFinished", m), fake_.finished; }
+  void setModuleMasterVolume(int m, int v) override { note("setModuleMasterVolume", m, v); }
+  int openStream(const std::string& name) override { return note("openStream " + name), load(); }
+  int playStream(int s) override { return note("playStream", s), fake_.streamChannel; }
+  void setStreamTimeMs(int s, int ms) override { note("setStreamTimeMs", s, ms); }
+  int streamTimeMs(int s) override { return note("streamTimeMs", s), fake_.timeMs; }
+  bool streamFinished(int s) override { return note("streamFinished", s), fake_.finished; }
+  void stopStream(int s) override { note("stopStream", s); }
+  void closeStream(int s) override { note("closeStream", s); }
+  float channelLevel(int c) override { return note("channelLevel", c), fake_.level; }
+  void setChannelVolume(int c, int v) override { note("setChannelVolume", c, v); }
+  void framePresented() override { note("framePresented"); }
+
+ private:
+  template <class... Ints>
+  void note(const std::string& call, Ints... values) {
+    std::string text = call;
+    ((text += " " + std::to_string(values)), ...);
+    fake_.calls.push_back(text);
+  }
+  int load() { return fake_.loadsFail ? 0 : fake_.nextHandle++; }
+  FakeSound& fake_;
+};
+
+// Each test starts with a fresh clock, a timer reading 100 s on its source,
+// and a log in the test's folder.
+class DemoClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSoundForTests();
+    logstream::instance().setFileName(dir.path() + "/logfile.txt");
+    logstream::instance().reset();
+    logstream::instance().open();
+  }
+  void TearDown() override {
+    resetSoundForTests();
+    logstream::instance().reset();
+  }
+  void init() {
+    initSound(timer, [this] {
+      ++fake.factoryCalls;
+      return std::make_unique<RecordingSoundSystem>(fake);
+    });
+  }
+  // The calls made since the last look.
+  std::vector<std::string> takeCalls() { return std::exchange(fake.calls, {}); }
+  std::vector<std::string> logLinesWith(const std::string& word) {
+    std::vector<std::string> lines;
+    for (const std::string& line : readLines(dir.path() + "/logfile.txt"))
+      if (line.find(word) != std::string::npos) lines.push_back(line);
+    return lines;
+  }
+
+  ScopedDemoDir dir;
+  ManualTimeSource source;
+  Timer timer{source};
+  FakeSound fake;
+};
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const error& e) {
+    return e.message;
+  }
+  return "";
+}
+}  // namespace
+
+TEST_F(DemoClockTest, InitRestartsTheTimerAndInitialisesTheLibrary) {
+  timer.set(55.0);
+  init();
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"outdatedLibrary", "init 44100 32"}));
+  EXPECT_EQ(demoTime(), 0.0f);
+  source.seconds += 1.5;
+  EXPECT_FLOAT_EQ(demoTime(), 1.5f) << "no music: the timer";
+  EXPECT_TRUE(fake.calls.empty()) << "no music is asked for while none is loaded";
+  soundFramePresented();
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"framePresented"}));
+}
+
+TEST_F(DemoClockTest, InitFailuresNameTheLibrary) {
+  fake.outdated = SoundLibrary{"libopenmpt", "libopenmpt.so.0"};
+  EXPECT_EQ(messageOf([&] { init(); }), "libopenmpt : wrong dll version or libopenmpt.so.0 not found");
+  resetSoundForTests();
+  fake.outdated.reset();
+  fake.initSucceeds = false;
+  EXPECT_EQ(messageOf([&] { init(); }), "SDL2 : sound init failure !");
+}
+
+TEST_F(DemoClockTest, NoSoundMakesNoLibraryCallAndRunsOnTheTimer) {
+  disableSound();
+  init();
+  source.seconds += 20.0;
+  startModule("music.mod", 3, 12.0f);
+  EXPECT_FLOAT_EQ(demoTime(), 12.0f) << "the player still restarts the clock at its time_offset";
+  source.seconds += 0.5;
+  EXPECT_FLOAT_EQ(demoTime(), 12.5f);
+  startStream("music.mp3", 30, 4.0f);
+  EXPECT_FLOAT_EQ(demoTime(), 4.0f);
+  EXPECT_FALSE(musicLoaded());
+  setMusicVolume(0.5f);
+  EXPECT_EQ(soundLevel(), 0.0f);
+  soundFramePresented();
+  closeSound();
+  EXPECT_EQ(fake.factoryCalls, 0);
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_TRUE(logLinesWith("music").empty()) << "nothing is loaded, so nothing is logged";
+}
+
+TEST_F(DemoClockTest, PlayersStopAndReleaseTheMusicBeforeLoadingTheirOwn) {
+  init();
+  takeCalls();
+  fake.timeMs = 1500;
+  startModule("first.mod", 5, 2.0f);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"loadModule first.mod", "playModule 1", "setModuleOrder 1 5"}));
+  EXPECT_FLOAT_EQ(demoTime(), 3.5f) << "module time plus time_offset";
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"moduleFinished 1", "moduleTimeMs 1"}));
+
+  fake.streamChannel = 3;
+  startStream("second.mp3", 30, 1.0f);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"stopModule 1", "freeModule 1", "openStream second.mp3",
+                                                   "playStream 2", "setStreamTimeMs 2 30000"}));
+  fake.timeMs = 30000;
+  EXPECT_FLOAT_EQ(demoTime(), 31.0f) << "stream time plus time_offset";
+  takeCalls();
+
+  startModule("third.mod", 0, 0.0f);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"stopStream 2", "closeStream 2", "loadModule third.mod",
+                                                   "playModule 3", "setModuleOrder 3 0"}));
+  EXPECT_EQ(logLinesWith("of "), (std::vector<std::string>{"loading of first.mod", "playing of first.mod",
+                                                          "loading of second.mp3", "playing of second.mp3",
+                                                          "loading of third.mod", "playing of third.mod"}));
+  closeSound();
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"stopModule 3", "freeModule 3", "close"}));
+  closeSound();
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(DemoClockTest, AFailedLoadIsLoggedAndTheClockRunsOnTheTimer) {
+  init();
+  takeCalls();
+  fake.loadsFail = true;
+  source.seconds += 12.0;
+  startModule("missing.mod", 2, 12.0f);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"loadModule missing.mod", "playModule 0", "setModuleOrder 0 2"}));
+  EXPECT_EQ(logLinesWith("missing"), (std::vector<std::string>{"loading of missing.mod", "loading of missing.mod failed",
+                                                              "playing of missing.mod"}));
+  EXPECT_FLOAT_EQ(demoTime(), 12.0f) << "played at 12 with time_offset 12: the clock carries on from 12";
+  source.seconds += 0.25;
+  EXPECT_FLOAT_EQ(demoTime(), 12.25f);
+  startStream("missing.mp3", 0, 0.0f);
+  EXPECT_FLOAT_EQ(demoTime(), 0.0f) << "time_offset 0: back to 0";
+  EXPECT_FALSE(musicLoaded());
+  EXPECT_EQ(logLinesWith("missing.mp3 failed").size(), 1u);
+}
+
+TEST_F(DemoClockTest, MusicFileNamesStayInsideTheDemoFolder) {
+  init();
+  takeCalls();
+  EXPECT_EQ(messageOf([] { startModule("../music.mod", 0, 0.0f); }),
+            "ModulePlayer: file name outside the demo folder : ../music.mod");
+  EXPECT_EQ(messageOf([] { startStream("/tmp/music.mp3", 0, 0.0f); }),
+            "Mp3Player: file name outside the demo folder : /tmp/music.mp3");
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(DemoClockTest, AtTheEndOfTheMusicTheTimerCarriesOnFromItsLastPosition) {
+  init();
+  startModule("song.mod", 0, 10.0f);
+  fake.timeMs = 2960;
+  EXPECT_FLOAT_EQ(demoTime(), 12.96f);
+  fake.timeMs = 3000;
+  fake.finished = true;
+  EXPECT_FLOAT_EQ(demoTime(), 13.0f);
+  takeCalls();
+  source.seconds += 0.75;
+  EXPECT_FLOAT_EQ(demoTime(), 13.75f);
+  EXPECT_TRUE(fake.calls.empty()) << "the finished music is not asked again";
+  EXPECT_TRUE(musicLoaded()) << "it stays loaded until the next player or the end";
+
+  fake.finished = false;
+  fake.timeMs = 0;
+  startStream("song.mp3", 0, 20.0f);  // a new piece follows the music again
+  fake.timeMs = 400;
+  EXPECT_FLOAT_EQ(demoTime(), 20.4f);
+}
+
+TEST_F(DemoClockTest, VolumeGoesToTheModuleOrElseToTheStreamChannel) {
+  init();
+  setMusicVolume(0.5f);
+  takeCalls();
+  startModule("song.mod", 0, 0.0f);
+  takeCalls();
+  for (float volume : {0.5f, 1.0f, 0.0f, 0.999f}) setMusicVolume(volume);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"setModuleMasterVolume 1 127", "setModuleMasterVolume 1 255",
+                                                   "setModuleMasterVolume 1 0", "setModuleMasterVolume 1 254"}));
+  fake.streamChannel = 4;
+  startStream("song.mp3", 0, 0.0f);
+  takeCalls();
+  setMusicVolume(0.5f);
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"setChannelVolume 4 127"}));
+}
+
+TEST_F(DemoClockTest, LevelFollowsTheReadingByAtMostTwoAndAHalfPerSecond) {
+  init();
+  startStream("song.mp3", 0, 0.0f);
+  fake.level = 1.0f;
+  struct Step {
+    int ms;
+    float reading;
+    float level;
+  } steps[] = {
+      {0, 1.0f, 0.0f},     {100, 1.0f, 0.25f}, {200, 1.0f, 0.5f}, {400, 1.0f, 1.0f}, {500, 1.0f, 1.0f},
+      {500, 0.2f, 1.0f},   {600, 0.9f, 0.9f},  {700, 0.0f, 0.65f}, {800, 0.5f, 0.5f}, {800, 0.5f, 0.5f},
+  };
+  for (const Step& step : steps) {
+    fake.timeMs = step.ms;
+    fake.level = step.reading;
+    EXPECT_NEAR(soundLevel(), step.level, 1e-6) << "at " << step.ms << " ms";
+  }
+  takeCalls();
+  soundLevel();
+  EXPECT_EQ(takeCalls()[0], "channelLevel 0") << "the reading is that of the last stream's channel";
+}
+
+TEST_F(DemoClockTest, LevelStaysWithinZeroAndOne) {
+  init();
+  fake.streamChannel = 2;
+  startStream("song.mp3", 0, 0.0f);
+  fake.level = 1.0f;
+  fake.timeMs = 5000;
+  EXPECT_EQ(soundLevel(), 1.0f);
+  startModule("song.mod", 0, 0.0f);  // the clock goes back to 0
+  fake.timeMs = 0;
+  fake.level = 0.0f;
+  EXPECT_EQ(soundLevel(), 1.0f) << "a clock that went back holds the level";
+  takeCalls();
+  fake.timeMs = 100;
+  EXPECT_FLOAT_EQ(soundLevel(), 0.75f);
+  EXPECT_EQ(takeCalls()[0], "channelLevel 2") << "a module does not change the channel read";
+
+  for (float odd : {1.7f, -0.3f, std::numeric_limits<float>::quiet_NaN()}) {
+    fake.level = odd;
+    fake.timeMs += 10000;
+    float level = soundLevel();
+    EXPECT_TRUE(level >= 0.0f && level <= 1.0f) << odd;
+  }
+}
