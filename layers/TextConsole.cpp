@@ -1,0 +1,72 @@
+#include "layers/TextConsole.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/InputFile.h"
+#include "layers/Layer32bpp.h"
+#include "layers/PcxReader.h"
+#include "layers/RenderOps.h"
+
+namespace {
+TextConsole* gConsole = nullptr;
+}
+
+TextConsole& TextConsole::instance() {
+  if (!gConsole) gConsole = new TextConsole(loadGlyphSheet());
+  return *gConsole;
+}
+
+void TextConsole::resetForTests() {
+  delete gConsole;
+  gConsole = nullptr;
+}
+
+TextConsole::TextConsole(std::unique_ptr<Layer32bpp> glyphSheet) : glyphSheet_(std::move(glyphSheet)) {
+  font.image = glyphSheet_.get();
+  font.glyphCount = 36;
+  font.render = 32;
+  font.spacing = 8.0f;
+}
+
+TextConsole::~TextConsole() = default;
+
+void TextConsole::LineBuffer::rewind() {
+  std::memset(chars_, 0, sizeof chars_);
+  // The last byte is never handed out: the line keeps its end mark.
+  setp(chars_, chars_ + kLineBytes - 1);
+}
+
+std::string_view TextConsole::LineBuffer::text() const { return std::string_view(chars_, std::strlen(chars_)); }
+
+void TextConsole::clear() {
+  currentLine = 0;
+  for (LineStream& line : lines_) line.rewind();
+}
+
+void TextConsole::draw(Layer32bpp& target, const Window& window) {
+  for (int i = 0; i < kLines; ++i) {
+    font.x = originX;
+    font.y = static_cast<float>(i) * lineStep + originY;
+    font.drawString(target, window, line(i));
+  }
+}
+
+// Until the image loader takes this over: the PCX read as the loader reads it
+// for a Layer32bpp, each index through its colour with render 32.
+std::unique_ptr<Layer32bpp> loadGlyphSheet() {
+  const std::string name = "police.pcx";
+  InputFile file;
+  file.open(name);
+  const std::vector<uint8_t> bytes = file.readRest();
+  file.close();
+  PcxImage image;
+  if (readPcx(bytes, image) != 0) throw error("loadPcx error, the file was : " + name);
+  auto sheet = std::make_unique<Layer32bpp>(image.width, image.height);
+  Color32 colors[256];
+  for (int i = 0; i < 256; ++i) colors[i].set(image.palette[static_cast<size_t>(i)]);
+  sheet->blit8(image.pixels.data(), colors, static_cast<int>(sheet->elementCount()), kRenderCopy);
+  return sheet;
+}
