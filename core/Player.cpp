@@ -10,6 +10,7 @@
 #include "core/CommandInterpreter.h"
 #include "core/Config.h"
 #include "core/DemoPath.h"
+#include "core/FrameCounter.h"
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/KeyPoller.h"
@@ -21,6 +22,7 @@
 #include "core/ScreenResources.h"
 #include "engine3d/FustrumPool.h"
 #include "engine3d/PolygonBuffers.h"
+#include "layers/TextConsole.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
 #include "platform/Timer.h"
@@ -95,10 +97,12 @@ int runPlayer(const PlatformOptions& options) {
       requireInsideDemoFolder(archiveFileName(), "InputFile::setArchive");
       InputFile::setArchive(archiveFileName());
     }
-    makeScreenResources(surface.data(), cfg);
+    const ScreenResources screen = makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer, options);
-    // The text console and its glyph sheet.
+    // The console's glyph sheet is needed with or without COUNTERS.
+    TextConsole& console = TextConsole::instance();
+    FrameCounter counter;
     CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
@@ -107,7 +111,8 @@ int runPlayer(const PlatformOptions& options) {
       float t = demoTime();
       keys.poll(*display, t);
       mainScript.step(t);
-      // Count the frame and draw the counters.
+      counter.countFrame();
+      if (cfg.COUNTERS) counter.show(t, console, *screen.layer, *screen.window);
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
       soundFramePresented();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/Player.h"
 #include "support/HeapAllocationCounter.h"
@@ -41,13 +42,17 @@ long allocationsOfRun(int frames) {
 }  // namespace
 
 TEST(FrameAllocation, FramesAllocateNothing) {
-  ScopedDemoDir dir;
-  writeFile("config.txt",
-            "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
-            "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND\n");
-  writeFile("main.txt", "wait 99999\n");
-  long few = allocationsOfRun(3);
-  long many = allocationsOfRun(60);
-  ASSERT_GT(few, 0);
-  EXPECT_EQ(many, few) << few;
+  // With COUNTERS every frame also writes and draws the frame-rate line.
+  for (const char* flags : {"NOSOUND\n", "NOSOUND COUNTERS\n"}) {
+    ScopedDemoDir dir;
+    writeFile("config.txt",
+              "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
+              "max_polys = 10\nmax_verts = 30\nmax_edges = 30\n" + std::string(flags));
+    writeFile("main.txt", "wait 99999\n");
+    copyGlyphSheet();
+    long few = allocationsOfRun(3);
+    long many = allocationsOfRun(60);
+    ASSERT_GT(few, 0) << flags;
+    EXPECT_EQ(many, few) << flags;
+  }
 }

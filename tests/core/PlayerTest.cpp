@@ -35,6 +35,7 @@ TEST(Player, LogsStartUpAndEscapeWithTheUtcDate) {
             "max_64k_slots = 16 max_screen_slots = 4 max_polys = 100 max_verts = 300 max_edges = 300\n"
             "counters nosound\n");
   writeFile("main.txt", "wait 99999\n");
+  copyGlyphSheet();
   EXPECT_EQ(runPlayer(headlessOptions(0)), 0);
   std::vector<std::string> log = readLines("logfile.txt");
   ASSERT_GE(log.size(), 4u);

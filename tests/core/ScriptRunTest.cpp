@@ -48,7 +48,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
 
 TEST(ScriptRun, ArchiveModeFindsMainTxtWhateverItsCase) {
   ScopedDemoDir dir;
-  writeZip("demo.zip", {{"MAIN.TXT", "wait 0.02 end"}});
+  writeZip("demo.zip", {{"MAIN.TXT", "wait 0.02 end"}, {"police.pcx", glyphSheetBytes()}});
   RunResult run = runScript(dir, "", "ARCHIVE demo.zip");
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"waitTime : 0.02", "message : end of demo"}));

@@ -124,6 +124,7 @@ TEST(DemoClockMusic, ThePlayerCapturesTheSoundOfEveryPicture) {
                                         "max_screen_slots = 1 max_polys = 1 max_verts = 1 max_edges = 1 ") +
                                 (noSound ? "NOSOUND" : ""));
     writeFile("main.txt", "wait 0.2\nend\n");
+    copyGlyphSheet();
     RunResult result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=25", "DEMOPLAYER_CAPTURE=" + dir.path()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     int pictures = 0;

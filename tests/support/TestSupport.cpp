@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <minizip/zip.h>
+#include <png.h>
 
 #include "core/LogStream.h"
 
@@ -92,7 +93,12 @@ void writeZip(const std::string& path, const std::vector<ZipItem>& items) {
   zipClose(zip, nullptr);
 }
 
+std::string glyphSheetBytes() { return readFile(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample/police.pcx"); }
+
+void copyGlyphSheet() { writeFile("police.pcx", glyphSheetBytes()); }
+
 void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {
+  copyGlyphSheet();
   writeFile("config.txt", "sizex = " + std::to_string(sizex) + "\nsizey = " + std::to_string(sizey) +
                               "\nheight = " + std::to_string(height) + "\nheight_offset = " +
                               std::to_string(heightOffset) +
@@ -122,4 +128,41 @@ RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const
   if (log.find("\n" + std::string(kDashLine) + "\nexception : " + message + "\n") != std::string::npos)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no exception section \"" << message << "\" in:\n" << log;
+}
+
+namespace {
+// Fills `image` from an open PNG file; false on a libpng error.
+bool readPngInto(std::FILE* file, PngImage& image) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+      png_read_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+}  // namespace
+
+uint32_t PngImage::at(int x, int y) const {
+  const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+PngImage readPngRgb(const std::string& path) {
+  PngImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return image;
+  if (!readPngInto(file, image)) image = PngImage{};
+  std::fclose(file);
+  return image;
 }

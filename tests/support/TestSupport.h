@@ -2,6 +2,7 @@
 // Shared helpers of the test programs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,27 @@ struct ZipItem {
 // Writes a ZIP archive with minizip.
 void writeZip(const std::string& path, const std::vector<ZipItem>& items);
 
-// A config.txt with the nine integers for a small screen, followed by `flags`.
+// Copies the project's glyph sheet, demos/sample/police.pcx, into the current
+// folder: every run needs it at start-up.
+void copyGlyphSheet();
+// The glyph sheet's bytes.
+std::string glyphSheetBytes();
+
+// A config.txt with the nine integers for a small screen, followed by `flags`,
+// and the glyph sheet beside it.
 void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey = 48, int height = 40,
                       int heightOffset = 4);
+
+// An 8-bit RGB picture read back from a captured frame.
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  // The pixel at (x, y) as 0xRRGGBB.
+  uint32_t at(int x, int y) const;
+};
+// Reads an 8-bit RGB PNG; width 0 when the file cannot be read.
+PngImage readPngRgb(const std::string& path);
 
 struct RunResult {
   int exitStatus = -1;
