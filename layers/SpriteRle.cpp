@@ -15,6 +15,7 @@
 namespace {
 constexpr int kFullLevel = 31;
 constexpr int kLiteralLimit = 1024;
+constexpr int kShortRun = 16;
 
 using LevelTable = std::array<uint8_t, 256>;
 
@@ -41,12 +42,22 @@ struct PlainPainter {
 
   void run(uint32_t* dst, int n, uint8_t alpha, uint8_t index) const {
     const int level = levels[alpha];
-    if (level == kFullLevel) fillSpan(dst, palette[index].packed(), n);
-    else if (level != 0) opColorSpan(dst, palette[index].packed(), n, level);
+    const uint32_t color = palette[index].packed();
+    if (level == kFullLevel && n <= kShortRun) {
+      for (int i = 0; i < n; ++i) dst[i] = color;  // short runs: no call
+    } else if (level == kFullLevel) {
+      fillSpan(dst, color, n);
+    } else if (level != 0) {
+      opColorSpan(dst, color, n, level);
+    }
   }
   void literal(uint32_t* dst, int n, uint8_t alpha, const uint8_t* indices) const {
     const int level = levels[alpha];
-    if (level != 0) opPaletteSpan(dst, indices, palette, n, level == kFullLevel ? kRenderCopy : level);
+    if (level == kFullLevel && n <= kShortRun) {
+      for (int i = 0; i < n; ++i) dst[i] = palette[indices[i]].packed();
+    } else if (level != 0) {
+      opPaletteSpan(dst, indices, palette, n, level == kFullLevel ? kRenderCopy : level);
+    }
   }
   void pairs(uint32_t* dst, int n, const uint8_t* pair) const {
     for (int i = 0; i < n; ++i, pair += 2) dst[i] = renderOpTable[levels[pair[0]]](palette[pair[1]].packed(), dst[i]);

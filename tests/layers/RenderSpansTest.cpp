@@ -40,6 +40,18 @@ SpanJob makeJob(uint32_t caseNo) {
   for (int i = 0; i < 256; ++i) job.palette.emplace_back().set(random.pixel());
   job.color = random.pixel();
   job.render = random.below(36);
+  // Half the jobs have their alphas in runs, as sprites have them: transparent,
+  // opaque, or one shade, for a few pixels each.
+  if (random.below(2)) {
+    for (size_t i = 0; i < n;) {
+      const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
+      const uint8_t alpha = alphas[random.below(3)];
+      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) {
+        job.map[i] = alpha;
+        job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+      }
+    }
+  }
   for (int i = 0; i < job.count; ++i)
     job.plots.push_back({job.dst.data() + random.below(static_cast<int>(n)), random.pixel()});
   return job;

@@ -168,3 +168,11 @@ TEST(SpriteRle, DrawBlendLooksUpEachColourFirst) {
       EXPECT_EQ(row, std::vector<uint32_t>(4, 0));
   }
 }
+
+TEST(SpriteRle, LongRunsAndLiteralsAreDrawnWhole) {
+  const Bytes line = pack({{run(20, 255, 1), literal(255, Bytes(18, 2)), run(17, 128, 1)}});
+  std::vector<uint32_t> expected(20, kWhite);
+  expected.insert(expected.end(), 18, 0x00102030u);
+  expected.insert(expected.end(), 17, 0x7F7F7Fu);
+  EXPECT_EQ(drawRow(line, 55, 0, 1.0f, 55), expected);
+}
