@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -53,6 +54,7 @@ using FamilyTable = std::span<const ResourceTypeEntry> (*)();
 // One line per family of script types.
 constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
+    &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
 };

@@ -1,12 +1,12 @@
 // The demo clock over the real rendered sound system, paced as the player's
-// frame loop paces it: read the time, present, advance the virtual clock,
-// then let the sound mix that frame.
+// frame loop paces it (DeterministicRun).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "SoundTestSupport.h"
 #include "core/LogStream.h"
 #include "platform/PlatformOptions.h"
 #include "platform/Timer.h"
@@ -15,32 +15,7 @@
 #include "support/TestSupport.h"
 
 namespace {
-constexpr int kFps = 25;
-constexpr size_t kFrameSamples = 44100 / kFps;  // stereo frames of sound a picture
-
-class DeterministicRun {
- public:
-  explicit DeterministicRun(const std::string& captureDir = "") : timer_(frames_) {
-    resetSoundForTests();
-    PlatformOptions options;
-    options.headless = true;
-    options.framesPerSecond = kFps;
-    options.captureDir = captureDir;
-    initSound(timer_, options);
-  }
-  ~DeterministicRun() { resetSoundForTests(); }
-  // One pass of the frame loop; returns the demo time it read.
-  float frame() {
-    float t = demoTime();
-    frames_.advanceFrame();
-    soundFramePresented();
-    return t;
-  }
-
- private:
-  FrameTimeSource frames_{kFps};
-  Timer timer_;
-};
+constexpr size_t kFrameSamples = DeterministicRun::kFrameSamples;
 }  // namespace
 
 // As a script "ModulePlayer ... wait 2 end" would: the run reaches 2 s on the
