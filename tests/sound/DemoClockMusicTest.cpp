@@ -2,11 +2,14 @@
 // frame loop paces it (DeterministicRun).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include "SoundTestSupport.h"
+#include "animation/MoverFactory.h"
 #include "core/LogStream.h"
 #include "platform/PlatformOptions.h"
 #include "platform/Timer.h"
@@ -114,4 +117,27 @@ TEST(DemoClockMusic, ThePlayerCapturesTheSoundOfEveryPicture) {
       EXPECT_EQ(peakOf(wav, 0, wav.samples.size() / 2), 0) << "no music played";
     }
   }
+}
+
+// The level of a real module, through a sound mover read once a picture:
+// it climbs 2.5 per second, so 0.1 a picture, toward the heard peak.
+TEST(DemoClockMusic, TheSoundMoverClimbsATenthAPictureAtMost) {
+  ScopedDemoDir dir;
+  writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 2, 16));
+  writeFile("mover.txt", "= sound [ 0 , 1 ]");
+  Tokenizer tokens("mover.txt");
+  std::unique_ptr<Resource> resource = createMover<float>(tokens);
+  Mover<float>& level = static_cast<ResourceOwner<Mover<float>>&>(*resource).get();
+  DeterministicRun run;
+  startModule("music.mod", 0, 0.0f);
+  std::vector<float> levels;
+  for (int i = 0; i < 25; ++i) {
+    levels.push_back(level.valueAt(demoTime()));  // as the timeline reads it, before the picture
+    run.frame();
+  }
+  EXPECT_EQ(levels[0], 0.0f) << "nothing heard yet";
+  EXPECT_NEAR(levels[1], 0.1f, 1e-6) << "full steps while the level is below the reading";
+  EXPECT_NEAR(levels[2], 0.2f, 1e-6);
+  for (size_t i = 1; i < levels.size(); ++i) EXPECT_LE(std::abs(levels[i] - levels[i - 1]), 0.1f + 1e-6) << i;
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.25f);
 }
