@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Rebuilds the seed corpus of the image reader fuzzers from pictures made here,
+# with the netpbm, ImageMagick and libjpeg-turbo tools (scripts/install-deps.sh).
+# The files are committed; run this only to change them.
+set -euo pipefail
+mkdir -p "$(dirname "$0")/corpus"
+cd "$(dirname "$0")/corpus"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A width x height PPM with at most `colours` colours, in blocks and stripes.
+picture() {
+  python3 - "$1" "$2" "$3" >"$work/$4" <<'PY'
+import sys
+w, h, n = map(int, sys.argv[1:4])
+out = bytearray(b"P6\n%d %d\n255\n" % (w, h))
+for y in range(h):
+    for x in range(w):
+        c = (x // 3 + y * 7 + (x * y) % 5) % n
+        s = (c * 2654435761 + 12345) & 0xFFFFFFFF
+        out += bytes(((s >> 24) & 255, (s >> 16) & 255, (s >> 8) & 255))
+sys.stdout.buffer.write(out)
+PY
+}
+picture 13 9 40 odd.ppm
+picture 12 8 40 even.ppm
+picture 13 9 12 sixteen.ppm
+picture 13 9 2 two.ppm
+picture 16 16 5 few.ppm
+
+rm -rf pcx gif bmp jpeg rle
+mkdir -p pcx gif bmp jpeg rle
+ppmtopcx -8bit "$work/odd.ppm" >pcx/odd-width.pcx 2>/dev/null
+ppmtopcx -8bit "$work/even.ppm" >pcx/even-width.pcx 2>/dev/null
+ppmtopcx -8bit "$work/few.ppm" >pcx/long-runs.pcx 2>/dev/null
+
+ppmtogif "$work/odd.ppm" >gif/colours.gif 2>/dev/null
+ppmtogif "$work/few.ppm" >gif/small-table.gif 2>/dev/null
+pamtogif -interlace -comment "made here" "$work/odd.ppm" >gif/interlaced-comment.gif 2>/dev/null
+pamtogif -transparent "#000000" "$work/two.ppm" >gif/extension.gif 2>/dev/null
+
+ppmtobmp -bpp 24 "$work/odd.ppm" >bmp/24-bit.bmp 2>/dev/null
+ppmtobmp -bpp 8 "$work/odd.ppm" >bmp/8-bit.bmp 2>/dev/null
+ppmtobmp -bpp 4 "$work/sixteen.ppm" >bmp/4-bit.bmp 2>/dev/null
+ppmtobmp -bpp 1 "$work/two.ppm" >bmp/1-bit.bmp 2>/dev/null
+convert "$work/odd.ppm" -type Palette -compress RLE bmp3:bmp/rle8.bmp
+# BI_RLE4, 7 x 2: a run, an absolute stretch of 5 with its pad, a delta, end of picture.
+printf 'BM\x88\x00\x00\x00\x00\x00\x00\x00\x76\x00\x00\x00\x28\x00\x00\x00\x07\x00\x00\x00\x02\x00\x00\x00\x01\x00\x04\x00\x02\x00\x00\x00' >bmp/rle4.bmp
+head -c 20 /dev/zero >>bmp/rle4.bmp
+for i in $(seq 0 15); do printf "\\x$(printf %02x $((i * 16)))\\x$(printf %02x $((255 - i)))\\x07\\x00" >>bmp/rle4.bmp; done
+printf '\x02\x12\x00\x05\x34\x56\x70\x00\x00\x00\x00\x02\x01\x00\x03\x9a\x00\x01' >>bmp/rle4.bmp
+
+cjpeg -quality 80 "$work/odd.ppm" >jpeg/baseline.jpg
+cjpeg -grayscale "$work/odd.ppm" >jpeg/grey.jpg
+cjpeg -progressive "$work/even.ppm" >jpeg/progressive.jpg
+cjpeg -sample 1x1 -optimize "$work/odd.ppm" >jpeg/444-optimized.jpg
+cjpeg -arithmetic -restart 1 "$work/even.ppm" >jpeg/arithmetic-restart.jpg
+convert "$work/even.ppm" -colorspace CMYK -quality 90 jpeg/cmyk.jpg
+
+# Packed sprites: header, a palette, line offsets and tokens (runs, a literal, pairs).
+python3 - <<'PY'
+import struct
+def sprite(name, width, lines):
+    table, body = [], b""
+    for tokens in lines:
+        table.append(4 * len(lines) + len(body))
+        body += tokens
+    packed = b"".join(struct.pack("<I", t) for t in table) + body
+    palette = bytes(v & 255 for i in range(256) for v in (i, 255 - i, i // 2, 0))
+    header = struct.pack("<IIII", 0xBEEF, len(packed), width, len(lines))
+    open("rle/" + name, "wb").write(header + palette + packed)
+run = lambda n, a, i: struct.pack("<hBB", -n, a, i)
+literal = lambda a, idx: struct.pack("<hB", len(idx), a) + bytes(idx)
+pairs = lambda ps: struct.pack("<h", 1024 + len(ps)) + b"".join(bytes(p) for p in ps)
+sprite("runs.rle", 8, [run(8, 255, 5), run(4, 0, 0) + run(4, 128, 9)])
+sprite("mixed.rle", 9, [literal(255, [1, 2, 3]) + run(4, 255, 7) + pairs([(9, 1), (40, 2)]),
+                        pairs([(i * 20, i) for i in range(9)])])
+PY

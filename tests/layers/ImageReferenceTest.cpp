@@ -1,0 +1,92 @@
+// Each decoder against the Debian tools: a 37 x 23 picture is written by one
+// tool and decoded by another (or by the same package's reader); every pixel of
+// our decode must equal the tool's.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "layers/BmpReader.h"
+#include "layers/GifReader.h"
+#include "layers/ImageFixtures.h"
+#include "layers/JpegDecoder.h"
+#include "layers/PcxReader.h"
+#include "support/TestSupport.h"
+
+namespace {
+constexpr int kWidth = 37;
+constexpr int kHeight = 23;
+
+// Our decode of a file as 0x00RRGGBB pixels; width 0 when it failed.
+using Decode = std::function<RgbPicture(std::span<const uint8_t>)>;
+
+RgbPicture decodePcx(std::span<const uint8_t> bytes) {
+  PcxImage image;
+  if (readPcx(bytes, image) != 0) return {};
+  return {image.width, image.height, colorsOf(image.pixels, image.palette)};
+}
+
+RgbPicture decodeGif(std::span<const uint8_t> bytes) {
+  int width = 0, height = 0;
+  if (get_size(bytes, width, height) != 0) return {};
+  std::vector<uint8_t> indices(size_t(width) * height);
+  ColorTable colors;
+  if (read_gif(bytes, indices, colors) != 0) return {};
+  return {width, height, colorsOf(indices, colors)};
+}
+
+RgbPicture decodeBmp(std::span<const uint8_t> bytes) {
+  BmpImage image;
+  if (readBmp(bytes, "fixture.bmp", image) != 0) return {};
+  return {image.width, image.height, image.pixels};
+}
+
+RgbPicture decodeJpeg(std::span<const uint8_t> bytes) {
+  JpegImage image;
+  if (readJpeg(bytes, image) != JpegResult::Ok) return {};
+  return {image.width, image.height, image.pixels};
+}
+
+struct ReferenceCase {
+  const char* name;
+  int colours;            // distinct colours of the source picture
+  const char* tool;       // the tool that must be present
+  const char* write;      // writes "fixture" from "source.ppm"
+  const char* reference;  // decodes "fixture" to PNM on its standard output
+  Decode decode;
+};
+
+const ReferenceCase kCases[] = {
+    {"pcx", 40, "ppmtopcx", "ppmtopcx -8bit source.ppm", "pcxtoppm fixture", decodePcx},
+    {"gif", 40, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif},
+    {"gif few colours", 5, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif},
+    {"bmp 8-bit", 40, "ppmtobmp", "ppmtobmp -bpp 8 source.ppm", "bmptopnm fixture", decodeBmp},
+    {"bmp 24-bit", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm", "bmptopnm fixture", decodeBmp},
+    {"bmp 4-bit", 12, "ppmtobmp", "ppmtobmp -bpp 4 source.ppm", "bmptopnm fixture", decodeBmp},
+    {"bmp 1-bit", 2, "ppmtobmp", "ppmtobmp -bpp 1 source.ppm", "bmptopnm fixture", decodeBmp},
+    {"bmp rle8", 40, "convert", "convert source.ppm -type Palette -compress RLE bmp3:-",
+     "convert bmp:fixture -depth 8 ppm:-", decodeBmp},
+    {"jpeg colour", 40, "cjpeg", "cjpeg -quality 85 source.ppm", "djpeg -pnm fixture", decodeJpeg},
+    {"jpeg colour 4:4:4", 40, "cjpeg", "cjpeg -sample 1x1 source.ppm", "djpeg -pnm fixture", decodeJpeg},
+    {"jpeg progressive", 40, "cjpeg", "cjpeg -progressive source.ppm", "djpeg -pnm fixture", decodeJpeg},
+    {"jpeg grey", 40, "cjpeg", "cjpeg -grayscale source.ppm", "djpeg -pnm fixture", decodeJpeg},
+};
+}  // namespace
+
+TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
+  for (const ReferenceCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    ScopedDemoDir dir;
+    writeFile("source.ppm", makePpm(kWidth, kHeight, c.colours));
+    ASSERT_TRUE(runShell(std::string(c.write) + " >fixture")) << c.write;
+    ASSERT_TRUE(runShell(std::string(c.reference) + " >reference.pnm")) << c.reference;
+    RgbPicture reference = readPnm(readBytes("reference.pnm"));
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    RgbPicture ours = c.decode(readBytes("fixture"));
+    ASSERT_EQ(ours.width, kWidth);
+    ASSERT_EQ(ours.height, kHeight);
+    for (size_t i = 0; i < reference.pixels.size(); ++i)
+      ASSERT_EQ(ours.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+  }
+}
