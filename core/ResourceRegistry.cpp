@@ -9,6 +9,7 @@
 #include "core/Interpreter.h"
 #include "core/Repository.h"
 #include "effects2d/SpriteEffects.h"
+#include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -54,6 +55,7 @@ using FamilyTable = std::span<const ResourceTypeEntry> (*)();
 // One line per family of script types.
 constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
+    &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
     &spriteEffectResourceTypes,
