@@ -6,8 +6,9 @@ stacked vertically ("A" to "Z", then "0" to "9"), white on black, from the
 
 usage: make-glyph-sheet.py OUTPUT.pcx
 """
-import struct
 import sys
+
+from pcxfile import write_pcx
 
 GLYPHS = {
     "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
@@ -65,37 +66,8 @@ def sheet_pixels():
     return rows
 
 
-def encode_row(row):
-    out = bytearray()
-    i = 0
-    while i < len(row):
-        value, run = row[i], 1
-        while i + run < len(row) and row[i + run] == value and run < 63:
-            run += 1
-        if run > 1 or value >= 0xC0:
-            out += bytes([0xC0 | run, value])
-        else:
-            out.append(value)
-        i += run
-    return out
-
-
-def write_pcx(path, rows):
-    width, height = len(rows[0]), len(rows)
-    header = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, width - 1, height - 1, 72, 72)
-    header += bytes(48) + bytes([0, 1]) + struct.pack("<HH", width, 1) + bytes(58)
-    assert len(header) == 128
-    data = bytearray(header)
-    for row in rows:
-        data += encode_row(row)
-    palette = bytearray(768)
-    palette[3:6] = bytes([255, 255, 255])  # index 1: white
-    data += bytes([12]) + palette
-    with open(path, "wb") as out:
-        out.write(data)
-
-
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    write_pcx(sys.argv[1], sheet_pixels())
+    # index 0 black, index 1 white
+    write_pcx(sys.argv[1], sheet_pixels(), [(0, 0, 0), (255, 255, 255)])
