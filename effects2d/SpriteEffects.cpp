@@ -8,6 +8,7 @@
 #include "core/FloatConversion.h"
 #include "layers/BitmapFont.h"
 #include "layers/Sprite.h"
+#include "layers/SpriteRle.h"
 
 namespace {
 constexpr const char* kDefaultLayer = "default_layer_symbol";
@@ -183,11 +184,75 @@ void Billboard32bpp::execute(float t) {
 }
 
 namespace {
+SymbolParameter<Palette>& declarePalette(Modifier& effect) {
+  return effect.declare("palette", std::make_unique<SymbolParameter<Palette>>("default_symbol"));
+}
+
+MoverParameter<float>& declareOpacity(Modifier& effect) {
+  MoverParameter<float>& p = declareFloat(effect, "opacity", 1.0f);
+  p.min = 0.0f;
+  p.max = 1.0f;
+  return p;
+}
+
+// Above 1.0 counts as 1.0; anything not at least 0.0 (NaN included) as 0.0.
+float heldOpacity(float opacity) { return opacity > 1.0f ? 1.0f : opacity >= 0.0f ? opacity : 0.0f; }
+
+// The packed sprite over `source` in a copy of the palette, placed (at scale
+// 1.0) and at its opacity, read in this order at t.
+SpriteRle packedSpriteAt(float t, const LayerRle& source, SymbolParameter<Palette>& palette,
+                         MoverParameter<Vector2>& position, const BooleanParameter& pixelPosition,
+                         MoverParameter<float>& opacity, const Layer& screen) {
+  SpriteRle sprite(source, palette.get().entries);
+  placeSprite(sprite, position.get(t), pixelPosition.value, screen);
+  sprite.opacity = heldOpacity(opacity.get(t));
+  return sprite;
+}
+}  // namespace
+
+PutSpriteRle32bpp::PutSpriteRle32bpp()
+    : target_(*this),
+      position_(declarePosition(*this)),
+      source_(declare("source", std::make_unique<LayerParameter<LayerRle>>(kDefaultLayer))),
+      palette_(declarePalette(*this)),
+      pixelPosition_(declarePixelPosition(*this)),
+      opacity_(declareOpacity(*this)) {}
+
+void PutSpriteRle32bpp::execute(float t) {
+  Layer32bpp& screen = target_.screen.get();
+  LayerRle& source = source_.get();
+  SpriteRle sprite = packedSpriteAt(t, source, palette_, position_, pixelPosition_, opacity_, screen);
+  sprite.draw(screen, target_.window.get());
+}
+
+BlendSpriteRle32bpp::BlendSpriteRle32bpp()
+    : target_(*this),
+      position_(declarePosition(*this)),
+      source_(declare("source", std::make_unique<LayerParameter<LayerRle>>(kDefaultLayer))),
+      blendLut_(declare("blend_lut", std::make_unique<LayerParameter<Layer8bpp>>(kDefaultLayer))),
+      palette_(declarePalette(*this)),
+      pixelPosition_(declarePixelPosition(*this)),
+      opacity_(declareOpacity(*this)) {
+  // The per-channel table is read by colour values: exactly 256 x 256 bytes.
+  blendLut_.setSize(256, 256);
+}
+
+void BlendSpriteRle32bpp::execute(float t) {
+  Layer32bpp& screen = target_.screen.get();
+  LayerRle& source = source_.get();
+  Layer8bpp& table = blendLut_.get();
+  SpriteRle sprite = packedSpriteAt(t, source, palette_, position_, pixelPosition_, opacity_, screen);
+  sprite.drawBlend(screen, table, target_.window.get());
+}
+
+namespace {
 constexpr ResourceTypeEntry kSpriteEffectTypes[] = {
     effectType<PutSprite32bpp>("PutSprite32bpp"),
     effectType<PutSpriteAlpha32bpp>("PutSpriteAlpha32bpp"),
     effectType<PutString32bpp>("PutString32bpp"),
     effectType<Billboard32bpp>("Billboard32bpp"),
+    effectType<PutSpriteRle32bpp>("PutSpriteRle32bpp"),
+    effectType<BlendSpriteRle32bpp>("BlendSpriteRle32bpp"),
 };
 }  // namespace
 

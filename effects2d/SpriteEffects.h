@@ -1,7 +1,7 @@
 #pragma once
 // The effects that put a picture on a 32-bit layer (usually "screen") inside
 // a Window (usually "screen_window"): PutSprite32bpp, PutSpriteAlpha32bpp,
-// PutString32bpp and Billboard32bpp. Pictures drawn one to one or scaled go
+// PutString32bpp, Billboard32bpp, PutSpriteRle32bpp and BlendSpriteRle32bpp. Pictures drawn one to one or scaled go
 // through the sprites of layers/Sprite.h and the BitmapFont; rotated, freely
 // scaled and 3D-placed ones through the SpriteQuad of the 3D renderer.
 //
@@ -23,6 +23,8 @@
 #include "engine3d/SpriteQuad.h"
 #include "layers/Layer32bpp.h"
 #include "layers/Layer8bpp.h"
+#include "layers/LayerRle.h"
+#include "layers/Palette.h"
 #include "layers/Window.h"
 
 // The target and clipping window that every sprite effect draws into.
@@ -107,6 +109,43 @@ class Billboard32bpp final : public Modifier {
   MoverParameter<float>& rotation_;
   MoverParameter<int>& render_;
   BooleanParameter& displacement_;
+};
+
+// A packed sprite (`source`, a LayerRle) in the colours of `palette`, each
+// pixel at the level of its alpha times `opacity` (0 to 1; above 1 counts as
+// 1, below 0 or not a number as 0).
+class PutSpriteRle32bpp final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "(very) optimized rle sprite blitter";
+  PutSpriteRle32bpp();
+  void execute(float value) override;
+
+ private:
+  SpriteTarget target_;
+  MoverParameter<Vector2>& position_;
+  LayerParameter<LayerRle>& source_;
+  SymbolParameter<Palette>& palette_;
+  BooleanParameter& pixelPosition_;
+  MoverParameter<float>& opacity_;
+};
+
+// As PutSpriteRle32bpp, each colour first combined with the target through
+// `blend_lut`, a 256 x 256 per-channel table (another size is refused when
+// it is fetched).
+class BlendSpriteRle32bpp final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "(very) optimized rle sprite blitter";
+  BlendSpriteRle32bpp();
+  void execute(float value) override;
+
+ private:
+  SpriteTarget target_;
+  MoverParameter<Vector2>& position_;
+  LayerParameter<LayerRle>& source_;
+  LayerParameter<Layer8bpp>& blendLut_;
+  SymbolParameter<Palette>& palette_;
+  BooleanParameter& pixelPosition_;
+  MoverParameter<float>& opacity_;
 };
 
 // The sprite effects' rows.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -175,6 +176,58 @@ TEST_F(SpriteEffectsTest, BillboardKeepsItsQuadAndChecksTheOffsetsTable) {
   EXPECT_EQ(drawnQuads().size(), 2u);
 }
 
+namespace {
+// A 4 x 2 packed sprite: every line a run of 4 pixels of alpha 255, index 1.
+std::unique_ptr<LayerRle> packedSquare() {
+  const uint8_t line[] = {0xFC, 0xFF, 255, 1};  // count -4, alpha, index
+  auto layer = std::make_unique<LayerRle>(4, 2, 16);
+  const uint8_t offsets[] = {8, 0, 0, 0, 12, 0, 0, 0};
+  std::memcpy(layer->pixels, offsets, 8);
+  std::memcpy(layer->pixels + 8, line, 4);
+  std::memcpy(layer->pixels + 12, line, 4);
+  return layer;
+}
+}  // namespace
+
+TEST_F(SpriteEffectsTest, PackedSpritesDrawInThePaletteAtTheirOpacity) {
+  repository().insert(std::make_unique<ResourceOwner<LayerRle>>(packedSquare()), "square");
+  auto palette = std::make_unique<Palette>();
+  palette->entries[1].set(0x00FFFFFF);
+  repository().insert(std::make_unique<ResourceOwner<Palette>>(std::move(palette)), "colours");
+  std::vector<uint8_t> inverting(65536);
+  for (size_t i = 0; i < inverting.size(); ++i) inverting[i] = static_cast<uint8_t>(255 - (i & 0xFF));
+  Layer8bpp& lut = addLayer8("invert", 256, 256, 0);
+  std::copy(inverting.begin(), inverting.end(), lut.pixels);
+  addLayer8("small_lut", 16, 16, 0);
+  struct Case {
+    std::string text;
+    std::vector<int> box;
+    uint32_t inside;
+  } cases[] = {
+      {"PutSpriteRle32bpp { source = square palette = colours }", {158, 99, 162, 101}, 0x00FFFFFF},
+      {"PutSpriteRle32bpp { source = square palette = colours opacity = const 2 }", {158, 99, 162, 101}, 0x00FFFFFF},
+      {"PutSpriteRle32bpp { source = square palette = colours opacity = const 0.5 }", {158, 99, 162, 101},
+       0x00787878},
+      {"PutSpriteRle32bpp { source = square palette = colours opacity = const -1 }", {}, 0},
+      // The corner at (-3, 10): the first three source columns are cut away.
+      {"PutSpriteRle32bpp { source = square palette = colours pixel_position = true position = const (-3.7, 10.2) }",
+       {0, 10, 1, 12}, 0x00FFFFFF},
+      // White inverted by the table: black over the background 1, drawn as a copy.
+      {"BlendSpriteRle32bpp { source = square palette = colours blend_lut = invert }", {158, 99, 162, 101}, 0},
+  };
+  for (const Case& c : cases) {
+    screen_->fill(kBackground, 320 * 200, 32);
+    repository().execute(script(c.text), 0.0f);
+    EXPECT_EQ(changedBox(), c.box) << c.text;
+    if (!c.box.empty()) EXPECT_EQ(at(c.box[0], c.box[1]), c.inside) << c.text;
+  }
+  EXPECT_EQ(errorOf([&] {
+              repository().execute(script("BlendSpriteRle32bpp { source = square palette = colours blend_lut = small_lut }"),
+                                   0.0f);
+            }),
+            "wrong Layer dimensions when aquiring small_lut");
+}
+
 TEST_F(SpriteEffectsTest, MissingAndEmptyLayersEndInTheFetchErrors) {
   repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(nullptr, 0, 0)), "empty");
   EXPECT_EQ(errorOf([&] { run("PutString32bpp e2 { police = empty }"); }), "wrong Layer dimensions when aquiring empty");
@@ -193,6 +246,9 @@ TEST_F(SpriteEffectsTest, ManualEntriesShowTheParameters) {
            "Billboard32bpp -> Effect: free scaling/orientation billboard blitter\n",
            "PutString32bpp -> Effect: simple non antialiased putstring\n",
            "PutSpriteAlpha32bpp -> Effect: optimized free scaling/position sprite blitter\n",
+           "PutSpriteRle32bpp -> Effect: (very) optimized rle sprite blitter\n",
+           "BlendSpriteRle32bpp -> Effect: (very) optimized rle sprite blitter\n",
+           "  - opacity : Mover<float> or constant value\n    default value = 1, range = [0,1]\n",
        })
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
