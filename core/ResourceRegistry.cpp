@@ -8,6 +8,9 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "layers/FillEffects.h"
+#include "layers/MaskEffects.h"
+#include "layers/ScaleEffects.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -55,6 +58,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &fillResourceTypes,
+    &maskResourceTypes,
+    &scaleResourceTypes,
 };
 }  // namespace
 
