@@ -21,11 +21,6 @@ RunResult runCaptured(const ScopedDemoDir& dir, const std::string& mainText, int
                                     "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
 }
 
-PngImage frame(int n) {
-  std::string digits = std::to_string(n);
-  return readPngRgb("capture/frame-" + std::string(6 - digits.size(), '0') + digits + ".png");
-}
-
 // Every pixel of the screen layer's rows is `inside`, every other pixel black.
 ::testing::AssertionResult showsOnlyInTheScreenRows(const PngImage& image, uint32_t inside) {
   if (image.width != 64 || image.height != 48) return ::testing::AssertionFailure() << "no 64 x 48 frame";
@@ -52,8 +47,8 @@ TEST(FillScriptRun, BlendedThenOrangeFillsStayInTheScreenLayer) {
                               "wait 99999\n",
                               10);
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-  EXPECT_TRUE(showsOnlyInTheScreenRows(frame(2), 0x7F7F7F));
-  EXPECT_TRUE(showsOnlyInTheScreenRows(frame(7), 0xFF8000));
+  EXPECT_TRUE(showsOnlyInTheScreenRows(readCapturedFrame(2), 0x7F7F7F));
+  EXPECT_TRUE(showsOnlyInTheScreenRows(readCapturedFrame(7), 0xFF8000));
 }
 
 TEST(FillScriptRun, KeytrackColourIsInterpolatedOnScreen) {
@@ -68,6 +63,6 @@ TEST(FillScriptRun, KeytrackColourIsInterpolatedOnScreen) {
                               "wait 99999\n",
                               12);
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-  EXPECT_TRUE(showsOnlyInTheScreenRows(frame(0), 0x000000));
-  EXPECT_TRUE(showsOnlyInTheScreenRows(frame(10), 0x643219));
+  EXPECT_TRUE(showsOnlyInTheScreenRows(readCapturedFrame(0), 0x000000));
+  EXPECT_TRUE(showsOnlyInTheScreenRows(readCapturedFrame(10), 0x643219));
 }

@@ -156,3 +156,9 @@ PngImage readPngRgb(const std::string& path) {
   std::fclose(file);
   return image;
 }
+
+PngImage readCapturedFrame(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "capture/frame-%06d.png", n);
+  return readPngRgb(name);
+}

@@ -81,3 +81,5 @@ struct PngImage {
 };
 // Width 0 when the file cannot be read or is not 8-bit RGB.
 PngImage readPngRgb(const std::string& path);
+// Frame n of a run captured into the folder "capture" of the current folder.
+PngImage readCapturedFrame(int n);
