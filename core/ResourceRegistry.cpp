@@ -8,6 +8,9 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "layers/FillEffects.h"
+#include "layers/MaskEffects.h"
+#include "layers/ScaleEffects.h"
 #include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
@@ -57,6 +60,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &fillResourceTypes,
+    &maskResourceTypes,
+    &scaleResourceTypes,
 };
 }  // namespace
 
