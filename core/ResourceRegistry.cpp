@@ -9,6 +9,9 @@
 #include "core/Interpreter.h"
 #include "core/Repository.h"
 #include "effects2d/SpriteEffects.h"
+#include "layers/FillEffects.h"
+#include "layers/MaskEffects.h"
+#include "layers/ScaleEffects.h"
 #include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
@@ -58,6 +61,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &fillResourceTypes,
+    &maskResourceTypes,
+    &scaleResourceTypes,
     &spriteEffectResourceTypes,
 };
 }  // namespace

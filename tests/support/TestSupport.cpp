@@ -153,11 +153,6 @@ bool readPngInto(std::FILE* file, PngImage& image) {
 }
 }  // namespace
 
-uint32_t PngImage::at(int x, int y) const {
-  const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-
 PngImage readPngRgb(const std::string& path) {
   PngImage image;
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -165,4 +160,10 @@ PngImage readPngRgb(const std::string& path) {
   if (!readPngInto(file, image)) image = PngImage{};
   std::fclose(file);
   return image;
+}
+
+PngImage readCapturedFrame(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "capture/frame-%06d.png", n);
+  return readPngRgb(name);
 }

@@ -55,17 +55,6 @@ std::string glyphSheetBytes();
 void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey = 48, int height = 40,
                       int heightOffset = 4);
 
-// An 8-bit RGB picture read back from a captured frame.
-struct PngImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  // The pixel at (x, y) as 0xRRGGBB.
-  uint32_t at(int x, int y) const;
-};
-// Reads an 8-bit RGB PNG; width 0 when the file cannot be read.
-PngImage readPngRgb(const std::string& path);
-
 struct RunResult {
   int exitStatus = -1;
   std::string standardError;
@@ -85,3 +74,19 @@ RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const
 // True when logfile.txt holds the error section of `message`: a dash line,
 // then "exception : " and the message on the next line.
 ::testing::AssertionResult logHasException(const std::string& message);
+
+// An 8-bit RGB image read back from a PNG file (a captured frame).
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // row by row, three bytes per pixel
+  // The pixel as 0xRRGGBB.
+  uint32_t at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+  }
+};
+// Width 0 when the file cannot be read or is not 8-bit RGB.
+PngImage readPngRgb(const std::string& path);
+// Frame n of a run captured into the folder "capture" of the current folder.
+PngImage readCapturedFrame(int n);
