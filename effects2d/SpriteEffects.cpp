@@ -7,17 +7,13 @@
 #include "core/Error.h"
 #include "core/FloatConversion.h"
 #include "layers/BitmapFont.h"
+#include "layers/LayerEffectParameters.h"
 #include "layers/Sprite.h"
 #include "layers/SpriteRle.h"
 
 namespace {
-constexpr const char* kDefaultLayer = "default_layer_symbol";
 constexpr int kMaxRender = 290;
 constexpr float kQuadDepth = 160.0f;
-
-LayerParameter<Layer32bpp>& declareSource(Modifier& effect, std::string_view name) {
-  return effect.declare(name, std::make_unique<LayerParameter<Layer32bpp>>(kDefaultLayer));
-}
 
 MoverParameter<Vector2>& declarePosition(Modifier& effect) {
   return effect.declare("position", std::make_unique<MoverParameter<Vector2>>(0.0f, 0.0f));
@@ -31,13 +27,6 @@ BooleanParameter& declarePixelPosition(Modifier& effect) {
 
 MoverParameter<float>& declareFloat(Modifier& effect, std::string_view name, float value) {
   return effect.declare(name, std::make_unique<MoverParameter<float>>(value));
-}
-
-MoverParameter<int>& declareRender(Modifier& effect) {
-  MoverParameter<int>& p = effect.declare("render", std::make_unique<MoverParameter<int>>(32));
-  p.min = 0;
-  p.max = kMaxRender;
-  return p;
 }
 
 // Puts the sprite at `position`: its top-left corner at the truncated pixel,
@@ -59,11 +48,11 @@ SpriteTarget::SpriteTarget(Modifier& effect)
 PutSprite32bpp::PutSprite32bpp()
     : target_(*this),
       position_(declarePosition(*this)),
-      source_(declareSource(*this, "source")),
+      source_(declareLayer<Layer32bpp>(*this, "source")),
       pixelPosition_(declarePixelPosition(*this)),
       scale_(declareFloat(*this, "scale", 1.0f)),
       rotation_(declareFloat(*this, "rotation", 0.0f)),
-      render_(declareRender(*this)) {}
+      render_(declareRender(*this, kMaxRender)) {}
 
 void PutSprite32bpp::execute(float t) {
   Layer32bpp& screen = target_.screen.get();
@@ -94,9 +83,9 @@ void PutSprite32bpp::execute(float t) {
 PutSpriteAlpha32bpp::PutSpriteAlpha32bpp()
     : target_(*this),
       position_(declarePosition(*this)),
-      source_(declareSource(*this, "source")),
+      source_(declareLayer<Layer32bpp>(*this, "source")),
       useAlphamap_(declare("use_alphamap", std::make_unique<BooleanParameter>(true))),
-      alphamap_(declare("alphamap", std::make_unique<LayerParameter<Layer8bpp>>(kDefaultLayer))),
+      alphamap_(declareLayer<Layer8bpp>(*this, "alphamap")),
       pixelPosition_(declarePixelPosition(*this)),
       scale_(declareFloat(*this, "scale", 1.0f)) {}
 
@@ -128,11 +117,11 @@ void PutSpriteAlpha32bpp::execute(float t) {
 PutString32bpp::PutString32bpp()
     : target_(*this),
       position_(declarePosition(*this)),
-      police_(declareSource(*this, "police")),
+      police_(declareLayer<Layer32bpp>(*this, "police")),
       string_(declare("string", std::make_unique<StringParameter>("hello world"))),
       scale_(declareFloat(*this, "scale", 1.0f)),
       spaces_(declareFloat(*this, "spaces", 0.05f)),
-      render_(declareRender(*this)) {}
+      render_(declareRender(*this, kMaxRender)) {}
 
 void PutString32bpp::execute(float t) {
   Layer32bpp& screen = target_.screen.get();
@@ -153,10 +142,10 @@ void PutString32bpp::execute(float t) {
 Billboard32bpp::Billboard32bpp()
     : target_(*this),
       position_(declare("position", std::make_unique<MoverParameter<Vector3>>(0.0f, 0.0f, 0.0f))),
-      source_(declareSource(*this, "source")),
+      source_(declareLayer<Layer32bpp>(*this, "source")),
       scale_(declareFloat(*this, "scale", 1.0f)),
       rotation_(declareFloat(*this, "rotation", 0.0f)),
-      render_(declareRender(*this)),
+      render_(declareRender(*this, kMaxRender)),
       displacement_(declare("displacement", std::make_unique<BooleanParameter>(false))) {
   displacement_.setDescription("source = 256*256 table of offsets that move the pixels of screen");
 }
@@ -213,7 +202,7 @@ SpriteRle packedSpriteAt(float t, const LayerRle& source, SymbolParameter<Palett
 PutSpriteRle32bpp::PutSpriteRle32bpp()
     : target_(*this),
       position_(declarePosition(*this)),
-      source_(declare("source", std::make_unique<LayerParameter<LayerRle>>(kDefaultLayer))),
+      source_(declareLayer<LayerRle>(*this, "source")),
       palette_(declarePalette(*this)),
       pixelPosition_(declarePixelPosition(*this)),
       opacity_(declareOpacity(*this)) {}
@@ -228,8 +217,8 @@ void PutSpriteRle32bpp::execute(float t) {
 BlendSpriteRle32bpp::BlendSpriteRle32bpp()
     : target_(*this),
       position_(declarePosition(*this)),
-      source_(declare("source", std::make_unique<LayerParameter<LayerRle>>(kDefaultLayer))),
-      blendLut_(declare("blend_lut", std::make_unique<LayerParameter<Layer8bpp>>(kDefaultLayer))),
+      source_(declareLayer<LayerRle>(*this, "source")),
+      blendLut_(declareLayer<Layer8bpp>(*this, "blend_lut")),
       palette_(declarePalette(*this)),
       pixelPosition_(declarePixelPosition(*this)),
       opacity_(declareOpacity(*this)) {
