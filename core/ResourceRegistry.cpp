@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "layers/PaletteEffects.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -55,6 +56,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &paletteEffectTypes,
 };
 }  // namespace
 
