@@ -8,7 +8,9 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "engine3d/UpdateZbuffer.h"
 #include "layers/PaletteEffects.h"
+#include "layers/SurfaceResources.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -56,6 +58,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &surfaceResourceTypes,
+    &depthBufferEffectTypes,
     &paletteEffectTypes,
 };
 }  // namespace
