@@ -5,6 +5,7 @@
 
 #include "animation/AnimatedValue.h"
 #include "core/FloatConversion.h"
+#include "sound/DemoClock.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -19,6 +20,25 @@ int blend(int begin, int end, double factor) {
 template <class V>
 V blend(const V& begin, const V& end, double factor) {
   return begin + (end - begin) * static_cast<float>(factor);
+}
+
+// The clamped ramp of linear and the level ramp of sound: as blend, except
+// that ints form float(end - begin) * c + float(begin) in float.
+template <class T>
+T ramp(const T& begin, const T& end, float c) {
+  if constexpr (std::is_same_v<T, int>) {
+    return truncToInt(static_cast<float>(wrappingSub(end, begin)) * c + static_cast<float>(begin));
+  } else {
+    return blend(begin, end, c);
+  }
+}
+
+// "begin , end", each field stored as soon as it is read.
+template <class T>
+void readBeginEnd(Tokenizer& tokens, T& begin, T& end) {
+  begin = readAnimatedValue<T>(tokens);
+  tokens.expect(",");
+  end = readAnimatedValue<T>(tokens);
 }
 
 // source + axis * factor, likewise.
@@ -44,9 +64,7 @@ T MoverPivot<T>::evaluate(float) {
 template <class T>
 void MoverRamp<T>::parse(Tokenizer& tokens) {
   tokens.expect("[");
-  begin = readAnimatedValue<T>(tokens);
-  tokens.expect(",");
-  end = readAnimatedValue<T>(tokens);
+  readBeginEnd(tokens, begin, end);
   tokens.expect(",");
   speed = tokens.readFloat();
   tokens.expect("]");
@@ -56,13 +74,7 @@ template <class T>
 T MoverLinear<T>::evaluate(float t) {
   float u = t * this->speed;
   float c = u > 1.0f ? 1.0f : (u < 0.0f ? 0.0f : u);
-  if constexpr (std::is_same_v<T, int>) {
-    // The int ramp is formed in float: float(end - begin) * c + float(begin).
-    return truncToInt(static_cast<float>(wrappingSub(this->end, this->begin)) * c +
-                      static_cast<float>(this->begin));
-  } else {
-    return blend(this->begin, this->end, c);
-  }
+  return ramp(this->begin, this->end, c);
 }
 
 template <class T>
@@ -77,6 +89,18 @@ template <class T>
 T MoverSigmoid<T>::evaluate(float t) {
   float u = t * this->speed;
   return blend(this->begin, this->end, 1.0 / (1.0 + std::exp(1.0 - u)));
+}
+
+template <class T>
+T MoverSound<T>::evaluate(float) {
+  return ramp(begin, end, soundLevel());
+}
+
+template <class T>
+void MoverSound<T>::parse(Tokenizer& tokens) {
+  tokens.expect("[");
+  readBeginEnd(tokens, begin, end);
+  tokens.expect("]");
 }
 
 template <class T>
@@ -118,5 +142,6 @@ DEMOPLAYER_DEFINE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverLinear);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverCoslerp);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverSigmoid);
+DEMOPLAYER_DEFINE_MOVER_KIND(MoverSound);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverSinus);
 DEMOPLAYER_DEFINE_MOVER_KIND(MoverLissajou);

@@ -1,7 +1,8 @@
 #pragma once
 // The mover kinds whose value is a closed formula of the time and their own
 // arguments: pivot, linear, coslerp, sigmoid, sinus and lissajou, for the four
-// value types (int, float, Vector2, Vector3). Floats compute in double and
+// value types (int, float, Vector2, Vector3), and sound, the same kind of
+// formula of the music's smoothed level instead of the time. Floats compute in double and
 // round once; ints compute in floating point and truncate toward zero once
 // (through truncToInt), with differences formed in wrapping 32-bit arithmetic;
 // vectors share one float factor for all components.
@@ -57,6 +58,17 @@ class MoverSinus final : public MoverRamp<T> {
   const T& axis() const { return this->end; }
 };
 
+// sound: begin + (end - begin) * L, L the music's smoothed level (soundLevel,
+// asked once per evaluation); t is not used. Reads "[" begin "," end "]".
+template <class T>
+class MoverSound final : public Mover<T> {
+ public:
+  T evaluate(float t) override;
+  void parse(Tokenizer& tokens) override;
+  T begin{};
+  T end{};
+};
+
 // lissajou: cos(t pulseC + phase) amplC + sin(t pulseS) amplS, per component.
 template <class T>
 class MoverLissajou final : public Mover<T> {
@@ -75,5 +87,6 @@ DEMOPLAYER_DECLARE_MOVER_KIND(MoverRamp);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverLinear);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverCoslerp);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverSigmoid);
+DEMOPLAYER_DECLARE_MOVER_KIND(MoverSound);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverSinus);
 DEMOPLAYER_DECLARE_MOVER_KIND(MoverLissajou);

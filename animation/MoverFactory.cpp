@@ -19,7 +19,7 @@ constexpr MoverKindRow<T> kMoverKinds[] = {
     {"linear", "syntax : [begin,end,(float)speed]", &makeKind<MoverLinear<T>>},
     {"coslerp", "syntax : [begin,end,(float)speed]", &makeKind<MoverCoslerp<T>>},
     {"sigmoid", "syntax : [begin,end,(float)speed]", &makeKind<MoverSigmoid<T>>},
-    {"sound", "syntax : [begin,end]", nullptr},  // follows the music's level: comes with the sound level
+    {"sound", "syntax : [begin,end]", &makeKind<MoverSound<T>>},
     {"sinus", "syntax: [source,axis,(float)speed]", &makeKind<MoverSinus<T>>},
     {"lissajou", "syntax: [pulseC,pulseS,amplC,amplS,phase]", &makeKind<MoverLissajou<T>>},
     {"random", "syntax: [min,max(up bound never reached),period]", &makeKind<MoverRandom<T>>},
@@ -46,7 +46,7 @@ std::unique_ptr<Resource> createMover(Tokenizer& tokens) {
   tokens.expect("=");
   tokens.nextToken();
   for (const MoverKindRow<T>& kind : kMoverKinds<T>) {
-    if (kind.make && tokens.token() == kind.keyword) {
+    if (tokens.token() == kind.keyword) {
       std::unique_ptr<Mover<T>> mover = kind.make();
       mover->parse(tokens);
       return std::make_unique<ResourceOwner<Mover<T>>>(std::move(mover));

@@ -4,10 +4,9 @@
 // the kind's arguments; an unknown keyword throws
 // "<position>: unknow mover keyword : <keyword>".
 //
-// Adding a kind: write its Mover<T> class for the four value types, then put
-// its maker in its row of moverKinds (the rows, in the manual's order, carry
-// the keyword and the manual's syntax text; a row without a maker is a kind
-// that is not built yet, and the factory treats its keyword as unknown).
+// Each kind is a Mover<T> class for the four value types with a row in
+// moverKinds; the rows, in the manual's order, carry the keyword, the
+// manual's syntax text and the kind's maker.
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -20,7 +19,7 @@ template <class T>
 struct MoverKindRow {
   std::string_view keyword;
   std::string_view syntax;
-  std::unique_ptr<Mover<T>> (*make)();  // null: not built yet
+  std::unique_ptr<Mover<T>> (*make)();
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/PaletteEffects.h"
 #include "layers/SurfaceResources.h"
+#include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -56,6 +57,7 @@ using FamilyTable = std::span<const ResourceTypeEntry> (*)();
 // One line per family of script types.
 constexpr FamilyTable kFamilyTables[] = {
     &timelineResourceTypes,
+    &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
     &surfaceResourceTypes,

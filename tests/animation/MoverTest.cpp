@@ -76,8 +76,7 @@ TEST_F(MoverTest, FactoryTexts) {
   EXPECT_EQ(errorOfMake<float>("= Linear [ 0 , 1 , 1 ]"), "line 1 of m4.txt: unknow mover keyword : Linear");
   EXPECT_EQ(errorOfMake<float>("pivot 1"), "line 1 of m5.txt: expected token is '=' the token was 'pivot'");
   EXPECT_EQ(errorOfMake<int>("= linear [ 0 , 1 ]"), "line 1 of m6.txt: expected token is ',' the token was ']'");
-  // Kinds still to come are unknown keywords for now.
-  EXPECT_EQ(errorOfMake<float>("= sound [ 0 , 1 ]"), "line 1 of m7.txt: unknow mover keyword : sound");
+  EXPECT_EQ(errorOfMake<float>("= sound [ 0 , 1 , 1 ]"), "line 1 of m7.txt: expected token is ']' the token was ','");
 }
 
 TEST_F(MoverTest, ScriptTypesAnswerTheirTypeNames) {

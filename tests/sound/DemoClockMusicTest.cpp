@@ -1,12 +1,15 @@
 // The demo clock over the real rendered sound system, paced as the player's
-// frame loop paces it: read the time, present, advance the virtual clock,
-// then let the sound mix that frame.
+// frame loop paces it (DeterministicRun).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
+#include "SoundTestSupport.h"
+#include "animation/MoverFactory.h"
 #include "core/LogStream.h"
 #include "platform/PlatformOptions.h"
 #include "platform/Timer.h"
@@ -15,32 +18,7 @@
 #include "support/TestSupport.h"
 
 namespace {
-constexpr int kFps = 25;
-constexpr size_t kFrameSamples = 44100 / kFps;  // stereo frames of sound a picture
-
-class DeterministicRun {
- public:
-  explicit DeterministicRun(const std::string& captureDir = "") : timer_(frames_) {
-    resetSoundForTests();
-    PlatformOptions options;
-    options.headless = true;
-    options.framesPerSecond = kFps;
-    options.captureDir = captureDir;
-    initSound(timer_, options);
-  }
-  ~DeterministicRun() { resetSoundForTests(); }
-  // One pass of the frame loop; returns the demo time it read.
-  float frame() {
-    float t = demoTime();
-    frames_.advanceFrame();
-    soundFramePresented();
-    return t;
-  }
-
- private:
-  FrameTimeSource frames_{kFps};
-  Timer timer_;
-};
+constexpr size_t kFrameSamples = DeterministicRun::kFrameSamples;
 }  // namespace
 
 // As a script "ModulePlayer ... wait 2 end" would: the run reaches 2 s on the
@@ -139,4 +117,27 @@ TEST(DemoClockMusic, ThePlayerCapturesTheSoundOfEveryPicture) {
       EXPECT_EQ(peakOf(wav, 0, wav.samples.size() / 2), 0) << "no music played";
     }
   }
+}
+
+// The level of a real module, through a sound mover read once a picture:
+// it climbs 2.5 per second, so 0.1 a picture, toward the heard peak.
+TEST(DemoClockMusic, TheSoundMoverClimbsATenthAPictureAtMost) {
+  ScopedDemoDir dir;
+  writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 2, 16));
+  writeFile("mover.txt", "= sound [ 0 , 1 ]");
+  Tokenizer tokens("mover.txt");
+  std::unique_ptr<Resource> resource = createMover<float>(tokens);
+  Mover<float>& level = static_cast<ResourceOwner<Mover<float>>&>(*resource).get();
+  DeterministicRun run;
+  startModule("music.mod", 0, 0.0f);
+  std::vector<float> levels;
+  for (int i = 0; i < 25; ++i) {
+    levels.push_back(level.valueAt(demoTime()));  // as the timeline reads it, before the picture
+    run.frame();
+  }
+  EXPECT_EQ(levels[0], 0.0f) << "nothing heard yet";
+  EXPECT_NEAR(levels[1], 0.1f, 1e-6) << "full steps while the level is below the reading";
+  EXPECT_NEAR(levels[2], 0.2f, 1e-6);
+  for (size_t i = 1; i < levels.size(); ++i) EXPECT_LE(std::abs(levels[i] - levels[i - 1]), 0.1f + 1e-6) << i;
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.25f);
 }

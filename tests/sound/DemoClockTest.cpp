@@ -7,71 +7,15 @@
 #include <cmath>
 #include <limits>
 
+#include "SoundTestSupport.h"
 #include "core/Error.h"
 #include "core/LogStream.h"
-#include "platform/SoundSystem.h"
-#include "platform/Timer.h"
 #include "support/TestSupport.h"
 
 namespace {
-class ManualTimeSource final : public TimeSource {
- public:
-  double now() const override { return seconds; }
-  double seconds = 100.0;
-};
-
-struct FakeSound {
-  std::vector<std::string> calls;
-  int factoryCalls = 0;
-  std::optional<SoundLibrary> outdated;
-  bool initSucceeds = true;
-  bool loadsFail = false;
-  int nextHandle = 1;
-  int timeMs = 0;
-  bool finished = false;
-  int streamChannel = 0;
-  float level = 0.0f;
-};
-
-class RecordingSoundSystem final : public SoundSystem {
- public:
-  explicit RecordingSoundSystem(FakeSound& fake) : fake_(fake) {}
-  std::optional<SoundLibrary> outdatedLibrary() override { return note("outdatedLibrary"), fake_.outdated; }
-  bool init(int rate, int channels) override { return note("init", rate, channels), fake_.initSucceeds; }
-  void close() override { note("close"); }
-  int loadModule(const std::string& name) override { return note("loadModule " + name), load(); }
-  void playModule(int m) override { note("playModule", m); }
-  void setModuleOrder(int m, int order) override { note("setModuleOrder", m, order); }
-  void stopModule(int m) override { note("stopModule", m); }
-  void freeModule(int m) override { note("freeModule", m); }
-  int moduleTimeMs(int m) override { return note("moduleTimeMs", m), fake_.timeMs; }
-  bool moduleFinished(int m) override { return note("moduleFinished", m), fake_.finished; }
-  void setModuleMasterVolume(int m, int v) override { note("setModuleMasterVolume", m, v); }
-  int openStream(const std::string& name) override { return note("openStream " + name), load(); }
-  int playStream(int s) override { return note("playStream", s), fake_.streamChannel; }
-  void setStreamTimeMs(int s, int ms) override { note("setStreamTimeMs", s, ms); }
-  int streamTimeMs(int s) override { return note("streamTimeMs", s), fake_.timeMs; }
-  bool streamFinished(int s) override { return note("streamFinished", s), fake_.finished; }
-  void stopStream(int s) override { note("stopStream", s); }
-  void closeStream(int s) override { note("closeStream", s); }
-  float channelLevel(int c) override { return note("channelLevel", c), fake_.level; }
-  void setChannelVolume(int c, int v) override { note("setChannelVolume", c, v); }
-  void framePresented() override { note("framePresented"); }
-
- private:
-  template <class... Ints>
-  void note(const std::string& call, Ints... values) {
-    std::string text = call;
-    ((text += " " + std::to_string(values)), ...);
-    fake_.calls.push_back(text);
-  }
-  int load() { return fake_.loadsFail ? 0 : fake_.nextHandle++; }
-  FakeSound& fake_;
-};
-
 // Each test starts with a fresh clock, a timer reading 100 s on its source,
 // and a log in the test's folder.
-class DemoClockTest : public ::testing::Test {
+class DemoClockTest : public ::testing::Test, protected RecordedSound {
  protected:
   void SetUp() override {
     resetSoundForTests();
@@ -83,14 +27,6 @@ class DemoClockTest : public ::testing::Test {
     resetSoundForTests();
     logstream::instance().reset();
   }
-  void init() {
-    initSound(timer, [this] {
-      ++fake.factoryCalls;
-      return std::make_unique<RecordingSoundSystem>(fake);
-    });
-  }
-  // The calls made since the last look.
-  std::vector<std::string> takeCalls() { return std::exchange(fake.calls, {}); }
   std::vector<std::string> logLinesWith(const std::string& word) {
     std::vector<std::string> lines;
     for (const std::string& line : readLines(dir.path() + "/logfile.txt"))
@@ -99,9 +35,6 @@ class DemoClockTest : public ::testing::Test {
   }
 
   ScopedDemoDir dir;
-  ManualTimeSource source;
-  Timer timer{source};
-  FakeSound fake;
 };
 
 std::string messageOf(const std::function<void()>& action) {
