@@ -228,7 +228,8 @@ TEST_F(SetWindowTest, RefusedFetches) {
     const char* message;
   } cases[] = {
       {"{ window = nowhere }", "Repository::aquire: resource not found : nowhere"},
-      {"{ window = small }", "Repository::aquire: type missmatch: small is of type Layer8bpp, expected type was Window"},
+      {"{ window = small }",
+       "Repository::aquire: type missmatch: small is of type Layer8bpp, expected type was Window"},
       {"{ layer_is_8bpp = true layer8bpp = empty }", "wrong Layer dimensions when aquiring empty"},
       {"{ layer_is_8bpp = true }", "Repository::aquire: resource not found : default_layer_symbol"},
   };
