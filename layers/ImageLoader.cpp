@@ -1,6 +1,7 @@
 #include "layers/ImageLoader.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 

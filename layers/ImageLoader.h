@@ -21,7 +21,8 @@
 // cannot be opened: InputFile's texts; a pool exhausted: the LayerManager's).
 // A header the decoder refuses, or a ".rle" file that is cut short or not well
 // formed, is an error; pixel data cut short within an accepted header give the
-// picture as far as it goes, the rest 0 (GIF: index 0).
+// picture as far as it goes: the rest 0 (GIF: index 0; JPEG: as libjpeg-turbo
+// recovers it).
 #include <memory>
 #include <string>
 
