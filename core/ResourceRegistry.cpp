@@ -9,7 +9,10 @@
 #include "core/Interpreter.h"
 #include "core/Repository.h"
 #include "engine3d/UpdateZbuffer.h"
+#include "layers/FillEffects.h"
+#include "layers/MaskEffects.h"
 #include "layers/PaletteEffects.h"
+#include "layers/ScaleEffects.h"
 #include "layers/SurfaceResources.h"
 #include "sound/MusicPlayers.h"
 
@@ -62,6 +65,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &fillResourceTypes,
+    &maskResourceTypes,
+    &scaleResourceTypes,
     &paletteEffectTypes,
 };
 }  // namespace

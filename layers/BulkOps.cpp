@@ -133,24 +133,36 @@ void subtractBytesSaturated(void* dst, const void* src, size_t n) { saturateByte
 namespace {
 // Each output element is mean(a, b, c, d) of its 2 x 2 source block.
 template <class T, class Mean>
-void downsample(T* dst, const T* src, int srcWidth, int srcHeight, Mean mean) {
-  const int outWidth = srcWidth / 2;
-  for (int y = 0; y < srcHeight / 2; ++y) {
-    const T* top = src + static_cast<ptrdiff_t>(2 * y) * srcWidth;
-    const T* bottom = top + srcWidth;
-    T* out = dst + static_cast<ptrdiff_t>(y) * outWidth;
-    for (int x = 0; x < outWidth; ++x) out[x] = mean(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+void downsample(T* dst, const T* src, const DownsampleBlock& block, Mean mean) {
+  for (int y = 0; y < block.outHeight; ++y) {
+    const T* top = src + static_cast<ptrdiff_t>(2 * y) * block.srcPitch;
+    const T* bottom = top + block.srcPitch;
+    T* out = dst + static_cast<ptrdiff_t>(y) * block.dstPitch;
+    for (int x = 0; x < block.outWidth; ++x) out[x] = mean(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
   }
+}
+
+uint32_t mean32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return ((a & 0xFCFCFCu) + (b & 0xFCFCFCu) + (c & 0xFCFCFCu) + (d & 0xFCFCFCu)) >> 2;
+}
+
+uint8_t mean8(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return static_cast<uint8_t>((a + b + c + d) >> 2); }
+
+DownsampleBlock packedHalf(int srcWidth, int srcHeight) {
+  return {srcWidth / 2, srcHeight / 2, srcWidth / 2, srcWidth};
 }
 }  // namespace
 
+void downsample32(uint32_t* dst, const uint32_t* src, const DownsampleBlock& block) {
+  downsample(dst, src, block, mean32);
+}
+
+void downsample8(uint8_t* dst, const uint8_t* src, const DownsampleBlock& block) { downsample(dst, src, block, mean8); }
+
 void downsample32(uint32_t* dst, const uint32_t* src, int srcWidth, int srcHeight) {
-  downsample(dst, src, srcWidth, srcHeight, [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return ((a & 0xFCFCFCu) + (b & 0xFCFCFCu) + (c & 0xFCFCFCu) + (d & 0xFCFCFCu)) >> 2;
-  });
+  downsample32(dst, src, packedHalf(srcWidth, srcHeight));
 }
 
 void downsample8(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight) {
-  downsample(dst, src, srcWidth, srcHeight,
-             [](uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return static_cast<uint8_t>((a + b + c + d) >> 2); });
+  downsample8(dst, src, packedHalf(srcWidth, srcHeight));
 }

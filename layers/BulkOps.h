@@ -25,3 +25,15 @@ void subtractBytesSaturated(void* dst, const void* src, size_t n);
 void downsample32(uint32_t* dst, const uint32_t* src, int srcWidth, int srcHeight);
 // The byte twin: each output byte is (a + b + c + d) >> 2.
 void downsample8(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight);
+
+// The same means over an outWidth x outHeight block: output (x, y) at
+// dst[y * dstPitch + x] from the source block at column 2x, row 2y, source
+// rows srcPitch elements apart. The caller keeps both blocks inside their buffers.
+struct DownsampleBlock {
+  int outWidth = 0;
+  int outHeight = 0;
+  int dstPitch = 0;
+  int srcPitch = 0;
+};
+void downsample32(uint32_t* dst, const uint32_t* src, const DownsampleBlock& block);
+void downsample8(uint8_t* dst, const uint8_t* src, const DownsampleBlock& block);

@@ -45,9 +45,22 @@ TEST(FrameAllocation, FramesAllocateNothing) {
   writeFile("config.txt",
             "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
             "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND\n");
-  writeFile("main.txt", "wait 99999\n");
-  long few = allocationsOfRun(3);
-  long many = allocationsOfRun(60);
-  ASSERT_GT(few, 0);
-  EXPECT_EQ(many, few) << few;
+  // An empty timeline, and one whose effects fill the screen every frame.
+  for (const char* mainText :
+       {"wait 99999\n",
+        "create Vector3 c = sinus [ ( 128 , 128 , 128 ) , ( 100 , 50 , 25 ) , 3 ]\n"
+        "create FillColor32bpp fill { color = c render = const 16 }\n"
+        "create FillLayer32bpp tiles { source = screen offset = const ( 7 , 3 ) render = const 288 }\n"
+        "create MaskLayer32bpp mask { source = screen use_alphamap = false }\n"
+        "create FillAlphachannel32bpp alpha { }\n"
+        "create Crop32bpp crop { source = screen pos_x = const 1 }\n"
+        "play fill 0 999 0 1 0\nplay tiles 0 999 0 1 1\nplay alpha 0 999 0 1 2\nplay mask 0 999 0 1 3\n"
+        "play crop 0 999 0 1 4\nwait 99999\n"}) {
+    SCOPED_TRACE(mainText);
+    writeFile("main.txt", mainText);
+    long few = allocationsOfRun(3);
+    long many = allocationsOfRun(60);
+    ASSERT_GT(few, 0);
+    EXPECT_EQ(many, few) << few;
+  }
 }

@@ -3,10 +3,8 @@
 #include "core/ScreenResources.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,43 +16,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-struct PngImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// Fills `image` from an open PNG file; false on a libpng error.
-bool readPngInto(std::FILE* file, PngImage& image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y)
-      png_read_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-// Reads an 8-bit RGB PNG; width 0 when the file cannot be read.
-PngImage readPngRgb(const std::string& path) {
-  PngImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return image;
-  if (!readPngInto(file, image)) image = PngImage{};
-  std::fclose(file);
-  return image;
-}
-
 // The index of `line` in the log from `from` on, or -1.
 int lineIndex(const std::vector<std::string>& log, const std::string& line, int from = 0) {
   auto at = std::find(log.begin() + std::min<size_t>(from, log.size()), log.end(), line);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <minizip/zip.h>
+#include <png.h>
 
 #include "core/LogStream.h"
 
@@ -122,4 +123,42 @@ RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const
   if (log.find("\n" + std::string(kDashLine) + "\nexception : " + message + "\n") != std::string::npos)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no exception section \"" << message << "\" in:\n" << log;
+}
+
+namespace {
+// Fills `image` from an open PNG file; false on a libpng error.
+bool readPngInto(std::FILE* file, PngImage& image) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+      png_read_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+}  // namespace
+
+PngImage readPngRgb(const std::string& path) {
+  PngImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return image;
+  if (!readPngInto(file, image)) image = PngImage{};
+  std::fclose(file);
+  return image;
+}
+
+PngImage readCapturedFrame(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "capture/frame-%06d.png", n);
+  return readPngRgb(name);
 }

@@ -2,6 +2,7 @@
 // Shared helpers of the test programs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,3 +67,19 @@ RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const
 // True when logfile.txt holds the error section of `message`: a dash line,
 // then "exception : " and the message on the next line.
 ::testing::AssertionResult logHasException(const std::string& message);
+
+// An 8-bit RGB image read back from a PNG file (a captured frame).
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // row by row, three bytes per pixel
+  // The pixel as 0xRRGGBB.
+  uint32_t at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+  }
+};
+// Width 0 when the file cannot be read or is not 8-bit RGB.
+PngImage readPngRgb(const std::string& path);
+// Frame n of a run captured into the folder "capture" of the current folder.
+PngImage readCapturedFrame(int n);

@@ -1,0 +1,32 @@
+// The sample demo plays headless to its end, and its captured frames show
+// its fills inside the screen layer's rows only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/TestSupport.h"
+
+TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
+  ScopedDemoDir dir;
+  std::filesystem::copy(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::create_directory("capture");
+  RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=2", "DEMOPLAYER_FRAMES=100",
+                                             "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    PngImage image = readCapturedFrame(n);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    for (int x = 0; x < 640; x += 7) {
+      EXPECT_EQ(image.at(x, 39), 0u);
+      EXPECT_EQ(image.at(x, 440), 0u);
+    }
+  }
+  // At 0.5 s the colour cycle is (128, 96, 160) + (127, 90, 95) * sin(1.25).
+  PngImage half = readCapturedFrame(1);
+  EXPECT_EQ(half.at(639, 439), 0xF8B5FAu);
+}
