@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "layers/ImageFixtures.h"
+#include "layers/LayerEffectFixture.h"
 #include "layers/LayerRle.h"
 #include "layers/Palette.h"
 #include "layers/Zbuffer.h"
-#include "support/ScriptFixture.h"
 
 namespace {
-class SurfaceResources : public ScriptFixture {
+class SurfaceResources : public LayerEffectFixture {
  protected:
   // Pools sized for a 320 x 200 screen: a 32-bit layer of that size takes four slots.
   ScopedLayerManager layers_{8, 4, 320 * 200};
@@ -20,10 +20,6 @@ class SurfaceResources : public ScriptFixture {
     return repository().aquire<L>(name);
   }
   std::string typeOf(const std::string& name) { return std::string(repository().find(name)->typeName()); }
-  template <class L>
-  void insertLayer(const std::string& name, int width, int height) {
-    repository().insert(std::make_unique<ResourceOwner<L>>(std::make_unique<L>(width, height)), name);
-  }
 };
 }  // namespace
 
@@ -54,7 +50,7 @@ TEST_F(SurfaceResources, LayersBySizeBySizeofAndFromFiles) {
 }
 
 TEST_F(SurfaceResources, RefusedCreationsStoreNothing) {
-  insertLayer<Layer32bpp>("big", 5, 3);
+  layer32("big", 5, 3);
   struct Case {
     std::string text;
     std::string message;  // after the position "line 1 of s<case>.txt: " when `positioned`
@@ -189,13 +185,13 @@ class SetWindowTest : public SurfaceResources {
  protected:
   void SetUp() override {
     SurfaceResources::SetUp();
-    insertLayer<Layer32bpp>("screen", 320, 200);
-    insertLayer<Layer8bpp>("small", 40, 30);
-    insertLayer<Layer8bpp>("empty", 0, 5);
-    repository().insert(std::make_unique<ResourceObject<Window>>(), "screen_window");
-    repository().insert(std::make_unique<ResourceObject<Window>>(), "w");
+    layer32("screen", 320, 200);
+    layer8("small", 40, 30);
+    layer8("empty", 0, 5);
+    window("screen_window", 0, 0, 0, 0);
+    window("w", 0, 0, 0, 0);
   }
-  void run(const std::string& block) { repository().execute(script("SetWindow " + block), 0.0f); }
+  void execute(const std::string& block) { repository().execute(script("SetWindow " + block), 0.0f); }
   // top, bottom, left, right, cx, cy, halfWidth, halfHeight.
   std::vector<int> fieldsOf(const std::string& name) {
     const Window& w = stored<Window>(name);
@@ -205,20 +201,20 @@ class SetWindowTest : public SurfaceResources {
 }  // namespace
 
 TEST_F(SetWindowTest, DefaultsCoverTheScreen) {
-  run("{ }");
+  execute("{ }");
   EXPECT_EQ(fieldsOf("screen_window"), (std::vector<int>{0, 200, 0, 320, 160, 100, 160, 100}));
 }
 
 TEST_F(SetWindowTest, PixelValuesAreTruncatedTowardZeroAndFetchNoLayer) {
-  run("{ window = w normalized = false top = const -0.5 bot = const 7.9 left = const 10.9 right = const -3.2 "
+  execute("{ window = w normalized = false top = const -0.5 bot = const 7.9 left = const 10.9 right = const -3.2 "
       "layer32bpp = nothing }");
   EXPECT_EQ(fieldsOf("w"), (std::vector<int>{0, 7, 10, -3, 3, 3, -7, 3}));
 }
 
 TEST_F(SetWindowTest, NormalizedValuesUseTheChosenLayer) {
-  run("{ window = w layer_is_8bpp = true layer8bpp = small top = const -2 }");
+  execute("{ window = w layer_is_8bpp = true layer8bpp = small top = const -2 }");
   EXPECT_EQ(fieldsOf("w"), (std::vector<int>{-15, 30, 0, 40, 20, 7, 20, 22}));
-  run("{ window = w layer8bpp = empty }");  // not chosen: not fetched
+  execute("{ window = w layer8bpp = empty }");  // not chosen: not fetched
   EXPECT_EQ(fieldsOf("w"), (std::vector<int>{0, 200, 0, 320, 160, 100, 160, 100}));
 }
 
@@ -233,5 +229,5 @@ TEST_F(SetWindowTest, RefusedFetches) {
       {"{ layer_is_8bpp = true layer8bpp = empty }", "wrong Layer dimensions when aquiring empty"},
       {"{ layer_is_8bpp = true }", "Repository::aquire: resource not found : default_layer_symbol"},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { run(c.block); }), c.message) << c.block;
+  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { execute(c.block); }), c.message) << c.block;
 }
