@@ -9,9 +9,12 @@
 #include "core/Interpreter.h"
 #include "core/Repository.h"
 #include "effects2d/SpriteEffects.h"
+#include "engine3d/UpdateZbuffer.h"
 #include "layers/FillEffects.h"
 #include "layers/MaskEffects.h"
+#include "layers/PaletteEffects.h"
 #include "layers/ScaleEffects.h"
+#include "layers/SurfaceResources.h"
 #include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
@@ -61,10 +64,13 @@ constexpr FamilyTable kFamilyTables[] = {
     &soundResourceTypes,
     &keytrackResourceTypes,
     &moverResourceTypes,
+    &surfaceResourceTypes,
+    &depthBufferEffectTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
+    &paletteEffectTypes,
 };
 }  // namespace
 

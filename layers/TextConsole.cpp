@@ -2,12 +2,9 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "core/Error.h"
-#include "core/InputFile.h"
+#include "layers/ImageLoader.h"
 #include "layers/Layer32bpp.h"
-#include "layers/PcxReader.h"
 #include "layers/RenderOps.h"
 
 namespace {
@@ -56,17 +53,4 @@ void TextConsole::draw(Layer32bpp& target, const Window& window) {
 
 // Until the image loader takes this over: the PCX read as the loader reads it
 // for a Layer32bpp, each index through its colour with render 32.
-std::unique_ptr<Layer32bpp> loadGlyphSheet() {
-  const std::string name = "police.pcx";
-  InputFile file;
-  file.open(name);
-  const std::vector<uint8_t> bytes = file.readRest();
-  file.close();
-  PcxImage image;
-  if (readPcx(bytes, image) != 0) throw error("loadPcx error, the file was : " + name);
-  auto sheet = std::make_unique<Layer32bpp>(image.width, image.height);
-  Color32 colors[256];
-  for (int i = 0; i < 256; ++i) colors[i].set(image.palette[static_cast<size_t>(i)]);
-  sheet->blit8(image.pixels.data(), colors, static_cast<int>(sheet->elementCount()), kRenderCopy);
-  return sheet;
-}
+std::unique_ptr<Layer32bpp> loadGlyphSheet() { return ImageLoader::LoadLayer32bpp("police.pcx"); }

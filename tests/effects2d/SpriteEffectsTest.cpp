@@ -87,7 +87,9 @@ TEST_F(SpriteEffectsTest, PutSpriteAtScaleOneIsAPlainBlit) {
     screen_->fill(kBackground, 320 * 200, 32);
     run("PutSprite32bpp s" + std::to_string(&c - cases) + " { source = pic " + c.settings + " }");
     EXPECT_EQ(changedBox(), c.box) << c.settings;
-    if (!c.box.empty()) EXPECT_EQ(at(c.box[0], c.box[1]), c.corner) << c.settings;
+    if (!c.box.empty()) {
+      EXPECT_EQ(at(c.box[0], c.box[1]), c.corner) << c.settings;
+    }
     EXPECT_TRUE(drawnQuads().empty()) << c.settings;
   }
 }
@@ -140,7 +142,9 @@ TEST_F(SpriteEffectsTest, PutSpriteAlphaGrowsRightAndDownFromTheUnscaledCorner) 
     screen_->fill(kBackground, 320 * 200, 32);
     run("PutSpriteAlpha32bpp a" + std::to_string(&c - cases) + " { source = colour " + c.settings + " }");
     EXPECT_EQ(changedBox(), c.box) << c.settings;
-    if (!c.box.empty()) EXPECT_EQ(at(c.box[0] + 1, c.box[1] + 1), c.inside) << c.settings;
+    if (!c.box.empty()) {
+      EXPECT_EQ(at(c.box[0] + 1, c.box[1] + 1), c.inside) << c.settings;
+    }
   }
 }
 
@@ -219,7 +223,9 @@ TEST_F(SpriteEffectsTest, PackedSpritesDrawInThePaletteAtTheirOpacity) {
     screen_->fill(kBackground, 320 * 200, 32);
     repository().execute(script(c.text), 0.0f);
     EXPECT_EQ(changedBox(), c.box) << c.text;
-    if (!c.box.empty()) EXPECT_EQ(at(c.box[0], c.box[1]), c.inside) << c.text;
+    if (!c.box.empty()) {
+      EXPECT_EQ(at(c.box[0], c.box[1]), c.inside) << c.text;
+    }
   }
   EXPECT_EQ(errorOf([&] {
               repository().execute(script("BlendSpriteRle32bpp { source = square palette = colours blend_lut = small_lut }"),

@@ -81,4 +81,36 @@ std::vector<uint32_t> colorsOf(std::span<const uint8_t> indices, const ColorTabl
   return out;
 }
 
+Bytes pcxFile(int width, int height, std::span<const uint8_t> indices, const ColorTable& colors) {
+  Bytes b;
+  b.u8({10, 5, 1, 8}).u16(0).u16(0).u16(width - 1).u16(height - 1);
+  b.fill(65 - b.size(), 0).u8({1}).u16(width);
+  b.fill(128 - b.size(), 0);
+  for (uint8_t index : indices) {
+    if (index >= 0xC0) b.u8({0xC1});
+    b.u8({index});
+  }
+  b.u8({0x0C});
+  for (uint32_t color : colors) b.u8({static_cast<int>(color >> 16 & 0xFF), static_cast<int>(color >> 8 & 0xFF),
+                                      static_cast<int>(color & 0xFF)});
+  return b;
+}
+
+Bytes jpegFrameOnly(int height, int width, int components) {
+  Bytes b;
+  b.u8({0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0}).fill(64, 1);
+  b.u8({0xFF, 0xC0, 0, 8 + 3 * components, 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, components});
+  for (int i = 0; i < components; ++i) b.u8({i + 1, 0x11, 0});
+  return b;
+}
+
+Bytes jpegWithScan(int height, int width, int components) {
+  Bytes b = jpegFrameOnly(height, width, components);
+  b.u8({0xFF, 0xC4, 0, 20, 0x00, 0, 1}).fill(15, 0).u8({0});  // DC table: one code of length 2
+  b.u8({0xFF, 0xC4, 0, 20, 0x10, 0, 1}).fill(15, 0).u8({0});  // AC table: end of block only
+  b.u8({0xFF, 0xDA, 0, 6 + 2 * components, components});
+  for (int i = 0; i < components; ++i) b.u8({i + 1, 0x00});
+  return b.u8({0, 63, 0, 0x00, 0xFF, 0xD9});
+}
+
 std::string corpusDir() { return std::string(DEMOPLAYER_SOURCE_DIR) + "/tests/fuzz/corpus"; }

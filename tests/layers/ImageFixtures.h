@@ -46,5 +46,15 @@ RgbPicture readPnm(std::span<const uint8_t> bytes);
 std::string makePpm(int width, int height, int colours);
 // Indices turned into colours through a table.
 std::vector<uint32_t> colorsOf(std::span<const uint8_t> indices, const ColorTable& colors);
+// An 8-bit PCX of the indices (each written as one byte, or as a run of one
+// when it would read as a run count) and the colours.
+Bytes pcxFile(int width, int height, std::span<const uint8_t> indices, const ColorTable& colors);
+// A baseline JPEG up to its frame header (one quantization table of 1s, no
+// scan): the header reader stops at it.
+Bytes jpegFrameOnly(int height, int width, int components);
+// The same with a DC and an AC Huffman table and a scan of every component
+// whose data end at once: the header reads, the data decode as a flat picture.
+// The frame's height is at bytes 76-77 and its width at 78-79.
+Bytes jpegWithScan(int height, int width, int components);
 // Every fixture folder of the fuzz corpus: <source>/tests/fuzz/corpus.
 std::string corpusDir();

@@ -41,18 +41,6 @@ Bytes cut(Bytes b, size_t size) {
   return b;
 }
 
-// A tiny JPEG whose frame header is then changed.
-Bytes jpegWithFrame(int height, int width, int components) {
-  // SOI, DQT (one table of 1s), SOF0, and nothing after: the header reader
-  // needs SOS, so only the frame values are looked at when they are refused.
-  Bytes b;
-  b.u8({0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0}).fill(64, 1);
-  b.u8({0xFF, 0xC0, 0, static_cast<int>(8 + 3 * components), 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF,
-        components});
-  for (int i = 0; i < components; ++i) b.u8({i + 1, 0x11, 0});
-  return b;
-}
-
 using Reader = std::function<int(std::span<const uint8_t>)>;
 
 int pcxReader(std::span<const uint8_t> bytes) {
@@ -140,8 +128,8 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
 
       {"jpeg empty", jpegReader, Bytes(), kJpegHeader},
       {"jpeg not a jpeg", jpegReader, Bytes().text("not a jpeg at all"), kJpegHeader},
-      {"jpeg header cut", jpegReader, jpegWithFrame(8, 8, 3), kJpegHeader},
-      {"jpeg 2 channels", jpegReader, jpegWithFrame(8, 8, 2), kJpegHeader},
+      {"jpeg header cut", jpegReader, jpegFrameOnly(8, 8, 3), kJpegHeader},
+      {"jpeg 2 channels", jpegReader, jpegFrameOnly(8, 8, 2), kJpegHeader},
 
       {"rle magic", rleReader, rle(0xBEEE, 8, 2, 1, kRleLine), kRleBadMagic},
       {"rle magic, palette", rlePaletteReader, rle(0xEFBE0000, 8, 2, 1, kRleLine), kRleBadMagic},
@@ -173,19 +161,13 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
 
 TEST(ImageMalformed, JpegChannelsAndSizeRefusedAtTheDataRead) {
   // A valid frame and scan header whose frame is then claimed bigger than the cap.
-  Bytes small = jpegWithFrame(8, 8, 1);
-  small.u8({0xFF, 0xC4, 0, 20, 0x00, 0, 1}).fill(15, 0).u8({0});  // DC table: one code of length 2
-  small.u8({0xFF, 0xC4, 0, 20, 0x10, 0, 1}).fill(15, 0).u8({0});  // AC table: EOB only
-  small.u8({0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0, 0x00, 0xFF, 0xD9});
+  Bytes small = jpegWithScan(8, 8, 1);
   JpegImage image;
   EXPECT_EQ(readJpeg(small, image), JpegResult::Ok);
   Bytes huge = small;
   huge.data[76] = 0xFF;  // height 0xFF08
   huge.data[78] = 0xFF;  // width 0xFF08
   EXPECT_EQ(readJpeg(huge, image), JpegResult::DataFailed);
-  Bytes twoChannels = jpegWithFrame(8, 8, 2);
-  twoChannels.u8({0xFF, 0xC4, 0, 20, 0x00, 0, 1}).fill(15, 0).u8({0});
-  twoChannels.u8({0xFF, 0xC4, 0, 20, 0x10, 0, 1}).fill(15, 0).u8({0});
-  twoChannels.u8({0xFF, 0xDA, 0, 10, 2, 1, 0x00, 2, 0x00, 0, 63, 0, 0x00, 0xFF, 0xD9});
+  Bytes twoChannels = jpegWithScan(8, 8, 2);
   EXPECT_EQ(readJpeg(twoChannels, image), JpegResult::DataFailed);
 }

@@ -1,6 +1,7 @@
 // Each decoder against the Debian tools: a 37 x 23 picture is written by one
 // tool and decoded by another (or by the same package's reader); every pixel of
-// our decode must equal the tool's.
+// our decode, and of the layer a script loads from the file, must equal the
+// tool's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +11,10 @@
 #include "layers/ImageFixtures.h"
 #include "layers/JpegDecoder.h"
 #include "layers/PcxReader.h"
-#include "support/TestSupport.h"
+#include "layers/Layer32bpp.h"
+#include "layers/Layer8bpp.h"
+#include "layers/Palette.h"
+#include "support/ScriptFixture.h"
 
 namespace {
 constexpr int kWidth = 37;
@@ -53,23 +57,34 @@ struct ReferenceCase {
   const char* write;      // writes "fixture" from "source.ppm"
   const char* reference;  // decodes "fixture" to PNM on its standard output
   Decode decode;
+  const char* extension;  // the loader's name for the format
 };
 
 const ReferenceCase kCases[] = {
-    {"pcx", 40, "ppmtopcx", "ppmtopcx -8bit source.ppm", "pcxtoppm fixture", decodePcx},
-    {"gif", 40, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif},
-    {"gif few colours", 5, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif},
-    {"bmp 8-bit", 40, "ppmtobmp", "ppmtobmp -bpp 8 source.ppm", "bmptopnm fixture", decodeBmp},
-    {"bmp 24-bit", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm", "bmptopnm fixture", decodeBmp},
-    {"bmp 4-bit", 12, "ppmtobmp", "ppmtobmp -bpp 4 source.ppm", "bmptopnm fixture", decodeBmp},
-    {"bmp 1-bit", 2, "ppmtobmp", "ppmtobmp -bpp 1 source.ppm", "bmptopnm fixture", decodeBmp},
+    {"pcx", 40, "ppmtopcx", "ppmtopcx -8bit source.ppm", "pcxtoppm fixture", decodePcx, "pcx"},
+    {"gif", 40, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif"},
+    {"gif few colours", 5, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif"},
+    {"bmp 8-bit", 40, "ppmtobmp", "ppmtobmp -bpp 8 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
+    {"bmp 24-bit", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
+    {"bmp 4-bit", 12, "ppmtobmp", "ppmtobmp -bpp 4 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
+    {"bmp 1-bit", 2, "ppmtobmp", "ppmtobmp -bpp 1 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
     {"bmp rle8", 40, "convert", "convert source.ppm -type Palette -compress RLE bmp3:-",
-     "convert bmp:fixture -depth 8 ppm:-", decodeBmp},
-    {"jpeg colour", 40, "cjpeg", "cjpeg -quality 85 source.ppm", "djpeg -pnm fixture", decodeJpeg},
-    {"jpeg colour 4:4:4", 40, "cjpeg", "cjpeg -sample 1x1 source.ppm", "djpeg -pnm fixture", decodeJpeg},
-    {"jpeg progressive", 40, "cjpeg", "cjpeg -progressive source.ppm", "djpeg -pnm fixture", decodeJpeg},
-    {"jpeg grey", 40, "cjpeg", "cjpeg -grayscale source.ppm", "djpeg -pnm fixture", decodeJpeg},
+     "convert bmp:fixture -depth 8 ppm:-", decodeBmp, "bmp"},
+    {"jpeg colour", 40, "cjpeg", "cjpeg -quality 85 source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
+    {"jpeg colour 4:4:4", 40, "cjpeg", "cjpeg -sample 1x1 source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
+    {"jpeg progressive", 40, "cjpeg", "cjpeg -progressive source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
+    {"jpeg grey", 40, "cjpeg", "cjpeg -grayscale source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
 };
+
+// Writes the case's file under the name `fixture` and returns the tool's decode of it.
+RgbPicture writeFixture(const ReferenceCase& c, const std::string& fixture) {
+  writeFile("source.ppm", makePpm(kWidth, kHeight, c.colours));
+  if (!runShell(std::string(c.write) + " >" + fixture)) return {};
+  std::string reference = c.reference;
+  reference.replace(reference.find("fixture"), 7, fixture);
+  if (!runShell(reference + " >reference.pnm")) return {};
+  return readPnm(readBytes("reference.pnm"));
+}
 }  // namespace
 
 TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
@@ -77,10 +92,7 @@ TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
     SCOPED_TRACE(c.name);
     if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
     ScopedDemoDir dir;
-    writeFile("source.ppm", makePpm(kWidth, kHeight, c.colours));
-    ASSERT_TRUE(runShell(std::string(c.write) + " >fixture")) << c.write;
-    ASSERT_TRUE(runShell(std::string(c.reference) + " >reference.pnm")) << c.reference;
-    RgbPicture reference = readPnm(readBytes("reference.pnm"));
+    RgbPicture reference = writeFixture(c, "fixture");
     ASSERT_EQ(reference.width, kWidth);
     ASSERT_EQ(reference.height, kHeight);
     RgbPicture ours = c.decode(readBytes("fixture"));
@@ -88,5 +100,41 @@ TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
     ASSERT_EQ(ours.height, kHeight);
     for (size_t i = 0; i < reference.pixels.size(); ++i)
       ASSERT_EQ(ours.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+  }
+}
+
+namespace {
+class ImageReferenceScript : public ScriptFixture {
+ protected:
+  ScopedLayerManager layers_;
+};
+}  // namespace
+
+TEST_F(ImageReferenceScript, ScriptLayersShowTheToolsDecode) {
+  for (const ReferenceCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    const std::string fixture = std::string("fixture.") + c.extension;
+    const RgbPicture reference = writeFixture(c, fixture);
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    create("Layer32bpp pic = " + fixture);
+    const Layer32bpp& picture = repository().aquire<Layer32bpp>("pic");
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    for (size_t i = 0; i < reference.pixels.size(); ++i)
+      ASSERT_EQ(picture.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+    repository().destroy("pic");
+    // The 8-bit formats also give their indices and colour table apart.
+    if (c.extension != std::string("pcx") && c.extension != std::string("gif")) continue;
+    create("Layer8bpp indices = " + fixture);
+    create("Palette colours = " + fixture);
+    const Layer8bpp& indices = repository().aquire<Layer8bpp>("indices");
+    const Palette& colours = repository().aquire<Palette>("colours");
+    ASSERT_EQ(indices.elementCount(), reference.pixels.size());
+    for (size_t i = 0; i < reference.pixels.size(); ++i)
+      ASSERT_EQ(colours.entries[indices.pixels[i]].packed(), reference.pixels[i]) << "pixel " << i;
+    repository().destroy("indices");
+    repository().destroy("colours");
   }
 }
