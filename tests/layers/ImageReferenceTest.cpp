@@ -4,6 +4,7 @@
 // tool's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "layers/BmpReader.h"
@@ -136,5 +137,36 @@ TEST_F(ImageReferenceScript, ScriptLayersShowTheToolsDecode) {
       ASSERT_EQ(colours.entries[indices.pixels[i]].packed(), reference.pixels[i]) << "pixel " << i;
     repository().destroy("indices");
     repository().destroy("colours");
+  }
+}
+
+// A whole run: each fixture is loaded by the script, drawn with a sprite at a
+// pixel position, and the captured frame shows the tool's decode there, with
+// the rest of the screen layer left black.
+TEST(ImageReferenceRun, SpritesOfLoadedImagesShowTheToolsDecode) {
+  constexpr int kLeft = 5, kTop = 3, kScreenRowOffset = 4;
+  for (const ReferenceCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    ScopedDemoDir dir;
+    const std::string fixture = std::string("fixture.") + c.extension;
+    const RgbPicture reference = writeFixture(c, fixture);
+    ASSERT_EQ(reference.width, kWidth);
+    writeSmallConfig("NOSOUND\n");
+    writeFile("main.txt", "create Layer32bpp pic = " + fixture +
+                              "\ncreate PutSprite32bpp show { source = pic pixel_position = true"
+                              " position = const ( 5 , 3 ) }\nplay show 0 10 0 1 0\nwait 99999\n");
+    std::filesystem::create_directory("capture");
+    RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=10", "DEMOPLAYER_FRAMES=2",
+                                               "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const PngImage frame = readCapturedFrame(1);
+    ASSERT_EQ(frame.width, 64);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool inSprite = x >= kLeft && x < kLeft + kWidth && y >= kTop && y < kTop + kHeight;
+        const uint32_t expected = inSprite ? reference.pixels[(y - kTop) * kWidth + (x - kLeft)] : 0;
+        ASSERT_EQ(frame.at(x, y + kScreenRowOffset), expected) << "screen pixel " << x << "," << y;
+      }
   }
 }
