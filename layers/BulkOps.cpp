@@ -91,11 +91,6 @@ __attribute__((target("avx2"))) size_t saturateBlocksAvx2(uint8_t* d, const uint
   }
   return i;
 }
-
-bool avx2Allowed() {
-  static const bool present = __builtin_cpu_supports("avx2");
-  return present && pixelPath() == PixelPath::Fast;
-}
 #endif
 
 template <Saturate kind>
@@ -105,7 +100,7 @@ void saturateBytes(void* dst, const void* src, size_t n) {
   if (referencePixelPath()) return bytesReference(dst, src, n, saturatedByte<kind>);
   size_t done = 0;
 #if defined(__x86_64__)
-  if (avx2Allowed()) done = saturateBlocksAvx2<kind>(d, s, n);
+  if (avx2PixelPath()) done = saturateBlocksAvx2<kind>(d, s, n);
 #endif
 #if DEMOPLAYER_HAVE_WORD4
   done += saturateBlocksSse2<kind>(d + done, s + done, n - done);

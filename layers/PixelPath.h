@@ -11,5 +11,8 @@ enum class PixelPath { Fast, Sse2, Reference };
 void setPixelPath(PixelPath path);
 PixelPath pixelPath();
 inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
+// True on the Fast path when the processor has AVX2, for the routines that
+// have an AVX2 path.
+bool avx2PixelPath();
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();

@@ -1,6 +1,8 @@
 #include "layers/RenderSpans.h"
 
+#include "layers/LevelBlend.h"
 #include "layers/OpRuns.h"
+#include "layers/PixelWord8.h"
 #include "layers/RenderOpFormulas.h"
 #include "layers/RenderOps.h"
 
@@ -27,12 +29,14 @@ void plotListOp(const PlotPair* list, int count, int render) {
 }
 
 // The alpha spans pick a level per pixel: alphaOpTable[a] is render operation
-// (a + 7) >> 3; alpha 0 keeps the pixel and 249..255 copy. The fast path walks
-// the stretches that sprites are made of: transparent and opaque stretches are
-// measured four alphas at a time and cost nothing or one copy run; a stretch
-// of one other level of at least kMinLevelRun pixels goes through that
-// operation's four-pixel loop; the rest goes through the table pixel by
-// pixel. The reference takes the table for every pixel.
+// (a + 7) >> 3; alpha 0 keeps the pixel and 249..255 copy. The fast path
+// walks a span in blocks of as many pixels as a word holds (eight with AVX2,
+// four with SSE2, then one): a block that is all transparent costs nothing,
+// an all-opaque one one store, a block that starts a stretch of one other
+// level at least kMinLevelRun long hands the stretch to that operation's own
+// loop, and any other block, whose levels may change at every pixel, goes
+// through levelBlend with each pixel's factor word, branch-free. The
+// reference takes the table for every pixel.
 namespace {
 constexpr int kMinLevelRun = 8;
 constexpr int kKeepLevel = 0;
@@ -40,89 +44,137 @@ constexpr int kCopyLevel = 32;
 
 inline int alphaLevel(uint32_t alpha) { return static_cast<int>((alpha + 7) >> 3); }
 
-// renderOpFormula<level>(s, d) for levels 1..31 through one jump, the formulas inlined.
-inline uint32_t blendAtLevel(int level, uint32_t s, uint32_t d) {
-#define DEMOPLAYER_LEVEL_CASE(k) \
-  case k: return renderOpFormula<k>(s, d);
-  switch (level) {
-    DEMOPLAYER_LEVEL_CASE(1) DEMOPLAYER_LEVEL_CASE(2) DEMOPLAYER_LEVEL_CASE(3) DEMOPLAYER_LEVEL_CASE(4)
-    DEMOPLAYER_LEVEL_CASE(5) DEMOPLAYER_LEVEL_CASE(6) DEMOPLAYER_LEVEL_CASE(7) DEMOPLAYER_LEVEL_CASE(8)
-    DEMOPLAYER_LEVEL_CASE(9) DEMOPLAYER_LEVEL_CASE(10) DEMOPLAYER_LEVEL_CASE(11) DEMOPLAYER_LEVEL_CASE(12)
-    DEMOPLAYER_LEVEL_CASE(13) DEMOPLAYER_LEVEL_CASE(14) DEMOPLAYER_LEVEL_CASE(15) DEMOPLAYER_LEVEL_CASE(16)
-    DEMOPLAYER_LEVEL_CASE(17) DEMOPLAYER_LEVEL_CASE(18) DEMOPLAYER_LEVEL_CASE(19) DEMOPLAYER_LEVEL_CASE(20)
-    DEMOPLAYER_LEVEL_CASE(21) DEMOPLAYER_LEVEL_CASE(22) DEMOPLAYER_LEVEL_CASE(23) DEMOPLAYER_LEVEL_CASE(24)
-    DEMOPLAYER_LEVEL_CASE(25) DEMOPLAYER_LEVEL_CASE(26) DEMOPLAYER_LEVEL_CASE(27) DEMOPLAYER_LEVEL_CASE(28)
-    DEMOPLAYER_LEVEL_CASE(29) DEMOPLAYER_LEVEL_CASE(30) DEMOPLAYER_LEVEL_CASE(31)
-    default: return level == kCopyLevel ? s : d;
+// Where the source words come from: at(i) is pixel i's word, lanes<W>(i) the
+// words of pixels i.. as a word, runFrom(i) a run Source from pixel i on.
+struct SpanPixels {
+  const uint32_t* src;
+  uint32_t at(int i) const { return src[i]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::load(src + i);
   }
-#undef DEMOPLAYER_LEVEL_CASE
-}
+  PixelSource runFrom(int i) const { return {src + i}; }
+};
+
+struct SpanColor {
+  uint32_t color;
+  uint32_t at(int) const { return color; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int) const {
+    return PixelLanes<W>::splat(color);
+  }
+  ColorSource runFrom(int) const { return {color}; }
+};
+
+// Where the alphas come from, in the same two forms: at(i) is 0..255.
+struct SourceAlphas {
+  const uint32_t* src;
+  uint32_t at(int i) const { return src[i] >> 24; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return shiftRight<24>(PixelLanes<W>::load(src + i));
+  }
+};
+
+struct MapAlphas {
+  const uint8_t* map;
+  uint32_t at(int i) const { return map[i]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::loadBytes(map + i);
+  }
+};
+
+struct RemappedAlphas {
+  const uint8_t* map;
+  const uint8_t* remap;
+  uint32_t at(int i) const { return remap[map[i]]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::build([&](int lane) { return at(i + lane); });
+  }
+};
 
 // The end of the stretch from `i` whose alphas all give `level`.
-template <class AlphaAt>
-int levelStretchEnd(int i, int count, int level, AlphaAt alphaAt) {
-  if (level == kKeepLevel || level == kCopyLevel) {
-    const uint32_t lowest = level == kKeepLevel ? 0u : 249u;
-    const uint32_t highest = level == kKeepLevel ? 0u : 255u;
-    auto inStretch = [&](int k) { return static_cast<uint32_t>(alphaAt(k)) - lowest <= highest - lowest; };
-    while (i + 4 <= count && (inStretch(i) & inStretch(i + 1) & inStretch(i + 2) & inStretch(i + 3))) i += 4;
-  }
-  while (i < count && alphaLevel(alphaAt(i)) == level) ++i;
+template <class Alphas>
+int levelStretchEnd(int i, int count, int level, Alphas alphas) {
+  while (i < count && alphaLevel(alphas.at(i)) == level) ++i;
   return i;
 }
 
-// sourceAt(i): the source word of pixel i; runAt(i): a run Source from pixel i
-// on; alphaAt(i): its alpha 0..255.
-template <class SourceAt, class RunAt, class AlphaAt>
-void alphaRun(uint32_t* dst, int count, SourceAt sourceAt, RunAt runAt, AlphaAt alphaAt) {
+// Blends whole blocks of W from pixel `from`; returns where the blocks end.
+template <class W, class Source, class Alphas>
+int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+  using Lanes = PixelLanes<W>;
+  int i = from;
+  while (i + Lanes::kCount <= count) {
+    const W levels = shiftRight<3>(alphas.template lanes<W>(i) + Lanes::splat(7));
+    if (allLanesZero(levels ^ firstLaneEverywhere(levels))) {
+      const int level = static_cast<int>(firstLane(levels));
+      if (level == kKeepLevel) {
+        i += Lanes::kCount;  // transparent: the pixels stay
+        continue;
+      }
+      if (level == kCopyLevel) {
+        Lanes::store(dst + i, source.template lanes<W>(i));
+        i += Lanes::kCount;
+        continue;
+      }
+      const int end = levelStretchEnd(i + Lanes::kCount, count, level, alphas);
+      if (end - i >= kMinLevelRun) {
+        runFor<false, decltype(source.runFrom(i))>(level)(dst + i, end - i, source.runFrom(i));
+        i = end;
+        continue;
+      }
+    }
+    const W factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+    Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
+    i += Lanes::kCount;
+  }
+  return i;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+template <class Source, class Alphas>
+__attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int count, Source source,
+                                                              Alphas alphas) {
+  return alphaBlocks<Word8>(dst, 0, count, source, alphas);
+}
+#endif
+
+template <class Source, class Alphas>
+void alphaRun(uint32_t* dst, int count, Source source, Alphas alphas) {
   if (referencePixelPath()) {
-    for (int i = 0; i < count; ++i) dst[i] = alphaOpTable[alphaAt(i)](sourceAt(i), dst[i]);
+    for (int i = 0; i < count; ++i) dst[i] = alphaOpTable[alphas.at(i)](source.at(i), dst[i]);
     return;
   }
-  using RunSource = decltype(runAt(0));
-  for (int i = 0; i < count;) {
-    const int level = alphaLevel(alphaAt(i));
-    const int end = levelStretchEnd(i + 1, count, level, alphaAt);
-    if (level == kKeepLevel) {
-      // the pixels stay
-    } else if (level == kCopyLevel || end - i >= kMinLevelRun) {
-      runFor<false, RunSource>(level)(dst + i, end - i, runAt(i));
-    } else {
-      for (int k = i; k < end; ++k) dst[k] = blendAtLevel(level, sourceAt(k), dst[k]);
-    }
-    i = end;
-  }
-}
-
-template <class AlphaAt>
-void alphaRunPixels(uint32_t* dst, const uint32_t* src, int count, AlphaAt alphaAt) {
-  alphaRun(dst, count, [src](int i) { return src[i]; }, [src](int i) { return PixelSource{src + i}; }, alphaAt);
-}
-
-template <class AlphaAt>
-void alphaRunColor(uint32_t* dst, uint32_t color, int count, AlphaAt alphaAt) {
-  alphaRun(dst, count, [color](int) { return color; }, [color](int) { return ColorSource{color}; }, alphaAt);
+  int done = 0;
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) done = alphaBlocksAvx2(dst, count, source, alphas);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  done = alphaBlocks<Word4>(dst, done, count, source, alphas);
+#endif
+  alphaBlocks<uint32_t>(dst, done, count, source, alphas);
 }
 }  // namespace
 
-void alphaSpan(uint32_t* dst, const uint32_t* src, int count) {
-  alphaRunPixels(dst, src, count, [src](int i) { return src[i] >> 24; });
-}
+void alphaSpan(uint32_t* dst, const uint32_t* src, int count) { alphaRun(dst, count, SpanPixels{src}, SourceAlphas{src}); }
 
 void alphamapSpan(uint32_t* dst, const uint32_t* src, int count, const uint8_t* map) {
-  alphaRunPixels(dst, src, count, [map](int i) { return map[i]; });
+  alphaRun(dst, count, SpanPixels{src}, MapAlphas{map});
 }
 
 void colorAlphamapSpan(uint32_t* dst, uint32_t color, int count, const uint8_t* map) {
-  alphaRunColor(dst, color, count, [map](int i) { return map[i]; });
+  alphaRun(dst, count, SpanColor{color}, MapAlphas{map});
 }
 
 void remappedAlphamapSpan(uint32_t* dst, const uint32_t* src, int count, const uint8_t* map, const uint8_t* remap) {
-  alphaRunPixels(dst, src, count, [map, remap](int i) { return remap[map[i]]; });
+  alphaRun(dst, count, SpanPixels{src}, RemappedAlphas{map, remap});
 }
 
 void colorRemappedAlphamapSpan(uint32_t* dst, uint32_t color, int count, const uint8_t* map, const uint8_t* remap) {
-  alphaRunColor(dst, color, count, [map, remap](int i) { return remap[map[i]]; });
+  alphaRun(dst, count, SpanColor{color}, RemappedAlphas{map, remap});
 }
 
 void lutSpan(uint32_t* dst, const uint32_t* src, const uint8_t* table, int count) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "layers/PixelPath.h"
@@ -17,7 +18,7 @@ struct SpanJob {
   std::vector<uint32_t> dst, src;
   std::vector<uint8_t> bytes, map, remap, table;
   std::vector<Color32> palette;
-  std::vector<PlotPair> plots;
+  std::vector<std::pair<int, uint32_t>> plots;  // (index into dst, colour)
   uint32_t color = 0;
   int count = 0, render = 0, offset = 0;
 
@@ -40,20 +41,26 @@ SpanJob makeJob(uint32_t caseNo) {
   for (int i = 0; i < 256; ++i) job.palette.emplace_back().set(random.pixel());
   job.color = random.pixel();
   job.render = random.below(36);
-  // Half the jobs have their alphas in runs, as sprites have them: transparent,
-  // opaque, or one shade, for a few pixels each.
-  if (random.below(2)) {
+  // The alphas (of the map and of the source pixels) change at every pixel
+  // in a third of the jobs (the bytes above), come in runs in another third,
+  // as sprites have them: transparent, opaque, or one shade, for up to 12
+  // pixels each, and ramp up or down by a few steps per pixel in the rest, as
+  // the soft edge of a sprite does.
+  const int alphaPattern = random.below(3);
+  if (alphaPattern == 1) {
     for (size_t i = 0; i < n;) {
       const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
       const uint8_t alpha = alphas[random.below(3)];
-      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) {
-        job.map[i] = alpha;
-        job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24;
-      }
+      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) job.map[i] = alpha;
     }
+  } else if (alphaPattern == 2) {
+    const int step = random.below(25) - 12;
+    for (size_t i = 0; i < n; ++i) job.map[i] = static_cast<uint8_t>(std::clamp(random.below(256) + step * static_cast<int>(i), 0, 255));
   }
+  if (alphaPattern != 0)
+    for (size_t i = 0; i < n; ++i) job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(job.map[i]) << 24;
   for (int i = 0; i < job.count; ++i)
-    job.plots.push_back({job.dst.data() + random.below(static_cast<int>(n)), random.pixel()});
+    job.plots.emplace_back(random.below(static_cast<int>(n)), random.pixel());
   return job;
 }
 
@@ -74,7 +81,12 @@ const std::vector<NamedSpan>& renderSpans() {
        [](SpanJob& j) {
          lutPaletteOpSpan(j.d(), j.bytes.data() + j.offset, j.palette.data(), j.table.data(), j.count, j.render);
        }},
-      {"plotListOp", [](SpanJob& j) { plotListOp(j.plots.data(), j.count, j.render); }},
+      {"plotListOp",
+       [](SpanJob& j) {
+         std::vector<PlotPair> list;
+         for (auto [at, color] : j.plots) list.push_back({j.dst.data() + at, color});
+         plotListOp(list.data(), j.count, j.render);
+       }},
       {"plotOp", [](SpanJob& j) { if (j.count > 0) plotOp(j.d(), j.color, j.render); }},
       {"plotLutOp", [](SpanJob& j) { if (j.count > 0) plotLutOp(j.d(), j.color, j.table.data(), j.render); }},
   };
@@ -114,18 +126,50 @@ std::vector<uint8_t> averageTable() {
 }
 }  // namespace
 
-TEST_F(RenderSpans, FastPathMatchesReference) {
+TEST_F(RenderSpans, FastPathsMatchReference) {
   std::vector<NamedSpan> all = renderSpans();
   all.insert(all.end(), otherSpans().begin(), otherSpans().end());
   for (const NamedSpan& span : all) {
     for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
-      SpanJob fast = makeJob(caseNo);
-      SpanJob reference = makeJob(caseNo);
-      setPixelPath(PixelPath::Fast);
-      span.run(fast);
+      const SpanJob job = makeJob(caseNo);
+      SpanJob reference = job;
       setPixelPath(PixelPath::Reference);
       span.run(reference);
-      ASSERT_EQ(fast.dst, reference.dst) << span.name << " case " << caseNo << " render " << fast.render;
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+        SpanJob fast = job;
+        setPixelPath(path);
+        span.run(fast);
+        ASSERT_EQ(fast.dst, reference.dst) << span.name << " path " << static_cast<int>(path) << " case " << caseNo
+                                           << " render " << fast.render;
+      }
+    }
+  }
+}
+
+// Every blend level (1..31) over every pair of channel values. Each alpha
+// takes an eighth of the pairs, so the eight alphas of a level share them all
+// out; the pixels alternate between that alpha and one of another level, so
+// every block of every fast path is one of mixed levels and goes through the
+// level blend.
+TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
+  constexpr int kShare = 65536 / 8;
+  std::vector<uint32_t> src(kShare), dst(kShare);
+  std::vector<uint8_t> map(kShare);
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    for (uint32_t i = 0; i < kShare; ++i) {
+      const uint32_t pair = (alpha & 7) * kShare + i, s = pair & 0xFF, d = pair >> 8;
+      src[i] = (pair * 13 & 0xFF) << 24 | (d ^ 0xA5) << 16 | d << 8 | s;
+      dst[i] = (pair * 29 & 0xFF) << 24 | s << 16 | (s ^ 0x5A) << 8 | d;
+      map[i] = static_cast<uint8_t>(i & 1 ? alpha : alpha ^ 0x80);
+    }
+    setPixelPath(PixelPath::Reference);
+    std::vector<uint32_t> reference = dst;
+    alphamapSpan(reference.data(), src.data(), kShare, map.data());
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+      setPixelPath(path);
+      std::vector<uint32_t> fast = dst;
+      alphamapSpan(fast.data(), src.data(), kShare, map.data());
+      ASSERT_EQ(fast, reference) << "alpha " << alpha << " path " << static_cast<int>(path);
     }
   }
 }
