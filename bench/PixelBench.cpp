@@ -87,6 +87,18 @@ void BM_LevelReference(benchmark::State& state) {
   runFrames(state, PixelPath::Reference, [level] { levelFrame(level); });
 }
 
+// Blends with a level per pixel: by the source's own alpha bytes, which are
+// random, so the level changes at nearly every pixel; and by one alpha map
+// value for the whole frame, which keeps one level.
+void alphaFrame() { alphaSpan(frames().dst.data(), frames().src.data(), kPixels); }
+void BM_AlphaPerPixel(benchmark::State& state) { runFrames(state, PixelPath::Fast, alphaFrame); }
+void BM_AlphaPerPixelSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, alphaFrame); }
+void BM_AlphaPerPixelReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, alphaFrame); }
+void BM_AlphamapOneLevel(benchmark::State& state) {
+  static const std::vector<uint8_t> map(kPixels, 100);
+  runFrames(state, PixelPath::Fast, [] { alphamapSpan(frames().dst.data(), frames().src.data(), kPixels, map.data()); });
+}
+
 // A 320 x 240 source scaled by two in 16.16 onto the frame.
 ScaledBlit doubling() {
   ScaledBlit blit;
@@ -132,6 +144,10 @@ BENCHMARK(BM_AddSaturatedSse2);
 BENCHMARK(BM_AddSaturatedReference);
 BENCHMARK(BM_Level)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
 BENCHMARK(BM_LevelReference)->Arg(16);
+BENCHMARK(BM_AlphaPerPixel);
+BENCHMARK(BM_AlphaPerPixelSse2);
+BENCHMARK(BM_AlphaPerPixelReference);
+BENCHMARK(BM_AlphamapOneLevel);
 BENCHMARK(BM_ScaledBlit);
 BENCHMARK(BM_ScaledBlitReference);
 BENCHMARK(BM_FrameOfPixelWork);

@@ -8,15 +8,20 @@
 // small integer factors; rewritten with the terms h0 = X, h1 .. h5 of S and
 // of D, level k is
 //   sum over n = 0..5 of a[k][n] * hn(S) + b[k][n] * hn(D)   (mod 2^32).
-// The formulas promise that every channel of the result lies in 0..255 and
-// that no channel spills into another, so each channel of that sum is exact
-// on its own. That lets the sum be taken in 16-bit halves (two channels per
+// Every channel of a level's result lies in 0..255 and no channel spills
+// into another (the formulas are made so; the span tests check every level
+// over every pair of channel values), so each channel of that sum is exact on
+// its own. That lets the sum be taken in 16-bit halves (two channels per
 // half, carries between the halves dropped) and the factors be read per pixel
-// from a word: levelBlend gives the formula's bits for every S and D.
+// from a word: levelBlend gives the formula's bits for every S and D. The
+// alpha byte comes from h0 alone (the other terms drop it), which is how a
+// level takes D's alpha, S's or none.
 //
 // The factors are not written by hand: levelFactors<k>() reads them off
 // renderOpFormula<k> itself, from the weight that each bit of S and of D has
 // in the result (a formula of this kind is a sum of bit weights per channel).
+// The table is built at compile time, so a level that did not fit this form
+// would stop the build at one of the throws.
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -27,7 +32,8 @@
 namespace levelblend {
 constexpr int kTerms = 6;  // h0 (the word) .. h5
 // Where term n's factor sits in each 16-bit half of a factor word (the low
-// half holds the factors of S, the high half those of D), as a signed field.
+// half holds the factors of S, the high half those of D), as a signed field
+// wide enough for the factors the levels use (-3 to 3).
 constexpr int kFieldAt[kTerms] = {0, 2, 5, 8, 10, 12};
 constexpr int kFieldWidth[kTerms] = {2, 3, 3, 2, 2, 3};
 
@@ -62,24 +68,19 @@ constexpr std::array<uint32_t, 256> alphaFactorTable(std::index_sequence<a...>) 
   return {levelFactors<static_cast<int>((a + 7) >> 3)>()...};
 }
 
-// Adds term n of S and D, times its factors, to the two half-sums.
+// Adds term n (1..5) of S and D, times its factors, to the two half-sums.
 template <int n, class W>
 DEMOPLAYER_WORD_INLINE void addTerm(const W& low, const W& high, const W& factors, W& lowSum, W& highSum) {
   const W factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
-  if constexpr (n == 0) {
-    lowSum = mulHalves(low, factor);
-    highSum = mulHalves(high, factor);
-  } else {
-    constexpr uint32_t channelBits = 0xFFu >> n;  // a channel divided by 2^n; alpha bytes drop out
-    lowSum = addHalves(lowSum, mulHalves(shiftRight<n>(low) & channelBits * 0x01010101u, factor));
-    highSum = addHalves(highSum, mulHalves(shiftRight<n>(high) & channelBits * 0x00010001u, factor));
-  }
+  constexpr uint32_t channelBits = 0xFFu >> n;  // a channel divided by 2^n; alpha bytes drop out
+  lowSum = addHalves(lowSum, mulHalves(shiftRight<n>(low) & channelBits * 0x01010101u, factor));
+  highSum = addHalves(highSum, mulHalves(shiftRight<n>(high) & channelBits * 0x00010001u, factor));
 }
 
 template <class W, size_t... n>
 DEMOPLAYER_WORD_INLINE void addTerms(const W& low, const W& high, const W& factors, W& lowSum, W& highSum,
                                      std::index_sequence<n...>) {
-  (addTerm<static_cast<int>(n)>(low, high, factors, lowSum, highSum), ...);
+  (addTerm<static_cast<int>(n) + 1>(low, high, factors, lowSum, highSum), ...);
 }
 }  // namespace levelblend
 
@@ -93,10 +94,12 @@ template <class W>
 DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   // Each lane pairs a half of S with the same half of D: `low` holds blue and
   // green of S (low half) and of D (high half), `high` red and alpha.
+  using namespace levelblend;
   const W low = (s & 0xFFFFu) | shiftLeft<16>(d);
   const W high = shiftRight<16>(s) | (d & 0xFFFF0000u);
-  W lowSum = low, highSum = high;
-  levelblend::addTerms(low, high, factors, lowSum, highSum, std::make_index_sequence<levelblend::kTerms>());
+  const W wholeFactor = signedFieldOfHalves<kFieldAt[0], kFieldWidth[0]>(factors);
+  W lowSum = mulHalves(low, wholeFactor), highSum = mulHalves(high, wholeFactor);
+  addTerms(low, high, factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
   // S's share and D's share of each half, added; nothing carries between the halves.
   return ((lowSum + shiftRight<16>(lowSum)) & 0xFFFFu) | (shiftLeft<16>(highSum) + (highSum & 0xFFFF0000u));
 }

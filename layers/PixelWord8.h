@@ -83,9 +83,9 @@ struct PixelLanes<Word8> {
     uint64_t eight;
     std::memcpy(&eight, p, sizeof eight);
     const Word8::Bytes both = reinterpret_cast<Word8::Bytes>(Word8::Quads{eight, eight, eight, eight});
-    const Word8::Bytes widened = __builtin_shufflevector(both, Word8::Bytes{}, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32,
-                                                         3, 32, 32, 32, 20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32,
-                                                         23, 32, 32, 32);
+    const Word8::Bytes widened =
+        __builtin_shufflevector(both, Word8::Bytes{}, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32, 32,
+                                20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32, 23, 32, 32, 32);
     return {reinterpret_cast<Word8::Lanes>(widened)};
   }
 };

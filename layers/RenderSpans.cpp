@@ -159,7 +159,9 @@ void alphaRun(uint32_t* dst, int count, Source source, Alphas alphas) {
 }
 }  // namespace
 
-void alphaSpan(uint32_t* dst, const uint32_t* src, int count) { alphaRun(dst, count, SpanPixels{src}, SourceAlphas{src}); }
+void alphaSpan(uint32_t* dst, const uint32_t* src, int count) {
+  alphaRun(dst, count, SpanPixels{src}, SourceAlphas{src});
+}
 
 void alphamapSpan(uint32_t* dst, const uint32_t* src, int count, const uint8_t* map) {
   alphaRun(dst, count, SpanPixels{src}, MapAlphas{map});

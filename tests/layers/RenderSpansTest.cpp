@@ -55,7 +55,9 @@ SpanJob makeJob(uint32_t caseNo) {
     }
   } else if (alphaPattern == 2) {
     const int step = random.below(25) - 12;
-    for (size_t i = 0; i < n; ++i) job.map[i] = static_cast<uint8_t>(std::clamp(random.below(256) + step * static_cast<int>(i), 0, 255));
+    const int first = random.below(256);
+    for (size_t i = 0; i < n; ++i)
+      job.map[i] = static_cast<uint8_t>(std::clamp(first + step * static_cast<int>(i), 0, 255));
   }
   if (alphaPattern != 0)
     for (size_t i = 0; i < n; ++i) job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(job.map[i]) << 24;
