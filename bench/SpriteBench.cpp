@@ -1,9 +1,10 @@
 // Sprite blits onto a 640 x 480 target next to SDL2's blitter on the same
 // pixels: an opaque copy, a colour-keyed copy (key 0), a blend by each
-// pixel's alpha byte and a nearest-pixel scaled copy, each beside
-// SDL_BlitSurface / SDL_BlitScaled of the same surfaces; and a packed RLE
-// sprite beside the same picture drawn unpacked (32-bit colours and an alpha
-// map). The ratio of each pair is the one to read: SDL's time over ours.
+// pixel's alpha byte, a nearest-pixel scaled copy and a scaled blend by
+// alpha, each beside SDL_BlitSurface / SDL_BlitScaled of the same surfaces;
+// and a packed RLE sprite beside the same picture drawn unpacked (32-bit
+// colours and an alpha map). The ratio of each pair is the one to read:
+// SDL's time over ours.
 // Rates are in sprite pixels per second.
 #include <benchmark/benchmark.h>
 
@@ -142,6 +143,18 @@ void BM_SdlBlitAlpha(benchmark::State& state) {
   runBlits(state, kSide, [&] { SDL_BlitSurface(scene.sdlSprite, nullptr, scene.sdlTarget, &at); });
 }
 
+void BM_SpriteScaledAlpha(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  Sprite32bpp sprite = scene.sprite(static_cast<float>(kScaledSide) / kSide, 32);
+  runBlits(state, kScaledSide, [&] { sprite.drawAlpha(scene.target, scene.window); });
+}
+void BM_SdlBlitScaledAlpha(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  SDL_SetSurfaceBlendMode(scene.sdlSprite, SDL_BLENDMODE_BLEND);
+  SDL_Rect at{kPosX, kPosY, kScaledSide, kScaledSide};
+  runBlits(state, kScaledSide, [&] { SDL_BlitScaled(scene.sdlSprite, nullptr, scene.sdlTarget, &at); });
+}
+
 void BM_SpriteScaled(benchmark::State& state) {
   Scene scene;
   Sprite32bpp sprite = scene.sprite(static_cast<float>(kScaledSide) / kSide, 32);
@@ -198,5 +211,7 @@ BENCHMARK(BM_SpriteAlpha)->Arg(kThinEdge)->Arg(kWideEdge);
 BENCHMARK(BM_SdlBlitAlpha)->Arg(kThinEdge)->Arg(kWideEdge);
 BENCHMARK(BM_SpriteScaled);
 BENCHMARK(BM_SdlBlitScaled);
+BENCHMARK(BM_SpriteScaledAlpha)->Arg(kThinEdge)->Arg(kWideEdge);
+BENCHMARK(BM_SdlBlitScaledAlpha)->Arg(kThinEdge)->Arg(kWideEdge);
 BENCHMARK(BM_SpriteRle);
 BENCHMARK(BM_SpriteUnpacked);

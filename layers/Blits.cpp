@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "layers/AlphaRuns.h"
 #include "layers/OpRuns.h"
 #include "layers/RenderOps.h"
 
@@ -79,14 +80,27 @@ void scaledBlitWithOp(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit
   });
 }
 
-template <class LevelFn>
-void scaledBlitWithAlpha(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit, LevelFn levelAt) {
+// alphaAt(s, offset): the alpha of sample s, read at `offset` from the
+// source's first pixel, for the reference; rowAlphas(samples, rowOffset): the
+// Alphas of one row's samples, for the fast path.
+template <class AlphaAt, class RowAlphas>
+void scaledBlitWithAlpha(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit, AlphaAt alphaAt,
+                         RowAlphas rowAlphas) {
   if (!scaledBlitInsideSource(blit)) return;
-  forEachScaledRow(dst, blit, [&](uint32_t* out, int64_t rowOffset) {
-    forEachScaledColumn(blit, [&](int i, int64_t column) {
-      uint32_t s = src[rowOffset + column];
-      out[i] = alphaOpTable[levelAt(s, rowOffset + column)](s, out[i]);
+  if (referencePixelPath()) {
+    forEachScaledRow(dst, blit, [&](uint32_t* out, int64_t rowOffset) {
+      forEachScaledColumn(blit, [&](int i, int64_t column) {
+        uint32_t s = src[rowOffset + column];
+        out[i] = alphaOpTable[alphaAt(s, rowOffset + column)](s, out[i]);
+      });
     });
+    return;
+  }
+  const uint32_t xStart = static_cast<uint32_t>(blit.xStart);  // not negative: checked above
+  const uint32_t xStep = static_cast<uint32_t>(blit.xStep);
+  forEachScaledRow(dst, blit, [&](uint32_t* out, int64_t rowOffset) {
+    const alpharuns::ScaledSamples<uint32_t> samples{src + rowOffset, xStart, xStep};
+    alpharuns::alphaRunFast(out, blit.w, samples, rowAlphas(samples, rowOffset));
   });
 }
 }  // namespace
@@ -108,9 +122,18 @@ void scaledBlitKeyOp(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit,
 }
 
 void scaledBlitAlphamap(uint32_t* dst, const uint32_t* src, const uint8_t* map, const ScaledBlit& blit) {
-  scaledBlitWithAlpha(dst, src, blit, [map](uint32_t, int64_t offset) { return map[offset]; });
+  // The map has the source's size and pitch: its samples sit where the pixels' do.
+  scaledBlitWithAlpha(
+      dst, src, blit, [map](uint32_t, int64_t offset) { return map[offset]; },
+      [map](alpharuns::ScaledSamples<uint32_t> samples, int64_t rowOffset) {
+        return alpharuns::ScaledSamples<uint8_t>{map + rowOffset, samples.x, samples.step};
+      });
 }
 
 void scaledBlitAlpha(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit) {
-  scaledBlitWithAlpha(dst, src, blit, [](uint32_t s, int64_t) { return s >> 24; });
+  scaledBlitWithAlpha(
+      dst, src, blit, [](uint32_t s, int64_t) { return s >> 24; },
+      [](alpharuns::ScaledSamples<uint32_t> samples, int64_t) {
+        return alpharuns::SourceAlphas<alpharuns::ScaledSamples<uint32_t>>{samples};
+      });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "layers/PixelPath.h"
@@ -50,6 +51,19 @@ ScaledJob makeScaledJob(uint32_t caseNo) {
   job.blit.dstPitch = job.blit.w + random.below(3);
   job.src = random.pixels(static_cast<size_t>(job.blit.srcPitch) * srcHeight);
   job.map = random.bytes(job.src.size());
+  // A third of the jobs have their alphas (map and source) in runs, as sprites
+  // have them: transparent, opaque or one shade for up to 16 pixels each; the
+  // others change at every pixel.
+  if (random.below(3) == 0) {
+    for (size_t i = 0; i < job.src.size();) {
+      const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
+      const uint8_t alpha = alphas[random.below(3)];
+      for (size_t end = std::min(job.src.size(), i + 1 + static_cast<size_t>(random.below(16))); i < end; ++i) {
+        job.map[i] = alpha;
+        job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+      }
+    }
+  }
   job.dst = random.pixels(static_cast<size_t>(job.blit.dstPitch) * job.blit.h + random.below(4));
   auto along = [&](int out, int size, int32_t& start, int32_t& step) {
     int64_t span = static_cast<int64_t>(size) * 65536 - 1;
@@ -67,21 +81,24 @@ ScaledJob makeScaledJob(uint32_t caseNo) {
 }
 }  // namespace
 
-TEST_F(Blits, ScaledFastPathMatchesReference) {
+TEST_F(Blits, ScaledFastPathsMatchReference) {
   for (uint32_t caseNo = 1; caseNo <= 1500; ++caseNo) {
+    const ScaledJob original = makeScaledJob(caseNo);
     for (int kind = 0; kind < 4; ++kind) {
-      ScaledJob fast = makeScaledJob(caseNo), reference = makeScaledJob(caseNo);
-      for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+      auto run = [kind](PixelPath path, ScaledJob job) {
         setPixelPath(path);
-        ScaledJob& job = path == PixelPath::Fast ? fast : reference;
         switch (kind) {
           case 0: scaledBlitOp(job.dst.data(), job.src.data(), job.blit, job.render); break;
           case 1: scaledBlitKeyOp(job.dst.data(), job.src.data(), job.blit, job.render); break;
           case 2: scaledBlitAlphamap(job.dst.data(), job.src.data(), job.map.data(), job.blit); break;
           default: scaledBlitAlpha(job.dst.data(), job.src.data(), job.blit); break;
         }
-      }
-      ASSERT_EQ(fast.dst, reference.dst) << "kind " << kind << " case " << caseNo;
+        return job.dst;
+      };
+      const std::vector<uint32_t> reference = run(PixelPath::Reference, original);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(run(path, original), reference) << "kind " << kind << " case " << caseNo << " path "
+                                                  << static_cast<int>(path);
     }
   }
 }

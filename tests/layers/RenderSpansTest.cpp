@@ -148,11 +148,11 @@ TEST_F(RenderSpans, FastPathsMatchReference) {
   }
 }
 
-// Every blend level (1..31) over every pair of channel values. Each alpha
-// takes an eighth of the pairs, so the eight alphas of a level share them all
-// out; the pixels alternate between that alpha and one of another level, so
-// every block of every fast path is one of mixed levels and goes through the
-// level blend.
+// Every blend level (1..31) over every pair of channel values, on every fast
+// path. The eight alphas of a level take an eighth of the 65536 pairs each;
+// the pixels alternate between alpha a and a ^ 0x80 (another level, with the
+// same eighth), so each level meets every pair, and every block is one of
+// mixed levels and goes through the level blend.
 TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
   constexpr int kShare = 65536 / 8;
   std::vector<uint32_t> src(kShare), dst(kShare);
