@@ -14,6 +14,9 @@
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
+// A run whose source reads what the run writes earlier (a layer blended
+// onto itself, shifted ahead) goes pixel by pixel in order, alphas read as
+// each pixel comes.
 // Alphas give the alphas, 0..255, through at(i) and lanes<W>(i).
 //
 // Internal to layers/: the callers have checked counts and that every read
@@ -42,12 +45,14 @@ struct SpanPixels {
   DEMOPLAYER_WORD_INLINE W lanes(int i) const {
     return PixelLanes<W>::load(src + i);
   }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return runFrom(0).readsEarlierWrites(dst, count); }
   opruns::PixelSource runFrom(int i) const { return {src + i}; }
 };
 
 struct SpanColor {
   uint32_t color;
   uint32_t at(int) const { return color; }
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   template <class W>
   DEMOPLAYER_WORD_INLINE W lanes(int) const {
     return PixelLanes<W>::splat(color);
@@ -73,6 +78,11 @@ struct ScaledSamples {
     requires std::same_as<Element, uint32_t>
   {
     return {row, x + static_cast<uint32_t>(i) * step, step};
+  }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const
+    requires std::same_as<Element, uint32_t>
+  {
+    return runFrom(0).readsEarlierWrites(dst, count);
   }
 };
 
@@ -156,6 +166,10 @@ __attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int 
 // The fast loop over count pixels.
 template <class Source, class Alphas>
 void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
+  if (source.readsEarlierWrites(dst, count)) {
+    for (int i = 0; i < count; ++i) dst[i] = levelBlend(source.at(i), dst[i], kAlphaFactors[alphas.at(i)]);
+    return;
+  }
   int done = 0;
 #if DEMOPLAYER_HAVE_WORD8
   if (avx2PixelPath()) done = alphaBlocksAvx2(dst, count, source, alphas);

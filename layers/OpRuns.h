@@ -9,6 +9,12 @@
 // in SSE2; the reference loop calls renderOpTable per pixel. Both are picked
 // once per call through runFor().
 //
+// A run whose source reads pixels that the same run writes earlier (a layer
+// drawn onto itself, shifted ahead) takes the one-pixel loop: the operations
+// are defined pixel by pixel in order, and the four-pixel loop would read
+// four sources before storing. Each Source tells through
+// readsEarlierWrites(dst, count).
+//
 // Internal to layers/: the public entry points check the render value and the
 // counts before a run is started.
 #include <array>
@@ -23,8 +29,11 @@
 
 namespace opruns {
 
+constexpr size_t pixelBytes(int count) { return static_cast<size_t>(count) * sizeof(uint32_t); }
+
 struct PixelSource {
   const uint32_t* p;
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return writesAheadOfReads(p, dst, pixelBytes(count)); }
   uint32_t next(uint32_t) { return *p++; }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
@@ -37,6 +46,7 @@ struct PixelSource {
 
 struct ColorSource {
   uint32_t color;
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) const { return color; }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) const { return Word4::splat(color); }
@@ -47,6 +57,8 @@ struct PaletteSource {
   static constexpr bool kGathers = true;
   const uint8_t* index;
   const Color32* palette;
+  // Index bytes and palettes live apart from 32-bit layers.
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) { return palette[*index++].packed(); }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
@@ -66,6 +78,13 @@ struct ScaledRowSource {
   const uint32_t* row;
   uint32_t x;
   uint32_t step;
+  // Samples go either way along the row; any sample inside the written run
+  // counts.
+  bool readsEarlierWrites(const uint32_t* dst, int count) const {
+    const uint32_t first = x >> 16, last = (x + static_cast<uint32_t>(count - 1) * step) >> 16;
+    const uint32_t low = first < last ? first : last, high = first < last ? last : first;
+    return rangesMeet(row + low, pixelBytes(static_cast<int>(high - low) + 1), dst, pixelBytes(count));
+  }
   uint32_t next(uint32_t) {
     uint32_t s = row[x >> 16];
     x += step;
@@ -98,6 +117,7 @@ template <class Inner>
 struct LookupSource {
   Inner inner;
   const uint8_t* table;
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return inner.readsEarlierWrites(dst, count); }
   uint32_t next(uint32_t destination) { return lookupChannels(destination, inner.next(destination), table); }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4 destination) {
@@ -114,12 +134,24 @@ struct LookupSource {
 template <class Source>
 constexpr bool kGathers = requires { Source::kGathers; };
 
+// Pixels from..count - 1 one by one, in order, with the formula inlined.
+template <int k, bool keyed, class Source>
+void runInOrder(uint32_t* dst, int from, int count, Source& source) {
+  for (int i = from; i < count; ++i) {
+    uint32_t d = dst[i];
+    uint32_t s = source.next(d);
+    dst[i] = keyed && s == 0 ? d : renderOpFormula<k>(s, d);
+  }
+}
+
 // dst[i] = op_k(S_i, dst[i]) for count pixels; with keyed, a source word 0
 // leaves the destination.
 template <int k, bool keyed, class Source>
 void runFast(uint32_t* dst, int count, Source source) {
   if constexpr (k == 0) {
     return;  // keep: the destination stays as it is
+  } else if (source.readsEarlierWrites(dst, count)) {
+    runInOrder<k, keyed>(dst, 0, count, source);
   } else if constexpr (k == kRenderCopy && !keyed && kGathers<Source>) {
     // A copy of gathered words: four loads, then four stores, so no store
     // makes the compiler reload the source position.
@@ -143,11 +175,7 @@ void runFast(uint32_t* dst, int count, Source source) {
       result.store(dst + i);
     }
 #endif
-    for (; i < count; ++i) {
-      uint32_t d = dst[i];
-      uint32_t s = source.next(d);
-      dst[i] = keyed && s == 0 ? d : renderOpFormula<k>(s, d);
-    }
+    runInOrder<k, keyed>(dst, i, count, source);
   }
 }
 

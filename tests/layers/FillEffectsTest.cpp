@@ -206,3 +206,21 @@ TEST_F(FillEffectsTest, FetchErrorsComeBeforeAnyPixelChanges) {
             "Repository::aquire: resource not found : nowhere");
   EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(2, 5));
 }
+
+// The layer tiled with itself, one pixel to the right: the tile at x = 1
+// blends pixel by pixel in order, so each pixel takes the one just written
+// to its left. Grey ramp 0x10 * x over 16 pixels, level 16 (half way, low
+// bits dropped): pixel 0 = avg(0xF0, 0) = 0x78 (from the tile at x = -15),
+// pixel 1 = avg(0x78, 0x10) = 0x44, pixel 2 = avg(0x44, 0x20) = 0x32,
+// pixel 3 = avg(0x32, 0x30) = 0x31, pixel 4 = avg(0x31, 0x40) = 0x38.
+TEST_F(FillEffectsTest, ALayerTiledOntoItselfBlendsInOrder) {
+  std::vector<uint32_t> ramp;
+  for (int y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 16; ++x) ramp.push_back(0x101010u * x);
+  Layer32bpp& screen = layer32("self", 16, 2, ramp);
+  window("whole", 0, 2, 0, 16);
+  run("FillLayer32bpp f { screen = self source = self window = whole render = const 16" + offset("1 , 0") + "}");
+  const uint32_t expected[] = {0x787878, 0x444444, 0x323232, 0x313131, 0x383838};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(screen, x, y), expected[x]) << x << "," << y;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -273,4 +274,47 @@ TEST_F(RenderSpans, CombineLut8ReadsRowBySecondSource) {
   EXPECT_EQ(dst[0], 0xAB000201u);
   EXPECT_EQ(dst[1], 0xAB00FFFFu);
   EXPECT_EQ(dst[2], 0xAB000000u);
+}
+
+// A run whose source and destination share one buffer (a layer drawn onto
+// itself): the fast paths give the reference's in-order result for every
+// shift, ahead or behind, near or past the run's length.
+TEST_F(RenderSpans, OverlappingRunsMatchTheInOrderReference) {
+  struct OverlapSpan {
+    const char* name;
+    std::function<void(uint32_t* dst, const uint32_t* src, SpanJob& j)> run;
+  };
+  const OverlapSpan spans[] = {
+      {"opSpan", [](uint32_t* d, const uint32_t* s, SpanJob& j) { opSpan(d, s, j.count, j.render); }},
+      {"lutOpSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) { lutOpSpan(d, s, j.table.data(), j.count, j.render); }},
+      {"alphaSpan", [](uint32_t* d, const uint32_t* s, SpanJob& j) { alphaSpan(d, s, j.count); }},
+      {"alphamapSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) { alphamapSpan(d, s, j.count, j.map.data() + j.offset); }},
+      {"remappedAlphamapSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) {
+         remappedAlphamapSpan(d, s, j.count, j.map.data() + j.offset, j.remap.data());
+       }},
+  };
+  for (const OverlapSpan& span : spans) {
+    for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+      SpanJob job = makeJob(caseNo);
+      CaseRandom random(caseNo + 1000);
+      const int shifts[] = {1, 2, 3, 4, 5, 8, 9, -1, -3, -4, 0, job.count, job.count - 1};
+      const int shift = shifts[random.below(13)];
+      const int margin = std::max(0, -shift);
+      std::vector<uint32_t> buffer = random.pixels(static_cast<size_t>(job.count + std::abs(shift) + 8));
+      auto runOn = [&](PixelPath path) {
+        std::vector<uint32_t> b = buffer;
+        SpanJob j = job;
+        setPixelPath(path);
+        span.run(b.data() + margin + shift, b.data() + margin, j);
+        return b;
+      };
+      const std::vector<uint32_t> reference = runOn(PixelPath::Reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(runOn(path), reference) << span.name << " path " << static_cast<int>(path) << " case " << caseNo
+                                          << " shift " << shift << " render " << job.render;
+    }
+  }
 }
