@@ -5,9 +5,10 @@
 // in order (a run of pixels, one colour, palette entries, samples of a scaled
 // row, or a per-channel table lookup of one of these); the operation k is a
 // template argument, so each (operation, source) pair compiles to its own
-// loop with the formula inlined. The fast loop works on four pixels at once
-// in SSE2; the reference loop calls renderOpTable per pixel. Both are picked
-// once per call through runFor().
+// loop with the formula inlined. The fast loop works on eight pixels at once
+// in AVX2 where the processor has it and the source streams (a run of
+// pixels or one colour), then on four in SSE2; the reference loop calls
+// renderOpTable per pixel. Both are picked once per call through runFor().
 //
 // A run whose source reads pixels that the same run writes earlier (a layer
 // drawn onto itself, shifted ahead) takes the one-pixel loop: the operations
@@ -24,6 +25,7 @@
 #include "layers/Color32.h"
 #include "layers/PixelPath.h"
 #include "layers/PixelWord4.h"
+#include "layers/PixelWord8.h"
 #include "layers/RenderOpFormulas.h"
 #include "layers/RenderOps.h"
 
@@ -35,6 +37,13 @@ struct PixelSource {
   const uint32_t* p;
   bool readsEarlierWrites(const uint32_t* dst, int count) const { return writesAheadOfReads(p, dst, pixelBytes(count)); }
   uint32_t next(uint32_t) { return *p++; }
+  // The next words of as many pixels as W holds.
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W nextLanes() {
+    const W w = PixelLanes<W>::load(p);
+    p += PixelLanes<W>::kCount;
+    return w;
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
     Word4 w = Word4::load(p);
@@ -48,6 +57,10 @@ struct ColorSource {
   uint32_t color;
   bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) const { return color; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W nextLanes() const {
+    return PixelLanes<W>::splat(color);
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) const { return Word4::splat(color); }
 #endif
@@ -134,6 +147,27 @@ struct LookupSource {
 template <class Source>
 constexpr bool kGathers = requires { Source::kGathers; };
 
+#if DEMOPLAYER_HAVE_WORD8
+// Sources that give eight words at once without gathering them.
+template <class Source>
+constexpr bool kStreams = requires(Source source) { source.template nextLanes<Word8>(); };
+
+// Whole blocks of eight pixels in AVX2; returns the pixels done.
+template <int k, bool keyed, class Source>
+__attribute__((target("avx2"), flatten)) int runBlocksAvx2(uint32_t* dst, int count, Source& source) {
+  using Lanes = PixelLanes<Word8>;
+  int i = 0;
+  for (; i + Lanes::kCount <= count; i += Lanes::kCount) {
+    const Word8 d = Lanes::load(dst + i);
+    const Word8 s = source.template nextLanes<Word8>();
+    Word8 result = renderOpFormula<k>(s, d);
+    if constexpr (keyed) result = select(zeroLanes(s), d, result);
+    Lanes::store(dst + i, result);
+  }
+  return i;
+}
+#endif
+
 // Pixels from..count - 1 one by one, in order, with the formula inlined.
 template <int k, bool keyed, class Source>
 void runInOrder(uint32_t* dst, int from, int count, Source& source) {
@@ -166,6 +200,10 @@ void runFast(uint32_t* dst, int count, Source source) {
     for (; i < count; ++i) dst[i] = source.next(0);
   } else {
     int i = 0;
+#if DEMOPLAYER_HAVE_WORD8
+    if constexpr (kStreams<Source>)
+      if (avx2PixelPath()) i = runBlocksAvx2<k, keyed>(dst, count, source);
+#endif
 #if DEMOPLAYER_HAVE_WORD4
     for (; i + 4 <= count; i += 4) {
       Word4 d = Word4::load(dst + i);
