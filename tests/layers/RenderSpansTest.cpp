@@ -30,7 +30,9 @@ struct SpanJob {
 SpanJob makeJob(uint32_t caseNo) {
   CaseRandom random(caseNo);
   SpanJob job;
-  job.count = random.below(70);
+  // Every third job is long, with long stretches of one level below.
+  const bool longRuns = caseNo % 3 == 0;
+  job.count = random.below(longRuns ? 400 : 70);
   job.offset = random.below(4);
   const size_t n = static_cast<size_t>(job.count + job.offset);
   job.dst = random.pixels(n);
@@ -45,14 +47,20 @@ SpanJob makeJob(uint32_t caseNo) {
   // The alphas (of the map and of the source pixels) change at every pixel
   // in a third of the jobs (the bytes above), come in runs in another third,
   // as sprites have them: transparent, opaque, or one shade, for up to 12
-  // pixels each, and ramp up or down by a few steps per pixel in the rest, as
-  // the soft edge of a sprite does.
+  // pixels each (up to 120 in the long jobs, where a shade's alphas wander
+  // inside its level, or keep one byte in half the runs), and ramp up or
+  // down by a few steps per pixel in the rest, as the soft edge of a sprite
+  // does.
   const int alphaPattern = random.below(3);
   if (alphaPattern == 1) {
     for (size_t i = 0; i < n;) {
+      const int level = 1 + random.below(31);
       const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
-      const uint8_t alpha = alphas[random.below(3)];
-      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) job.map[i] = alpha;
+      const int kind = random.below(3);
+      const bool wander = longRuns && kind == 2 && random.below(2) == 0;
+      const size_t length = 1 + static_cast<size_t>(random.below(longRuns ? 120 : 12));
+      for (size_t end = std::min(n, i + length); i < end; ++i)
+        job.map[i] = wander ? static_cast<uint8_t>(8 * level - random.below(8)) : alphas[kind];
     }
   } else if (alphaPattern == 2) {
     const int step = random.below(25) - 12;
