@@ -110,24 +110,7 @@ void BM_JpegOurs(benchmark::State& state) {
 void libjpegPlain(benchmark::State& state, J_COLOR_SPACE space, int bytesPerPixel, uint8_t* out) {
   const std::vector<uint8_t>& file = jpegFile();
   for (auto _ : state) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = space;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW rows[4];
-      JDIMENSION count = std::min<JDIMENSION>(4, info.output_height - info.output_scanline);
-      count = std::min<JDIMENSION>(count, info.rec_outbuf_height);
-      for (JDIMENSION i = 0; i < count; ++i)
-        rows[i] = out + size_t(info.output_scanline + i) * kWidth * bytesPerPixel;
-      jpeg_read_scanlines(&info, rows, count);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    readTestJpeg(file, space, bytesPerPixel, out);
     benchmark::DoNotOptimize(out);
   }
   setPixelRate(state);

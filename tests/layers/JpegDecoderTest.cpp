@@ -119,21 +119,8 @@ TEST(JpegDecoder, PixelsAreTheLibrarysOwnRgbRows) {
       picture.samples.push_back(static_cast<uint8_t>(i * 37 + (i / 7) * 11));
     const std::vector<uint8_t> file = writeTestJpeg(picture);
 
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
     std::vector<uint8_t> rgb(static_cast<size_t>(p.width) * p.height * 3);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * p.width * 3;
-      jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    readTestJpeg(file, JCS_RGB, 3, rgb.data());
 
     JpegImage image;
     ASSERT_EQ(readJpeg(file, image), JpegResult::Ok);
