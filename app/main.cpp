@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/Error.h"
-#include "core/Player.h"
+#include "app/Player.h"
 #include "platform/PlatformOptions.h"
 
 namespace {
