@@ -1,6 +1,5 @@
 #include "layers/effects/MaskEffects.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,12 +8,6 @@
 #include "layers/pixels/RenderSpans.h"
 
 namespace {
-// The pixels (or bytes) that every one of the layers holds.
-template <class... Layers>
-int commonCount(const Layers&... layers) {
-  return static_cast<int>(std::min({layers.elementCount()...}));
-}
-
 void setAlphaBytes(uint32_t* pixels, uint32_t alpha, int count) {
   for (int i = 0; i < count; ++i) pixels[i] = (pixels[i] & 0x00FFFFFFu) | (alpha << 24);
 }
@@ -49,7 +42,7 @@ FillAlphachannel32bpp::FillAlphachannel32bpp()
 void FillAlphachannel32bpp::execute(float value) {
   Layer32bpp& screen = screen_.get();
   const int alpha = value_.get(value);
-  setAlphaBytes(screen.pixels, static_cast<uint32_t>(alpha) & 0xFF, commonCount(screen));
+  setAlphaBytes(screen.pixels, static_cast<uint32_t>(alpha) & 0xFF, commonElementCount(screen));
 }
 
 CopyAlphachannel32bpp::CopyAlphachannel32bpp()
@@ -59,7 +52,7 @@ CopyAlphachannel32bpp::CopyAlphachannel32bpp()
 void CopyAlphachannel32bpp::execute(float) {
   Layer32bpp& screen = screen_.get();
   const Layer8bpp& alphamap = alphamap_.get();
-  copyAlphaBytes(screen.pixels, alphamap.pixels, commonCount(screen, alphamap));
+  copyAlphaBytes(screen.pixels, alphamap.pixels, commonElementCount(screen, alphamap));
 }
 
 MaskLayer32bpp::MaskLayer32bpp()
@@ -74,11 +67,11 @@ void MaskLayer32bpp::execute(float) {
   Layer32bpp& screen = screen_.get();
   const Layer32bpp& source = source_.get();
   if (!useAlphamap_.value) {
-    screen.blendAlpha(source.pixels, commonCount(screen, source));
+    screen.blendAlpha(source.pixels, commonElementCount(screen, source));
     return;
   }
   const Layer8bpp& alphamap = alphamap_.get();
-  const int count = commonCount(screen, source, alphamap);
+  const int count = commonElementCount(screen, source, alphamap);
   if (!remapAlphamap_.value) {
     screen.blendAlphamap(source.pixels, count, alphamap.pixels);
     return;
@@ -98,7 +91,7 @@ void ColorMaskLayer32bpp::execute(float value) {
   Layer32bpp& screen = screen_.get();
   const uint32_t color = colorWord(color_.get(value));
   const Layer8bpp& alphamap = alphamap_.get();
-  const int count = commonCount(screen, alphamap);
+  const int count = commonElementCount(screen, alphamap);
   if (!remapAlphamap_.value) {
     screen.blendColorAlphamap(color, count, alphamap.pixels);
     return;
@@ -120,7 +113,7 @@ void CombineLayer32bpp::execute(float) {
   const Layer8bpp& source1 = source1_.get();
   const Layer8bpp& source2 = source2_.get();
   const Layer32bpp& lut = lut_.get();
-  combineLut8(screen.pixels, source1.pixels, source2.pixels, lut.pixels, commonCount(screen, source1, source2));
+  combineLut8(screen.pixels, source1.pixels, source2.pixels, lut.pixels, commonElementCount(screen, source1, source2));
 }
 
 namespace {

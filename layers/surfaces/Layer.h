@@ -8,6 +8,7 @@
 // Sizes: width and height of 0 are legal; a negative size, or one whose
 // buffer would not fit in kMaxLayerBytes, throws `error` before anything is
 // allocated.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,3 +57,19 @@ class Layer {
  protected:
   Layer(int width, int height, bool ownsPixels);
 };
+
+// What every layer of a call holds, for effects that read or write several
+// layers and must stay inside each buffer whatever the sizes the script gives.
+// Walks that pair elements by index (pixel i of one with pixel or byte i of
+// the others) work on the first commonElementCount elements.
+template <class... Layers>
+int commonElementCount(const Layer& first, const Layers&... rest) {
+  return static_cast<int>(std::min({first.elementCount(), rest.elementCount()...}));
+}
+// Walks at the target's pitch (row y of every layer starts at element
+// y * rowLength) work on the first commonRowCount whole rows.
+template <class... Layers>
+int commonRowCount(int rowLength, const Layer& first, const Layers&... rest) {
+  if (rowLength <= 0) return 0;
+  return commonElementCount(first, rest...) / rowLength;
+}
