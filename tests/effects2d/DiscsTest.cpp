@@ -306,3 +306,14 @@ TEST_F(DiscsTest, BrushesKeepTheirCreationSize) {
                   ".txt: Modifier::modify: parameter is an initializer :screen");
   }
 }
+
+TEST_F(DiscsTest, HugeRadiiAndFarCentresThroughTheScriptsStayInTheLayer) {
+  Layer32bpp& screen = layer32("screen", 31, 17);
+  for (const char* position : {"( 0 , 0 )", "( 9999 , 9999 )", "( -9999 , 0.2 )", "( 1.05 , -1.1 )"}) {
+    const std::string p = std::string(" position = const ") + position;
+    repository().execute(script("Disc32bpp { radius = const 9999 blur_radius = const 9999" + p + " }"), 0.0f);
+    repository().execute(script("Corona32bpp { radius = const 9999 thickness = const 9999 blur_radius = const 9999" + p + " }"), 0.0f);
+  }
+  repository().execute(script("BigDiscs32bpp { nbr_discs = const 40 color = const ( 1 , 1 , 1 ) }"), 5.0f);
+  EXPECT_FALSE(touched(screen).empty());
+}

@@ -110,9 +110,10 @@ TEST_F(LineTunnelTest, TheFirstFrameShowsTheClippedSegment) {
     // On the line: y - 282 = (661.33 - x) * 315.08 / 341.08, within two pixels.
     EXPECT_NEAR(y, 282 + (661.333 - x) * 315.077 / 341.083, 2.5) << x;
   }
-  run("VorstTunnel32bpp none { render = const 0 color = const ( 9 , 9 , 9 ) }");
+  // Render 0, and values that name no operation, draw nothing.
   Layer32bpp& other = layer32("other", 640, 480);
-  run("VorstTunnel32bpp off { screen = other render = const 0 }");
+  for (const char* render : {"0", "36", "-1", "9999"})
+    run(std::string("VorstTunnel32bpp off") + render + " { screen = other render = const " + render + " }");
   EXPECT_TRUE(drawn(other).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ResourceRegistry.h"
 #include "support/ScriptFixture.h"
 
 namespace {
@@ -92,5 +93,17 @@ TEST_F(RoundShapesManualTest, EntriesOfTheSevenTypes) {
     std::ostringstream out;
     repository().types().at(e.keyword)->document(out);
     EXPECT_EQ(out.str(), expected + "\n") << e.keyword;
+  }
+}
+
+TEST_F(RoundShapesManualTest, TheSevenRowsAreRegisteredAtTheirNumbers) {
+  // Registration numbers 101 to 104 and 124 to 126.
+  const std::pair<const char*, int> rows[] = {{"Circle32bpp", 101},   {"DashedCircle32bpp", 102},
+                                              {"Disc32bpp", 103},     {"Corona32bpp", 104},
+                                              {"BigDiscs32bpp", 124}, {"DynamicSystem32bpp", 125},
+                                              {"VorstTunnel32bpp", 126}};
+  for (const auto& [keyword, number] : rows) {
+    EXPECT_EQ(kRegistrationOrder[number - 1], keyword);
+    EXPECT_EQ(repository().types().count(keyword), 1u) << keyword;
   }
 }
