@@ -1,7 +1,6 @@
 #include "core/Player.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "core/KeyPoller.h"
 #include "core/LayerManager.h"
 #include "core/LogStream.h"
+#include "core/OutputFile.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
 #include "core/ResourceRegistry.h"
@@ -81,9 +81,10 @@ int runPlayer(const PlatformOptions& options) {
     readConfig("config.txt");
     registerAllResources();
     if (cfg.DOCUMENTATION) {
-      // A manual that cannot be written is skipped without a word.
-      std::ofstream manual("reference_manual.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-      if (manual) printRepository(manual, repository());
+      // A manual that cannot be written is skipped without a word; a link in
+      // its place is refused.
+      auto manual = openOutputFile("reference_manual.txt", OutputMode::kTruncate, "reference manual");
+      if (manual) printRepository(*manual, repository());
     }
     createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
     initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
