@@ -63,6 +63,10 @@ TEST_F(HostileFolderRun, LinksOutOfTheFolderAndNonFilesAreRefused) {
       {"create Layer32bpp pic = gfx.pcx\nend\n", "InputFile::open: file name names a folder : gfx.pcx"},
       {"create Interpreter sub { filename = \"up/victim.txt\" }\nplay sub 0 1 0 1 0\nwait 1\nend\n",
        "InputFile::open: file name outside the demo folder : up/victim.txt"},
+      // Music is opened from disk by name, by the sound library: checked before.
+      {"execute ModulePlayer { filename = \"up/victim.txt\" }\nend\n",
+       "ModulePlayer: file name outside the demo folder : up/victim.txt"},
+      {"execute Mp3Player { filename = \"zero.pcx\" }\nend\n", "Mp3Player: file name names a device : zero.pcx"},
   };
   fs::create_symlink("../victim.txt", "out.pcx");
   fs::create_symlink("/dev/zero", "zero.pcx");
