@@ -14,18 +14,17 @@
 #include <vector>
 
 #include "animation/RandomGenerator.h"
+#include "app/ResourceFamilies.h"
+#include "app/ScreenResources.h"
 #include "core/CommandInterpreter.h"
 #include "core/Config.h"
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LayerManager.h"
 #include "core/Repository.h"
-#include "core/ResourceRegistry.h"
-#include "core/ScreenResources.h"
 #include "core/Tokenizer.h"
 #include "engine3d/FustrumPool.h"
 #include "engine3d/PolygonBuffers.h"
-#include "engine3d/Quality.h"
 #include "sound/DemoClock.h"
 
 inline void writeFuzzFile(const std::string& name, std::span<const uint8_t> bytes) {
@@ -60,7 +59,7 @@ inline int tokenizeWithEveryReader(const std::string& fileName) {
 }
 
 // config.txt from the bytes, then the tokenizer's readers over it. Returns 0
-// when the configuration was read. The settings it changes are put back.
+// when the configuration was read. The settings it records are put back.
 inline int fuzzConfig(std::span<const uint8_t> bytes) {
   writeFuzzFile("config.txt", bytes);
   int result = 0;
@@ -71,8 +70,6 @@ inline int fuzzConfig(std::span<const uint8_t> bytes) {
   }
   tokenizeWithEveryReader("config.txt");
   resetConfigForTests();
-  resetLowQualityForTests();
-  resetSoundForTests();
   return result;
 }
 

@@ -97,13 +97,24 @@ std::string glyphSheetBytes() { return readFile(std::string(DEMOPLAYER_SOURCE_DI
 
 void copyGlyphSheet() { writeFile("police.pcx", glyphSheetBytes()); }
 
-void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {
+void writeConfig(const DemoConfig& config) {
   copyGlyphSheet();
-  writeFile("config.txt", "sizex = " + std::to_string(sizex) + "\nsizey = " + std::to_string(sizey) +
-                              "\nheight = " + std::to_string(height) + "\nheight_offset = " +
-                              std::to_string(heightOffset) +
-                              "\nmax_64k_slots = 16\nmax_screen_slots = 4\nmax_polys = 100\n"
-                              "max_verts = 300\nmax_edges = 300\n" + flags);
+  writeFile("config.txt", "sizex = " + std::to_string(config.sizex) + "\nsizey = " + std::to_string(config.sizey) +
+                              "\nheight = " + std::to_string(config.height) + "\nheight_offset = " +
+                              std::to_string(config.heightOffset) + "\nmax_64k_slots = " +
+                              std::to_string(config.slots64k) + "\nmax_screen_slots = " +
+                              std::to_string(config.screenSlots) +
+                              "\nmax_polys = 100\nmax_verts = 300\nmax_edges = 300\n" + config.flags);
+}
+
+void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {
+  DemoConfig config;
+  config.sizex = sizex;
+  config.sizey = sizey;
+  config.height = height;
+  config.heightOffset = heightOffset;
+  config.flags = flags;
+  writeConfig(config);
 }
 
 RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags) {

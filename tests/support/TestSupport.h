@@ -50,8 +50,21 @@ void copyGlyphSheet();
 // The glyph sheet's bytes.
 std::string glyphSheetBytes();
 
-// A config.txt with the nine integers for a small screen, followed by `flags`,
-// and the glyph sheet beside it.
+// The settings of a run's config.txt: the screen, the pools and the flags.
+// The defaults are a small screen whose 4 screen slots hold one screen-size
+// 32-bit layer; runs that load textures and tables raise the pool counts.
+struct DemoConfig {
+  int sizex = 64;
+  int sizey = 48;
+  int height = 40;
+  int heightOffset = 4;
+  int slots64k = 16;
+  int screenSlots = 4;
+  std::string flags;
+};
+// A config.txt with the nine integers and the flags, and the glyph sheet beside it.
+void writeConfig(const DemoConfig& config);
+// writeConfig with the default pools.
 void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey = 48, int height = 40,
                       int heightOffset = 4);
 
