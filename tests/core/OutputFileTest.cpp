@@ -53,7 +53,9 @@ TEST(OutputFile, WritesPlainFilesAndNeverThroughALink) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(writeNew(c.name, c.mode), c.message) << c.name;
-    if (!c.content.empty()) EXPECT_EQ(readFile(c.name), c.content) << c.name;
+    if (!c.content.empty()) {
+      EXPECT_EQ(readFile(c.name), c.content) << c.name;
+    }
   }
   EXPECT_EQ(readFile("../victim.txt"), "keep");
   EXPECT_FALSE(fs::exists("../nothere.txt"));
