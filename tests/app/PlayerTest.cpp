@@ -73,6 +73,11 @@ TEST(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
        "line 5 of config.txt: readConfig: value out of range for height_offset : 10"},
       {"sizex = 0\n", "line 2 of config.txt: readConfig: value out of range for sizex : 0"},
       {"sizex = -5\n", "line 2 of config.txt: readConfig: value out of range for sizex : -5"},
+      {"sizex = 99999999999\n", "line 2 of config.txt: int out of range, the token was '99999999999'"},
+      {"sizex = nan\n", "line 2 of config.txt: expecting int, the token was 'nan'"},
+      // The leading number is taken: 64px is 64, 48.9e9 is 48.
+      {"sizex = 64px\nsizey = 48.9e9\nheight = 99\nheight_offset = 0\n",
+       "line 5 of config.txt: readConfig: value out of range for height : 99"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 99999999\n",
        "line 6 of config.txt: readConfig: value out of range for max_64k_slots : 99999999"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 1\nmax_screen_slots = -1\n",
