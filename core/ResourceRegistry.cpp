@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Interpreter.h"
 #include "core/Repository.h"
+#include "effects2d/OffsetsEffects.h"
 #include "effects2d/SpriteEffects.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/FillEffects.h"
@@ -71,6 +72,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
     &paletteEffectTypes,
+    &offsetsEffectTypes,
 };
 }  // namespace
 
