@@ -84,16 +84,6 @@ DEMOPLAYER_AVX2_INLINE __m256i texelIndices8(const uint32_t* offsets, int i, con
   return _mm256_and_si256(_mm256_add_epi32(entries, word), _mm256_set1_epi32(static_cast<int>(kTexelMask)));
 }
 
-// Eight bytes of a 65,536-byte map: the aligned word holding each byte is
-// gathered (it lies inside the map whatever the map's own alignment), then
-// shifted down.
-DEMOPLAYER_AVX2_INLINE __m256i gatherBytes8(const uint8_t* map, const __m256i& index) {
-  const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(map),
-                                               _mm256_andnot_si256(_mm256_set1_epi32(3), index), 1);
-  const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
-  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
-}
-
 __attribute__((target("avx2"))) int remap32Avx2(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
                                                 uint32_t word, int count) {
   const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
@@ -102,34 +92,6 @@ __attribute__((target("avx2"))) int remap32Avx2(uint32_t* target, const uint32_t
     const __m256i index = texelIndices8(offsets, i, w);
     const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), texels);
-  }
-  return i;
-}
-
-__attribute__((target("avx2"))) int remap8Avx2(uint8_t* target, const uint8_t* texture, const uint32_t* offsets,
-                                               uint32_t word, int count) {
-  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i texels = gatherBytes8(texture, texelIndices8(offsets, i, w));
-    const __m128i halves = _mm_packus_epi32(_mm256_castsi256_si128(texels), _mm256_extracti128_si256(texels, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(halves, halves));
-  }
-  return i;
-}
-
-__attribute__((target("avx2"))) int remapLightedAvx2(uint32_t* target, const uint8_t* texture,
-                                                     const uint32_t* offsets, const uint8_t* light,
-                                                     const uint32_t* table, uint32_t word, int count) {
-  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i texels = gatherBytes8(texture, texelIndices8(offsets, i, w));
-    const __m256i lights =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(light + i)));
-    const __m256i keys = _mm256_or_si256(_mm256_slli_epi32(lights, 8), texels);
-    const __m256i colours = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), keys, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), colours);
   }
   return i;
 }
@@ -150,8 +112,13 @@ __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint
     if (kRelative) index = _mm256_add_epi32(index, position);
     const __m256i inside = _mm256_cmpgt_epi32(limit, _mm256_xor_si256(index, sign));  // unsigned index < count
     __m256i* out = reinterpret_cast<__m256i*>(target + i);
-    const __m256i kept = _mm256_loadu_si256(out);
-    _mm256_storeu_si256(out, _mm256_mask_i32gather_epi32(kept, reinterpret_cast<const int*>(source), index, inside, 4));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF) {
+      _mm256_storeu_si256(out, _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, 4));
+    } else {
+      const __m256i kept = _mm256_loadu_si256(out);
+      _mm256_storeu_si256(out,
+                          _mm256_mask_i32gather_epi32(kept, reinterpret_cast<const int*>(source), index, inside, 4));
+    }
     position = _mm256_add_epi32(position, step);
   }
   return i;
@@ -201,29 +168,15 @@ void remapSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offs
   remapTexelsReference(target + done, offsets + done, word, count - done, Texels32{texture});
 }
 
+// The byte-texel loops run the one body on every path: each texel needs a
+// word gather and a shift, which measured slower than plain byte loads.
 void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, uint32_t word, int count) {
-  if (count <= 0) return;
-  int done = 0;
-#if defined(__x86_64__)
-  const size_t n = static_cast<size_t>(count);
-  if (gathers() && distinct(target, n, {{texture, kMapTexels}, {offsets, n * 4}}))
-    done = remap8Avx2(target, texture, offsets, word, count);
-#endif
-  remapTexelsReference(target + done, offsets + done, word, count - done, Texels8{texture});
+  if (count > 0) remapTexelsReference(target, offsets, word, count, Texels8{texture});
 }
 
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count) {
-  if (count <= 0) return;
-  int done = 0;
-#if defined(__x86_64__)
-  const size_t n = static_cast<size_t>(count);
-  if (gathers() &&
-      distinct(target, n * 4, {{texture, kMapTexels}, {offsets, n * 4}, {light, n}, {table, kMapTexels * 4}}))
-    done = remapLightedAvx2(target, texture, offsets, light, table, word, count);
-#endif
-  remapTexelsReference(target + done, offsets + done, word, count - done,
-                       LightedTexels{texture, light + done, table});
+  if (count > 0) remapTexelsReference(target, offsets, word, count, LightedTexels{texture, light, table});
 }
 
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {

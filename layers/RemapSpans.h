@@ -17,10 +17,12 @@
 //
 // Counts are the caller's: every buffer must hold `count` elements (the
 // maps and the colour table 65,536). A count of 0 or below does nothing.
-// Each loop has a plain reference and a fast path (AVX2 gathers where the
-// processor has them) chosen once per call by the pixel path; a target that
-// overlaps one of the inputs always takes the reference, whose in-place
-// result (pixel by pixel, in ascending order) is the defined one.
+// The 32-bit tunnel loop and the linear loops have a plain reference and an
+// AVX2 gather path (where the processor has it), chosen once per call by the
+// pixel path; a target that overlaps one of the inputs always takes the
+// reference, whose in-place result is the defined one. The byte-texel loops
+// (8-bit and lit tunnels) are one plain loop: a byte gather needs a word
+// gather and a shift per texel and measured slower than plain loads.
 #include <cstdint>
 
 // target[i] = texture[(offsets[i] + word) mod 65536].
