@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "animation/AnimatedValue.h"
+#include "core/AnimatedValue.h"
 #include "core/FloatConversion.h"
 #include "sound/DemoClock.h"
 

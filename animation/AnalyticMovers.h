@@ -6,7 +6,7 @@
 // round once; ints compute in floating point and truncate toward zero once
 // (through truncToInt), with differences formed in wrapping 32-bit arithmetic;
 // vectors share one float factor for all components.
-#include "animation/Mover.h"
+#include "core/Mover.h"
 
 // pivot: a bare value, the same at every time.
 template <class T>

@@ -14,7 +14,7 @@
 #include <array>
 
 #include "animation/Keytrack.h"
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "animation/MoverKindValues.h"
 #include "animation/RandomGenerator.h"
 #include "core/HeldResource.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "animation/AnimatedValue.h"
+#include "core/AnimatedValue.h"
 #include "core/Error.h"
 #include "core/FloatConversion.h"
 #include "core/Tokenizer.h"

@@ -20,9 +20,9 @@
 #include <span>
 #include <vector>
 
-#include "animation/Vector2.h"
+#include "core/Vector2.h"
 #include "core/Resource.h"
-#include "engine3d/Vector3.h"
+#include "core/Vector3.h"
 
 class Tokenizer;
 

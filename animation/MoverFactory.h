@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "core/Resource.h"
 
 template <class T>

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "animation/AnimatedValue.h"
+#include "core/AnimatedValue.h"
 #include "core/Error.h"
 
 // ---- random: a value drawn between two bounds and held for a period ----

@@ -7,8 +7,9 @@
 #include <exception>
 #include <new>
 
+#include "app/Player.h"
 #include "core/Error.h"
-#include "core/Player.h"
+#include "platform/CaptureFolder.h"
 #include "platform/PlatformOptions.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
       char here[4096];
       if (getcwd(here, sizeof here)) options.captureDir = std::string(here) + "/" + options.captureDir;
     }
+    if (!options.captureDir.empty()) makeCaptureFolder(options.captureDir);
     if (demoDir && chdir(demoDir) != 0) {
       std::fprintf(stderr, "demoplayer: cannot enter the demo folder %s: %s\n", demoDir, std::strerror(errno));
       return 1;

@@ -14,10 +14,10 @@
 
 #include "core/Modifier.h"
 #include "core/Repository.h"
-#include "core/ResourceRegistry.h"
+#include "app/ResourceFamilies.h"
 #include "core/Tokenizer.h"
-#include "layers/Layer32bpp.h"
-#include "layers/Window.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Window.h"
 
 namespace {
 constexpr int kWidth = 640;

@@ -15,9 +15,9 @@
 
 #include <jpeglib.h>
 
-#include "layers/GifReader.h"
-#include "layers/JpegDecoder.h"
-#include "layers/PcxReader.h"
+#include "layers/images/GifReader.h"
+#include "layers/images/JpegDecoder.h"
+#include "layers/images/PcxReader.h"
 #include "tests/support/JpegTestWriter.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "effects2d/OffsetsKernels.h"
-#include "layers/PixelPath.h"
-#include "layers/RemapSpans.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/RemapSpans.h"
 #include "support/HeapAllocationCount.h"
 
 #if DEMOPLAYER_HAVE_OPENCV

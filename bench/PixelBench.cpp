@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "layers/Blits.h"
-#include "layers/BulkOps.h"
-#include "layers/Layer32bpp.h"
-#include "layers/PixelPath.h"
-#include "layers/RenderSpans.h"
+#include "layers/pixels/Blits.h"
+#include "layers/pixels/BulkOps.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/RenderSpans.h"
 #include "tests/support/HeapAllocationCounter.h"
 
 #if DEMOPLAYER_HAVE_PIXMAN

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "layers/Layer32bpp.h"
-#include "layers/Layer8bpp.h"
-#include "layers/LayerRle.h"
-#include "layers/RlePacker.h"
-#include "layers/Sprite.h"
-#include "layers/SpriteRle.h"
-#include "layers/Window.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Layer8bpp.h"
+#include "layers/surfaces/LayerRle.h"
+#include "layers/images/RlePacker.h"
+#include "layers/drawing/Sprite.h"
+#include "layers/drawing/SpriteRle.h"
+#include "layers/surfaces/Window.h"
 
 namespace {
 constexpr int kTargetWidth = 640;

@@ -11,7 +11,7 @@
 #include "core/EffectAllocator.h"
 #include "core/MoverParameter.h"
 #include "core/Repository.h"
-#include "core/ResourceRegistry.h"
+#include "app/ResourceFamilies.h"
 
 namespace {
 class ReadingEffect final : public Modifier {

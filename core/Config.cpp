@@ -6,8 +6,6 @@
 #include "core/Error.h"
 #include "core/LogStream.h"
 #include "core/Tokenizer.h"
-#include "engine3d/Quality.h"
-#include "sound/DemoClock.h"
 
 Config& config() {
   static Config settings;
@@ -72,8 +70,8 @@ void readConfig(const std::string& fileName) {
   while (tokens.good()) {
     std::string word = tokens.readToken();
     if (word == "COUNTERS") cfg.COUNTERS = true;
-    else if (word == "NOSOUND") disableSound();
-    else if (word == "LOWQUALITY") setLowQuality();
+    else if (word == "NOSOUND") cfg.NOSOUND = true;
+    else if (word == "LOWQUALITY") cfg.LOWQUALITY = true;
     else if (word == "WINDOWED") cfg.WINDOWED = true;
     else if (word == "DOCUMENTATION") cfg.DOCUMENTATION = true;
     else if (word == "ARCHIVE") {

@@ -14,6 +14,8 @@ struct Config {
   int max_verts = 0;
   int max_edges = 0;
   bool COUNTERS = false;
+  bool NOSOUND = false;     // the player then never starts the sound library
+  bool LOWQUALITY = false;  // the player then sets the renderers' low-quality switch
   bool WINDOWED = false;
   bool DOCUMENTATION = false;
   bool ARCHIVE = false;
@@ -24,7 +26,8 @@ Config& config();
 std::string& archiveFileName();
 
 // Reads the file (always from disk: archive mode is not on yet) into config()
-// and archiveFileName(); NOSOUND and LOWQUALITY take effect at once. Throws the
+// and archiveFileName(); the flags are only recorded (the player applies
+// NOSOUND and LOWQUALITY right after reading). Throws the
 // Tokenizer's errors, and a positioned error for a value out of its range.
 void readConfig(const std::string& fileName);
 

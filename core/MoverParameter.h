@@ -12,7 +12,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "core/Parameter.h"
 #include "core/SymbolReference.h"
 

@@ -3,20 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "animation/Keytrack.h"
-#include "animation/MoverFactory.h"
 #include "core/Error.h"
-#include "core/Interpreter.h"
 #include "core/Repository.h"
-#include "effects2d/OffsetsEffects.h"
-#include "effects2d/SpriteEffects.h"
-#include "engine3d/UpdateZbuffer.h"
-#include "layers/FillEffects.h"
-#include "layers/MaskEffects.h"
-#include "layers/PaletteEffects.h"
-#include "layers/ScaleEffects.h"
-#include "layers/SurfaceResources.h"
-#include "sound/MusicPlayers.h"
 
 const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     // core
@@ -56,30 +44,11 @@ const std::string_view kRegistrationOrder[kScriptTypeCount] = {
     "VorstTunnel32bpp", "QuenbyFire8bpp", "BumpLightmap8bpp",
 };
 
-namespace {
-using FamilyTable = std::span<const ResourceTypeEntry> (*)();
-
-// One line per family of script types.
-constexpr FamilyTable kFamilyTables[] = {
-    &timelineResourceTypes,
-    &soundResourceTypes,
-    &keytrackResourceTypes,
-    &moverResourceTypes,
-    &surfaceResourceTypes,
-    &depthBufferEffectTypes,
-    &fillResourceTypes,
-    &maskResourceTypes,
-    &scaleResourceTypes,
-    &spriteEffectResourceTypes,
-    &paletteEffectTypes,
-    &offsetsEffectTypes,
-};
-}  // namespace
-
-void forEachResourceTypeInOrder(const std::function<void(const ResourceTypeEntry&)>& visit) {
+void forEachResourceTypeInOrder(std::span<const FamilyTable> families,
+                                const std::function<void(const ResourceTypeEntry&)>& visit) {
   size_t visited = 0;
   for (std::string_view keyword : kRegistrationOrder) {
-    for (FamilyTable table : kFamilyTables) {
+    for (FamilyTable table : families) {
       for (const ResourceTypeEntry& entry : table()) {
         if (entry.keyword != keyword) continue;
         visit(entry);
@@ -88,9 +57,9 @@ void forEachResourceTypeInOrder(const std::function<void(const ResourceTypeEntry
     }
   }
   size_t rows = 0;
-  for (FamilyTable table : kFamilyTables) rows += table().size();
+  for (FamilyTable table : families) rows += table().size();
   if (visited == rows) return;
-  for (FamilyTable table : kFamilyTables) {
+  for (FamilyTable table : families) {
     for (const ResourceTypeEntry& entry : table()) {
       bool known = false;
       for (std::string_view keyword : kRegistrationOrder) known = known || keyword == entry.keyword;
@@ -100,9 +69,9 @@ void forEachResourceTypeInOrder(const std::function<void(const ResourceTypeEntry
   }
 }
 
-void registerAllResources() {
+void registerResourceTypes(std::span<const FamilyTable> families) {
   Repository& types = Repository::instance();
-  forEachResourceTypeInOrder([&types](const ResourceTypeEntry& entry) {
+  forEachResourceTypeInOrder(families, [&types](const ResourceTypeEntry& entry) {
     types.registerResource(entry.keyword, std::make_unique<TableAllocator>(entry));
   });
 }

@@ -10,9 +10,9 @@
 // empty file).
 #include <string>
 
-#include "animation/Vector2.h"
+#include "core/Vector2.h"
 #include "core/InputFile.h"
-#include "engine3d/Vector3.h"
+#include "core/Vector3.h"
 
 class Tokenizer {
  public:

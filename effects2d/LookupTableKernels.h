@@ -6,7 +6,7 @@
 // stored; alpha 0.
 #include <cstdint>
 
-#include "layers/Color32.h"
+#include "layers/surfaces/Color32.h"
 
 // Column i: rows 0 to 127 from `begin` toward palette[i] (step (P - A) / 128),
 // rows 128 to 255 on from there toward `end` (step (B - P) / 128).

@@ -9,8 +9,8 @@
 #include "core/FloatConversion.h"
 #include "effects2d/LookupTableKernels.h"
 #include "effects2d/OffsetsKernels.h"
-#include "layers/LayerEffectParameters.h"
-#include "layers/RemapSpans.h"
+#include "layers/effects/LayerEffectParameters.h"
+#include "layers/pixels/RemapSpans.h"
 
 namespace {
 constexpr int kMapSide = 256;

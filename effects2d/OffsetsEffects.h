@@ -22,9 +22,9 @@
 #include "core/MoverParameter.h"
 #include "core/SymbolParameter.h"
 #include "core/ValueParameters.h"
-#include "layers/Layer32bpp.h"
-#include "layers/Layer8bpp.h"
-#include "layers/Palette.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Layer8bpp.h"
+#include "layers/surfaces/Palette.h"
 
 // A round tunnel around `center` (normalized): `radius` turns of the map's
 // 256 columns round the centre, depth curve depth / (r + fov).

@@ -6,7 +6,7 @@
 // walk can read corner k and k + 1 without a wrap test.
 #include <cstdint>
 
-#include "engine3d/Vector3.h"
+#include "core/Vector3.h"
 
 class Material;
 

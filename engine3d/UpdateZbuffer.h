@@ -9,7 +9,7 @@
 
 #include "core/Modifier.h"
 #include "core/SymbolParameter.h"
-#include "layers/Zbuffer.h"
+#include "layers/surfaces/Zbuffer.h"
 
 class UpdateZbuffer final : public Modifier {
  public:

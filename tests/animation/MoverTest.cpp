@@ -1,4 +1,4 @@
-#include "animation/Mover.h"
+#include "core/Mover.h"
 
 #include <gtest/gtest.h>
 

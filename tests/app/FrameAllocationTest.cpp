@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Player.h"
+#include "app/Player.h"
 #include "support/HeapAllocationCounter.h"
 #include "support/TestSupport.h"
 

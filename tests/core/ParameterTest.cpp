@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "core/MoverParameter.h"
 #include "core/SymbolParameter.h"
 #include "core/ValueParameters.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "core/Modifier.h"
 #include "support/ScriptFixture.h"
 

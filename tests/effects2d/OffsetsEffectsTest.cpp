@@ -330,7 +330,7 @@ TEST_F(OffsetsEffectsTest, ShadingTablesRampThroughThePaletteColour) {
 
 TEST_F(OffsetsEffectsTest, AlphaAndPaletteProductTables) {
   Layer32bpp& lut = layer32("lut", 256, 256);
-  Palette& black = palette("black");
+  palette("black");
   Palette& white = palette("white");
   for (Color32& c : white.entries) c.set(255, 255, 255);
   run("AlphaLut a { lut = lut palette_begin = black palette_end = white }");

@@ -7,13 +7,13 @@
 #include <span>
 #include <vector>
 
-#include "layers/BmpReader.h"
-#include "layers/GifReader.h"
-#include "layers/JpegDecoder.h"
-#include "layers/PcxReader.h"
+#include "layers/images/BmpReader.h"
+#include "layers/images/GifReader.h"
+#include "layers/images/JpegDecoder.h"
+#include "layers/images/PcxReader.h"
 #include "core/Error.h"
-#include "layers/RleFile.h"
-#include "layers/RlePacker.h"
+#include "layers/images/RleFile.h"
+#include "layers/images/RlePacker.h"
 
 constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 20;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "layers/DecodedImage.h"
+#include "layers/images/DecodedImage.h"
 #include "support/ImageFiles.h"
 
 // True when `tool` is on the PATH.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "layers/Layer32bpp.h"
-#include "layers/Layer8bpp.h"
-#include "layers/Palette.h"
-#include "layers/Window.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Layer8bpp.h"
+#include "layers/surfaces/Palette.h"
+#include "layers/surfaces/Window.h"
 #include "support/ScriptFixture.h"
 
 class LayerEffectFixture : public ScriptFixture {

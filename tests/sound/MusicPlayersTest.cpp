@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "SoundTestSupport.h"
-#include "animation/Mover.h"
+#include "core/Mover.h"
 #include "core/ReferenceManual.h"
 #include "support/ScriptFixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "layers/DecodedImage.h"
+#include "layers/images/DecodedImage.h"
 
 // Little-endian byte builder for hand-made files.
 class Bytes {

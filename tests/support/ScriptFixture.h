@@ -14,7 +14,7 @@
 #include "core/LogStream.h"
 #include "core/MoverParameter.h"
 #include "core/Repository.h"
-#include "core/ResourceRegistry.h"
+#include "app/ResourceFamilies.h"
 #include "core/Tokenizer.h"
 #include "core/ValueParameters.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,0 @@
-#include "animation/Vector2.h"
-
-#include <ostream>
-
-std::ostream& operator<<(std::ostream& out, const Vector2& v) { return out << '(' << v.x << ',' << v.y << ')'; }

@@ -1,0 +1,146 @@
+#include "app/Player.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <vector>
+
+#include "app/FrameCounter.h"
+#include "app/ResourceFamilies.h"
+#include "app/ScreenResources.h"
+#include "core/CommandInterpreter.h"
+#include "core/Config.h"
+#include "core/DemoPath.h"
+#include "core/Error.h"
+#include "core/InputFile.h"
+#include "core/KeyPoller.h"
+#include "core/LayerManager.h"
+#include "core/LogStream.h"
+#include "core/ReferenceManual.h"
+#include "core/Repository.h"
+#include "engine3d/FustrumPool.h"
+#include "engine3d/PolygonBuffers.h"
+#include "engine3d/Quality.h"
+#include "layers/drawing/TextConsole.h"
+#include "platform/Display.h"
+#include "platform/ErrorBox.h"
+#include "platform/Timer.h"
+#include "sound/DemoClock.h"
+
+const char* const kPlayerTitle = "Plim & Borzanel - demo player";
+const char* const kErrorBoxTitle = "Plim & Borzanel - demo player : Error";
+
+namespace {
+void logSection(const char* heading, const std::string& text) {
+  logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
+}
+
+void logStatisticsHeading(const char* heading) {
+  logStream() << std::endl << heading << std::endl << kDashLine << std::endl << std::endl;
+}
+
+// The pool peaks, written at every exit. The 3D peaks are process-wide
+// counters (0 when nothing was drawn in 3D, or when the run failed before
+// the pools were made); the LayerManager's are written only when this run
+// made one.
+void logPoolStatistics() {
+  logStatisticsHeading("Fustrum pool statistics :");
+  logStream() << "maxPolys = " << maxPolys << std::endl;
+  logStream() << "maxEdges = " << maxEdges << std::endl;
+  logStream() << "maxVerts = " << maxVerts << std::endl;
+  if (!layerManager) return;
+  logStatisticsHeading("Layer Manager pool statistics :");
+  logStream() << "max used 64k Slots = " << layerManager->max64k() << std::endl;
+  logStream() << "max used Screen Slots = " << layerManager->maxScreen() << std::endl;
+}
+}  // namespace
+
+int runPlayer(const PlatformOptions& options) {
+  logstream& log = logstream::instance();
+  log.reset();
+  log.open();  // its failure is handled by the caller: there is no log to write to
+
+  std::unique_ptr<TimeSource> timeSource;
+  FrameTimeSource* frameClock = nullptr;
+  if (options.deterministic()) {
+    auto clock = std::make_unique<FrameTimeSource>(options.framesPerSecond);
+    frameClock = clock.get();
+    timeSource = std::move(clock);
+  } else {
+    timeSource = std::make_unique<SteadyTimeSource>();
+  }
+  Timer timer(*timeSource);
+
+  std::unique_ptr<Display> display;
+  std::vector<uint32_t> surface;
+  int status = 0;
+  Repository::instance();
+  try {
+    Config& cfg = config();
+    readConfig("config.txt");
+    if (cfg.NOSOUND) disableSound();
+    if (cfg.LOWQUALITY) setLowQuality();
+    registerAllResources();
+    if (cfg.DOCUMENTATION) {
+      // A manual that cannot be written is skipped without a word.
+      std::ofstream manual("reference_manual.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+      if (manual) printRepository(manual, repository());
+    }
+    createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
+    initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initPolygonLists(cfg.max_polys, cfg.max_verts, cfg.max_edges);
+    initZbufferList(cfg.max_polys);
+
+    // The display surface exists before the display opens and stays valid all run.
+    surface.assign(static_cast<size_t>(cfg.sizex) * cfg.sizey, 0u);
+    display = makeDisplay(options);
+    if (cfg.ARCHIVE) {
+      requireInsideDemoFolder(archiveFileName(), "InputFile::setArchive");
+      InputFile::setArchive(archiveFileName());
+    }
+    const ScreenResources screen = makeScreenResources(surface.data(), cfg);
+    display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
+    initSound(timer, options);
+    // The console's glyph sheet is needed with or without COUNTERS.
+    TextConsole& console = TextConsole::instance();
+    FrameCounter counter;
+    CommandInterpreter mainScript("main.txt");
+    logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
+
+    KeyPoller keys;
+    for (;;) {
+      float t = demoTime();
+      keys.poll(*display, t);
+      mainScript.step(t);
+      counter.countFrame();
+      if (cfg.COUNTERS) counter.show(t, console, *screen.layer, *screen.window);
+      display->present(surface.data());
+      if (frameClock) frameClock->advanceFrame();
+      soundFramePresented();
+    }
+  } catch (const PlatformError& failure) {
+    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    status = 1;
+  } catch (const error& failure) {
+    logSection("exception : ", failure.message);
+    std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+    showErrorBox(kErrorBoxTitle, failure.message, !display || display->isHeadless());
+    status = 1;
+  } catch (const std::string& text) {
+    logSection("message : ", text);
+  } catch (const std::bad_alloc&) {
+    logSection("exception : ", "out of memory");
+    std::fprintf(stderr, "demoplayer: out of memory\n");
+    status = 1;
+  } catch (const std::exception& failure) {
+    logSection("exception : ", failure.what());
+    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    status = 1;
+  }
+  logPoolStatistics();
+  closeSound();
+  log.close();
+  return status;
+}

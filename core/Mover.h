@@ -1,0 +1,79 @@
+#pragma once
+// An animated value of type int, float, Vector2 or Vector3 (script types
+// Integer, Float, Vector2, Vector3). Each kind (pivot, linear, ...) derives
+// from Mover<T> and gives `evaluate` (the value at a time; it must not touch
+// the cache and must not allocate) and `parse` (reads the kind's arguments).
+//
+// Everything reads a mover through `valueAt`, which evaluates at most once per
+// distinct time: the time is stored before evaluating, so a mover reached again
+// through its own sources during an evaluation gets its previous value.
+#include <string_view>
+
+#include "core/AnimatedValue.h"
+#include "core/Vector2.h"
+#include "core/Resource.h"
+#include "core/Tokenizer.h"
+#include "core/TypeName.h"
+#include "core/Vector3.h"
+
+// The script type keyword of each value type (values are read with
+// readAnimatedValue<T>, animation/AnimatedValue.h).
+template <class T>
+struct MoverValue;
+template <>
+struct MoverValue<int> {
+  static constexpr std::string_view kScriptType = "Integer";
+};
+template <>
+struct MoverValue<float> {
+  static constexpr std::string_view kScriptType = "Float";
+};
+template <>
+struct MoverValue<Vector2> {
+  static constexpr std::string_view kScriptType = "Vector2";
+};
+template <>
+struct MoverValue<Vector3> {
+  static constexpr std::string_view kScriptType = "Vector3";
+};
+
+template <class T>
+class Mover {
+ public:
+  using Value = T;
+
+  virtual ~Mover() = default;
+
+  T valueAt(float t) {
+    if (t == cachedTime) return cachedValue;
+    cachedTime = t;
+    cachedValue = evaluate(t);
+    return cachedValue;
+  }
+
+  virtual T evaluate(float t) = 0;
+  virtual void parse(Tokenizer& tokens) = 0;
+
+  // Zero until the first evaluation, so a read at exactly -1.0 is defined.
+  T cachedValue{};
+  float cachedTime = -1.0f;
+};
+
+// The `modify` command on a mover re-reads its arguments (the kind stays).
+template <class T>
+struct ResourceModify<Mover<T>> {
+  static void modify(Mover<T>& mover, Tokenizer& tokens) { mover.parse(tokens); }
+};
+
+// Explicit instantiation of a mover kind template for the four value types:
+// DECLARE in the kind's header, DEFINE in its .cpp.
+#define DEMOPLAYER_DECLARE_MOVER_KIND(Kind) \
+  extern template class Kind<int>;          \
+  extern template class Kind<float>;        \
+  extern template class Kind<Vector2>;      \
+  extern template class Kind<Vector3>
+#define DEMOPLAYER_DEFINE_MOVER_KIND(Kind) \
+  template class Kind<int>;                \
+  template class Kind<float>;              \
+  template class Kind<Vector2>;            \
+  template class Kind<Vector3>

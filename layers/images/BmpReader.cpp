@@ -1,0 +1,160 @@
+#include "layers/images/BmpReader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "layers/images/ByteReader.h"
+
+namespace {
+constexpr size_t kHeaderBytes = 54;
+
+struct BmpHeader {
+  uint8_t type[2];
+  uint32_t fileSize, reserved, dataOffset, infoSize;
+  int32_t width, height;
+  uint16_t planes, bitsPerPixel;
+  uint32_t compression;
+};
+
+BmpHeader readHeader(ByteReader& in) {
+  BmpHeader h;
+  h.type[0] = in.u8();
+  h.type[1] = in.u8();
+  h.fileSize = in.u32le();
+  h.reserved = in.u32le();
+  h.dataOffset = in.u32le();
+  h.infoSize = in.u32le();
+  h.width = static_cast<int32_t>(in.u32le());
+  h.height = static_cast<int32_t>(in.u32le());
+  h.planes = in.u16le();
+  h.bitsPerPixel = in.u16le();
+  h.compression = in.u32le();
+  return h;
+}
+
+ColorTable readColorTable(std::span<const uint8_t> bytes, int entries) {
+  ColorTable colors{};
+  ByteReader in(bytes);
+  in.seek(kHeaderBytes);
+  for (int i = 0; i < entries; ++i) {
+    uint32_t blue = in.u8(), green = in.u8(), red = in.u8();
+    in.u8();
+    colors[i] = packRgb(red, green, blue);
+  }
+  return colors;
+}
+
+// Bytes one row of `bits`-per-pixel pixels needs.
+uint64_t rowBytes(uint64_t width, int bits) { return (width * bits + 7) / 8; }
+
+// Uncompressed rows, bottom-up, `stride` bytes apart from the data offset.
+template <class PixelOfRow>
+void readRows(std::span<const uint8_t> bytes, const BmpHeader& h, uint64_t stride, BmpImage& out,
+              PixelOfRow pixelOfRow) {
+  const uint64_t width = static_cast<uint64_t>(h.width);
+  for (int64_t fileRow = 0; fileRow < h.height; ++fileRow) {
+    ByteReader row(bytes);
+    row.seek(h.dataOffset + static_cast<uint64_t>(fileRow) * stride);
+    if (row.atEnd()) break;  // the rest of the picture is missing: it stays 0
+    uint32_t* dst = out.pixels.data() + (static_cast<uint64_t>(h.height - 1 - fileRow)) * width;
+    pixelOfRow(row, dst, width);
+  }
+}
+
+// BI_RLE8 (bits 8) and BI_RLE4 (bits 4) data.
+void readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits, const ColorTable& colors,
+                   BmpImage& out) {
+  ByteReader in(bytes);
+  in.seek(h.dataOffset);
+  const int64_t width = h.width;
+  int64_t row = h.height - 1;  // output row, top = 0
+  int64_t column = 0;
+  auto nibble = [bits](uint8_t byte, int i) -> uint8_t {
+    return bits == 8 ? byte : (i & 1) ? (byte & 15) : (byte >> 4);
+  };
+  while (row >= 0 && in.remaining() >= 2) {
+    uint8_t count = in.u8();
+    uint8_t value = in.u8();
+    uint32_t* dst = out.pixels.data() + row * width;
+    if (count > 0) {
+      int64_t visible = std::min<int64_t>(count, width - column);
+      for (int64_t i = 0; i < visible; ++i) dst[column + i] = colors[nibble(value, static_cast<int>(i))];
+      column = std::min<int64_t>(column + count, width);
+    } else if (value == 0) {
+      column = 0;
+      --row;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      uint8_t right = in.u8();
+      uint8_t up = in.u8();
+      column = std::min<int64_t>(column + right, width);
+      row -= up;
+    } else {
+      size_t dataBytes = bits == 8 ? value : (value + 1u) / 2;
+      std::span<const uint8_t> data = in.take(dataBytes + (dataBytes & 1));
+      if (data.empty()) data = in.take(std::min(in.remaining(), dataBytes));
+      int64_t visible = std::min<int64_t>(value, width - column);
+      for (int64_t i = 0; i < visible; ++i) {
+        size_t at = bits == 8 ? static_cast<size_t>(i) : static_cast<size_t>(i / 2);
+        if (at >= data.size()) break;
+        dst[column + i] = colors[nibble(data[at], static_cast<int>(i))];
+      }
+      column = std::min<int64_t>(column + value, width);
+    }
+  }
+}
+}  // namespace
+
+int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out, uint64_t maxPixels) {
+  ByteReader in(bytes);
+  BmpHeader h = readHeader(in);
+  bool bm = h.type[0] == 'B' && (h.type[1] == 'M' || h.type[1] == 'A');
+  if (!bm) {
+    std::printf("\n\nError : Unsupported file format.");
+    std::printf("\n\nFile : %s\n\n", fileName.c_str());
+    return -1;
+  }
+  if (bytes.size() < kHeaderBytes) return -1;
+  const int bits = h.bitsPerPixel;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
+    std::printf("\nError : Unsupported biBitCount.\n\n");
+    return -1;
+  }
+  if (!imageSizeAllowed(h.width, h.height, maxPixels)) return -1;
+  const bool runLength = (bits == 8 || bits == 4) && h.compression != 0;
+  uint64_t stride = 0;
+  if (!runLength) {
+    if (h.fileSize < h.dataOffset) return -1;
+    stride = (static_cast<uint64_t>(h.fileSize) - h.dataOffset) / static_cast<uint64_t>(h.height);
+    if (stride < rowBytes(static_cast<uint64_t>(h.width), bits)) return -1;
+  }
+
+  out.width = h.width;
+  out.height = h.height;
+  out.pixels.assign(static_cast<size_t>(static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height)), 0);
+  const ColorTable colors = bits == 24 ? ColorTable{} : readColorTable(bytes, 1 << bits);
+
+  if (runLength) {
+    readRunLength(bytes, h, bits, colors, out);
+  } else if (bits == 24) {
+    readRows(bytes, h, stride, out, [](ByteReader& row, uint32_t* dst, uint64_t width) {
+      for (uint64_t x = 0; x < width; ++x) {
+        uint32_t blue = row.u8(), green = row.u8(), red = row.u8();
+        dst[x] = packRgb(red, green, blue);
+      }
+    });
+  } else {
+    readRows(bytes, h, stride, out, [&colors, bits](ByteReader& row, uint32_t* dst, uint64_t width) {
+      const int perByte = 8 / bits;
+      const uint8_t mask = static_cast<uint8_t>((1 << bits) - 1);
+      uint8_t byte = 0;
+      for (uint64_t x = 0; x < width; ++x) {
+        int slot = static_cast<int>(x % perByte);
+        if (slot == 0) byte = row.u8();
+        dst[x] = colors[(byte >> (8 - bits * (slot + 1))) & mask];
+      }
+    });
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Reads the first image of a GIF file from memory as colour indices.
+//
+// get_size gives the logical screen's width and height, from which the caller
+// sizes the index buffer; read_gif then fills that buffer from its start with
+// the image's indices, row after row at the image's own width (interlaced rows
+// in stored order), and fills the colour table from the global table and then
+// the local one, which replaces it. A table of 2^(n+1) entries (n its size
+// field) fills that many entries; the others, and every entry of a file with
+// no table, are 0. Versions 87a and 89a read alike; extensions are skipped.
+//
+// Input is untrusted: nothing is read outside `bytes`; an image larger than the
+// buffer stops at the buffer's end, a smaller one leaves the rest untouched;
+// LZW codes that name no string yet are read as the format's KwKwK case with
+// an empty previous string (index 0), so no string ever refers to an entry that
+// is not defined; output past the end of the image data is index 0.
+//
+// get_size returns 0, -11 (the first 6 bytes cannot be read), -12 (they do not
+// start with "GIF") or -13 (the logical screen descriptor cannot be read, or
+// its width x height exceeds maxPixels). read_gif returns 0, -4, -5, -6 (the
+// same three checks), -7 (the trailer or the end of the file comes before an
+// image descriptor), -8 (the image descriptor cannot be read), -9 (minimum
+// code size outside 2..11 or unreadable) or -10 (the LZW tables cannot be
+// allocated). Neither throws nor keeps state between calls.
+#include <cstdint>
+#include <span>
+
+#include "layers/images/DecodedImage.h"
+
+int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels = kMaxImagePixels);
+int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors);

@@ -1,0 +1,219 @@
+#include "layers/images/ImageLoader.h"
+
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/InputFile.h"
+#include "core/LogStream.h"
+#include "layers/images/BmpReader.h"
+#include "layers/images/GifReader.h"
+#include "layers/images/JpegDecoder.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Layer8bpp.h"
+#include "layers/surfaces/LayerRle.h"
+#include "layers/surfaces/Palette.h"
+#include "layers/images/PcxReader.h"
+#include "layers/images/RleFile.h"
+#include "layers/images/RlePacker.h"
+
+namespace {
+constexpr std::string_view kExtensions[] = {"pcx", "gif", "bmp", "jpg", "rle"};
+
+std::vector<uint8_t> readWholeFile(const std::string& fileName) {
+  InputFile file;
+  file.open(fileName);
+  std::vector<uint8_t> bytes = file.readRest();
+  file.close();
+  return bytes;
+}
+
+// The decoders' colour words are already Color32 words (0x00RRGGBB, or with
+// the stored alpha for a ".rle" palette).
+void copyColors(const ColorTable& colors, Color32* out) {
+  for (size_t i = 0; i < colors.size(); ++i) out[i].set(colors[i]);
+}
+
+std::unique_ptr<Palette> paletteOf(const ColorTable& colors) {
+  auto palette = std::make_unique<Palette>();
+  copyColors(colors, palette->entries);
+  return palette;
+}
+
+// A new layer of the indices' size showing their colours (render 32).
+std::unique_ptr<Layer32bpp> layerOfIndices(const uint8_t* indices, const ColorTable& colors, int width, int height) {
+  Color32 palette[Palette::kEntryCount];
+  copyColors(colors, palette);
+  auto layer = std::make_unique<Layer32bpp>(width, height);
+  layer->blit8(indices, palette, static_cast<int>(layer->elementCount()), 32);
+  return layer;
+}
+
+PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart) {
+  PcxImage image;
+  if (readPcx(readWholeFile(fileName), image) != 0) throw error(messageStart + fileName);
+  return image;
+}
+
+std::unique_ptr<Layer32bpp> loadPcx32(const std::string& fileName) {
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ");
+  return layerOfIndices(image.pixels.data(), image.palette, image.width, image.height);
+}
+
+std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ");
+  auto layer = std::make_unique<Layer8bpp>(image.width, image.height);
+  layer->copy(image.pixels.data(), static_cast<int>(layer->elementCount()), false);
+  return layer;
+}
+
+std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
+  std::vector<uint8_t> bytes = readWholeFile(fileName);
+  int width = 0, height = 0;
+  if (get_size(bytes, width, height) != 0) throw error("loadGif error, the file was : " + fileName);
+  std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+  ColorTable colors{};
+  if (read_gif(bytes, indices, colors) != 0) {
+    logStream() << kDashLine << std::endl;
+    logStream() << "loadGif error in read_gif, the file was : " << fileName << std::endl;
+    logStream() << kDashLine << std::endl;
+    throw error("loadGif error");
+  }
+  return layerOfIndices(indices.data(), colors, width, height);
+}
+
+std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
+  std::vector<uint8_t> bytes = readWholeFile(fileName);
+  int width = 0, height = 0;
+  if (get_size(bytes, width, height) != 0) throw error("loadGif error in get_size, the file was : " + fileName);
+  auto layer = std::make_unique<Layer8bpp>(width, height);
+  ColorTable colors{};
+  // The indices go straight into the layer; an image larger than the logical
+  // screen stops at the layer's end.
+  if (read_gif(bytes, {layer->pixels, layer->elementCount()}, colors) != 0)
+    throw error("loadGif error in read_gif, the file was : " + fileName);
+  return layer;
+}
+
+std::unique_ptr<Layer32bpp> loadBmp(const std::string& fileName) {
+  BmpImage image;
+  if (readBmp(readWholeFile(fileName), fileName, image) != 0) throw error("loadBmp error, the file was : " + fileName);
+  auto layer = std::make_unique<Layer32bpp>(image.width, image.height);
+  layer->blit(image.pixels.data(), static_cast<int>(layer->elementCount()), 32);
+  return layer;
+}
+
+std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
+  JpegDecoder decoder;
+  if (!decoder.initialized()) throw error(jpegErrorMessage(JpegResult::InitFailed, fileName));
+  const std::vector<uint8_t> bytes = readWholeFile(fileName);
+  if (!decoder.readHeader(bytes)) throw error(jpegErrorMessage(JpegResult::HeaderFailed, fileName));
+  // The size is checked before the layer is made, so a header cannot ask for
+  // a huge buffer that the decode would then refuse.
+  if (!imageSizeAllowed(decoder.width(), decoder.height(), kMaxImagePixels))
+    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
+  auto layer = std::make_unique<Layer32bpp>(decoder.width(), decoder.height());
+  if (!decoder.readPixels({layer->pixels, layer->elementCount()}))
+    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
+  if (!decoder.release()) logStream() << kJpegReleaseFailedLine << std::endl;
+  return layer;
+}
+
+std::unique_ptr<Palette> loadPalettePcx(const std::string& fileName) {
+  return paletteOf(readPcxOrThrow(fileName, "loadPalettePcx error, the file was : ").palette);
+}
+
+std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
+  std::vector<uint8_t> bytes = readWholeFile(fileName);
+  int width = 0, height = 0;
+  if (get_size(bytes, width, height) != 0)
+    throw error("loadPaletteGif error in get_size, the file was : " + fileName);
+  std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+  ColorTable colors{};
+  if (read_gif(bytes, indices, colors) != 0) throw error("loadGif error in read_gif_8, the file was : " + fileName);
+  return paletteOf(colors);
+}
+
+std::unique_ptr<Palette> loadPaletteRle(const std::string& fileName) {
+  ColorTable colors{};
+  if (readRlePalette(readWholeFile(fileName), colors) != 0)
+    throw error("loadPaletteRle error, the file was : " + fileName);
+  return paletteOf(colors);
+}
+
+[[noreturn]] void refuseExtension(const char* who, const std::string& fileName) {
+  throw error(std::string(who) + " : unknow file extention: " + fileName);
+}
+
+// A new packed sprite holding a copy of `packed`.
+std::unique_ptr<LayerRle> layerOfPacked(const std::vector<uint8_t>& packed, int width, int height) {
+  auto layer = std::make_unique<LayerRle>(width, height, static_cast<int>(packed.size()));
+  if (!packed.empty()) std::memcpy(layer->pixels, packed.data(), packed.size());
+  return layer;
+}
+}  // namespace
+
+ImageFormat imageFormatOf(const std::string& fileName) {
+  const size_t dot = fileName.find('.');
+  if (dot == std::string::npos) return ImageFormat::Unknown;
+  const std::string_view extension = std::string_view(fileName).substr(dot + 1);
+  for (size_t i = 0; i < std::size(kExtensions); ++i)
+    if (extension == kExtensions[i]) return static_cast<ImageFormat>(i);
+  return ImageFormat::Unknown;
+}
+
+std::unique_ptr<Layer32bpp> ImageLoader::LoadLayer32bpp(const std::string& fileName) {
+  switch (imageFormatOf(fileName)) {
+    case ImageFormat::Pcx: return loadPcx32(fileName);
+    case ImageFormat::Gif: return loadGif32(fileName);
+    case ImageFormat::Bmp: return loadBmp(fileName);
+    case ImageFormat::Jpg: return loadJpg(fileName);
+    default: refuseExtension("ImageLoader::LoadLayer32bpp", fileName);
+  }
+}
+
+std::unique_ptr<Layer8bpp> ImageLoader::LoadLayer8bpp(const std::string& fileName) {
+  switch (imageFormatOf(fileName)) {
+    case ImageFormat::Pcx: return loadPcx8(fileName);
+    case ImageFormat::Gif: return loadGif8(fileName);
+    default: refuseExtension("ImageLoader::LoadLayer8bpp", fileName);
+  }
+}
+
+std::unique_ptr<Palette> ImageLoader::LoadPalette(const std::string& fileName) {
+  switch (imageFormatOf(fileName)) {
+    case ImageFormat::Pcx: return loadPalettePcx(fileName);
+    case ImageFormat::Gif: return loadPaletteGif(fileName);
+    case ImageFormat::Rle: return loadPaletteRle(fileName);
+    default: refuseExtension("ImageLoader::LoadPalette", fileName);
+  }
+}
+
+std::unique_ptr<LayerRle> loadRle(const std::string& bitmapName, const std::string& alphamapName) {
+  const PcxImage bitmap = readPcxOrThrow(bitmapName, "loadPcx error, the file was : ");
+  std::vector<uint8_t> alphas;
+  if (alphamapName == "null") {
+    alphas.assign(bitmap.pixels.size(), 255);
+  } else {
+    PcxImage alphamap = readPcxOrThrow(alphamapName, "loadPcx error, the file was : ");
+    if (alphamap.width != bitmap.width || alphamap.height != bitmap.height)
+      throw error("loadPcx error, bitmap and alphamap have different sizes : (" + bitmapName + " & " + alphamapName +
+                  ")");
+    alphas = std::move(alphamap.pixels);
+  }
+  return layerOfPacked(packRleSprite(bitmap.pixels, alphas, bitmap.width, bitmap.height), bitmap.width,
+                       bitmap.height);
+}
+
+std::unique_ptr<LayerRle> loadLayerRle_RLE(const std::string& fileName) {
+  RleSprite sprite;
+  // Checked whole before anything is made or logged: a file cut short or not
+  // well formed never shows as created.
+  if (readRleFile(readWholeFile(fileName), sprite) != 0) throw error("loadRle error, the file was : " + fileName);
+  std::unique_ptr<LayerRle> layer = layerOfPacked(sprite.packed, sprite.width, sprite.height);
+  logStream() << "loadLayerRle_RLE: LayerRle created : " << sprite.width << "x" << sprite.height
+              << " , packedSize = " << layer->packedSize << std::endl;
+  return layer;
+}

@@ -1,0 +1,209 @@
+#include "layers/images/JpegDecoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+const char* const kJpegReleaseFailedLine = "Cannot free libjpeg-turbo library";
+
+namespace {
+struct JumpingErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->jump, 1);
+}
+
+void dropMessage(j_common_ptr) {}
+
+void limitScans(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > JpegDecoder::kMaxScans) {
+    info->err->msg_code = JERR_NOT_COMPILED;
+    info->err->error_exit(info);
+  }
+}
+
+// In place, each 4-byte C, M, Y, K sample becomes 0x00RRGGBB.
+void cmykRowToRgb(uint32_t* row, size_t width, bool inverted) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(row);
+  for (size_t x = 0; x < width; ++x, bytes += 4) {
+    uint32_t c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    row[x] = packRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+  }
+}
+
+// The library fills the fourth byte of BGRX pixels with 0xFF; pictures keep
+// alpha 0. This pass is most of what the decoder adds to the library's own
+// time, hence the widest vectors the processor has.
+void clearAlphaRowPlain(uint32_t* row, size_t width) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= width; x += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colourBytes));
+  }
+#endif
+  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void clearAlphaRowAvx2(uint32_t* row, size_t width) {
+  size_t x = 0;
+  const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+  for (; x + 8 <= width; x += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + x);
+    _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), colourBytes));
+  }
+  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+}
+#endif
+
+using ClearAlphaRow = void (*)(uint32_t*, size_t);
+
+ClearAlphaRow pickClearAlphaRow() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return clearAlphaRowAvx2;
+#endif
+  return clearAlphaRowPlain;
+}
+}  // namespace
+
+struct JpegDecoder::State {
+  jpeg_decompress_struct info{};
+  JumpingErrorManager errors{};
+  jpeg_progress_mgr progress{};
+  uint64_t maxPixels = 0;
+  bool created = false;
+  bool headerRead = false;
+};
+
+JpegDecoder::JpegDecoder(uint64_t maxPixels) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.maxPixels = maxPixels;
+  s.info.err = jpeg_std_error(&s.errors.base);
+  s.errors.base.error_exit = jumpBack;
+  s.errors.base.output_message = dropMessage;
+  if (setjmp(s.errors.jump)) return;
+  jpeg_create_decompress(&s.info);
+  s.created = true;
+  // Bounds the coefficient buffers of progressive files; eight bytes per
+  // pixel cover every sampling of a picture within the pixel cap.
+  s.info.mem->max_memory_to_use = static_cast<long>(maxPixels * 8 + (16 << 20));
+  s.progress.progress_monitor = limitScans;
+}
+
+JpegDecoder::~JpegDecoder() { release(); }
+
+bool JpegDecoder::initialized() const { return state_->created; }
+
+bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
+  State& s = *state_;
+  if (!s.created) return false;
+  s.headerRead = false;
+  if (setjmp(s.errors.jump)) {
+    jpeg_abort_decompress(&s.info);
+    return false;
+  }
+  jpeg_mem_src(&s.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_abort_decompress(&s.info);
+    return false;
+  }
+  // Only files of several scans can be made to loop over the picture.
+  s.info.progress = jpeg_has_multiple_scans(&s.info) ? &s.progress : nullptr;
+  s.headerRead = true;
+  return true;
+}
+
+int JpegDecoder::width() const { return state_->headerRead ? static_cast<int>(state_->info.image_width) : 0; }
+int JpegDecoder::height() const { return state_->headerRead ? static_cast<int>(state_->info.image_height) : 0; }
+int JpegDecoder::channels() const { return state_->headerRead ? state_->info.num_components : 0; }
+
+bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
+  State& s = *state_;
+  if (!s.headerRead) return false;
+  s.headerRead = false;  // one decode per header
+  const int channels = s.info.num_components;
+  const size_t width = s.info.image_width;
+  const uint64_t height = s.info.image_height;
+  if ((channels != 1 && channels != 3 && channels != 4) || !imageSizeAllowed(width, height, s.maxPixels) ||
+      pixels.size() < width * height) {
+    jpeg_abort_decompress(&s.info);
+    return false;
+  }
+  const bool cmyk = channels == 4;
+  const bool inverted = cmyk && s.info.saw_Adobe_marker;
+  static const ClearAlphaRow clearAlphaRow = pickClearAlphaRow();
+  if (setjmp(s.errors.jump)) {
+    jpeg_abort_decompress(&s.info);
+    return false;
+  }
+  s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  jpeg_start_decompress(&s.info);
+  while (s.info.output_scanline < s.info.output_height) {
+    JSAMPROW rows[4];
+    JDIMENSION first = s.info.output_scanline;
+    JDIMENSION count = std::min<JDIMENSION>({4u, static_cast<JDIMENSION>(s.info.rec_outbuf_height),
+                                             s.info.output_height - first});
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pixels.data() + (first + i) * width);
+    JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
+    if (got == 0) {
+      jpeg_abort_decompress(&s.info);
+      return false;
+    }
+    for (JDIMENSION i = 0; i < got; ++i) {
+      uint32_t* row = pixels.data() + (first + i) * width;
+      if (cmyk)
+        cmykRowToRgb(row, width, inverted);
+      else
+        clearAlphaRow(row, width);
+    }
+  }
+  jpeg_finish_decompress(&s.info);
+  return true;
+}
+
+bool JpegDecoder::release() {
+  State& s = *state_;
+  if (!s.created) return true;
+  s.created = false;
+  s.headerRead = false;
+  if (setjmp(s.errors.jump)) return false;
+  jpeg_destroy_decompress(&s.info);
+  return true;
+}
+
+JpegResult readJpeg(std::span<const uint8_t> bytes, JpegImage& out, uint64_t maxPixels) {
+  JpegDecoder decoder(maxPixels);
+  if (!decoder.initialized()) return JpegResult::InitFailed;
+  if (!decoder.readHeader(bytes)) return JpegResult::HeaderFailed;
+  const uint64_t width = static_cast<uint64_t>(decoder.width()), height = static_cast<uint64_t>(decoder.height());
+  if (!imageSizeAllowed(width, height, maxPixels)) return JpegResult::DataFailed;
+  std::vector<uint32_t> pixels(width * height);
+  if (!decoder.readPixels(pixels)) return JpegResult::DataFailed;
+  out.width = static_cast<int32_t>(width);
+  out.height = static_cast<int32_t>(height);
+  out.pixels = std::move(pixels);
+  return JpegResult::Ok;
+}
+
+std::string jpegErrorMessage(JpegResult result, const std::string& fileName) {
+  switch (result) {
+    case JpegResult::Ok: return "";
+    case JpegResult::InitFailed: return "Cannot initialize libjpeg-turbo library";
+    case JpegResult::HeaderFailed: return "loadJpg error, Cannot read JPEG file header from " + fileName;
+    case JpegResult::DataFailed: return "loadJpg error, Cannot read image data from " + fileName;
+  }
+  return "";
+}

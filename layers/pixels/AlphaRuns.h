@@ -1,0 +1,178 @@
+#pragma once
+// The one loop behind every blend with a level per pixel: the alpha spans of
+// RenderSpans.h and the scaled alpha blits of Blits.h. Pixel i of a run is
+// combined by alphaOpTable[a], a its alpha 0..255: render operation
+// (a + 7) >> 3, so alpha 0 keeps the pixel and 249..255 copy.
+//
+// The fast loop walks a run in blocks of as many pixels as a word holds
+// (eight with AVX2, four with SSE2, then one): a block that is all
+// transparent costs nothing, an all-opaque one one store, a block that
+// starts a stretch of one other level at least kMinLevelRun long hands the
+// stretch to that operation's own loop (OpRuns.h), and any other block, whose
+// levels may change at every pixel, goes through levelBlend with each pixel's
+// factor word, branch-free. The reference takes the table for every pixel.
+//
+// A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
+// words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
+// Alphas give the alphas, 0..255, through at(i) and lanes<W>(i).
+//
+// Internal to layers/: the callers have checked counts and that every read
+// lies inside its buffer.
+#include <concepts>
+#include <cstdint>
+
+#include "layers/pixels/LevelBlend.h"
+#include "layers/pixels/OpRuns.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
+#include "layers/pixels/RenderOps.h"
+
+namespace alpharuns {
+constexpr int kMinLevelRun = 8;
+constexpr int kKeepLevel = 0;
+constexpr int kCopyLevel = 32;
+
+inline int alphaLevel(uint32_t alpha) { return static_cast<int>((alpha + 7) >> 3); }
+
+struct SpanPixels {
+  const uint32_t* src;
+  uint32_t at(int i) const { return src[i]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::load(src + i);
+  }
+  opruns::PixelSource runFrom(int i) const { return {src + i}; }
+};
+
+struct SpanColor {
+  uint32_t color;
+  uint32_t at(int) const { return color; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int) const {
+    return PixelLanes<W>::splat(color);
+  }
+  opruns::ColorSource runFrom(int) const { return {color}; }
+};
+
+// Nearest-pixel samples along one row of pixels or of map bytes: pixel i
+// takes row[(x + i * step) >> 16], in the unsigned wrapping arithmetic of
+// opruns::ScaledRowSource (the caller has checked that every sample lies in
+// the row).
+template <class Element>
+struct ScaledSamples {
+  const Element* row;
+  uint32_t x;
+  uint32_t step;
+  uint32_t at(int i) const { return row[(x + static_cast<uint32_t>(i) * step) >> 16]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::build([&](int lane) { return at(i + lane); });
+  }
+  opruns::ScaledRowSource runFrom(int i) const
+    requires std::same_as<Element, uint32_t>
+  {
+    return {row, x + static_cast<uint32_t>(i) * step, step};
+  }
+};
+
+// The alpha bytes of a Source's own words.
+template <class Source>
+struct SourceAlphas {
+  Source source;
+  uint32_t at(int i) const { return source.at(i) >> 24; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return shiftRight<24>(source.template lanes<W>(i));
+  }
+};
+
+struct MapAlphas {
+  const uint8_t* map;
+  uint32_t at(int i) const { return map[i]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::loadBytes(map + i);
+  }
+};
+
+struct RemappedAlphas {
+  const uint8_t* map;
+  const uint8_t* remap;
+  uint32_t at(int i) const { return remap[map[i]]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    return PixelLanes<W>::build([&](int lane) { return at(i + lane); });
+  }
+};
+
+// The end of the stretch from `i` whose alphas all give `level`.
+template <class Alphas>
+int levelStretchEnd(int i, int count, int level, Alphas alphas) {
+  while (i < count && alphaLevel(alphas.at(i)) == level) ++i;
+  return i;
+}
+
+// Blends whole blocks of W from pixel `from`; returns where the blocks end.
+template <class W, class Source, class Alphas>
+int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+  using Lanes = PixelLanes<W>;
+  int i = from;
+  while (i + Lanes::kCount <= count) {
+    const W levels = shiftRight<3>(alphas.template lanes<W>(i) + Lanes::splat(7));
+    if (allLanesZero(levels ^ firstLaneEverywhere(levels))) {
+      const int level = static_cast<int>(firstLane(levels));
+      if (level == kKeepLevel) {
+        i += Lanes::kCount;  // transparent: the pixels stay
+        continue;
+      }
+      if (level == kCopyLevel) {
+        Lanes::store(dst + i, source.template lanes<W>(i));
+        i += Lanes::kCount;
+        continue;
+      }
+      const int end = levelStretchEnd(i + Lanes::kCount, count, level, alphas);
+      if (end - i >= kMinLevelRun) {
+        opruns::runFor<false, decltype(source.runFrom(i))>(level)(dst + i, end - i, source.runFrom(i));
+        i = end;
+        continue;
+      }
+    }
+    const W factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+    Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
+    i += Lanes::kCount;
+  }
+  return i;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+template <class Source, class Alphas>
+__attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int count, Source source,
+                                                              Alphas alphas) {
+  return alphaBlocks<Word8>(dst, 0, count, source, alphas);
+}
+#endif
+
+// The fast loop over count pixels.
+template <class Source, class Alphas>
+void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
+  int done = 0;
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) done = alphaBlocksAvx2(dst, count, source, alphas);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  done = alphaBlocks<Word4>(dst, done, count, source, alphas);
+#endif
+  alphaBlocks<uint32_t>(dst, done, count, source, alphas);
+}
+
+// The run on the current pixel path.
+template <class Source, class Alphas>
+void alphaRun(uint32_t* dst, int count, Source source, Alphas alphas) {
+  if (referencePixelPath()) {
+    for (int i = 0; i < count; ++i) dst[i] = alphaOpTable[alphas.at(i)](source.at(i), dst[i]);
+    return;
+  }
+  alphaRunFast(dst, count, source, alphas);
+}
+}  // namespace alpharuns

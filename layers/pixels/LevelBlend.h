@@ -1,0 +1,105 @@
+#pragma once
+// Every level of the render table (0 keep, 1..31, 32 copy) as one linear
+// sum, so that a run whose level changes at every pixel blends with one
+// branch-free body instead of a jump per pixel.
+//
+// Why it is exact: each level's formula (RenderOpFormulas.h) is a sum of
+// whole words, S, D and their masked shifts hn(X) = (X & mask) >> n, with
+// small integer factors; rewritten with the terms h0 = X, h1 .. h5 of S and
+// of D, level k is
+//   sum over n = 0..5 of a[k][n] * hn(S) + b[k][n] * hn(D)   (mod 2^32).
+// Every channel of a level's result lies in 0..255 and no channel spills
+// into another (the formulas are made so; the span tests check every level
+// over every pair of channel values), so each channel of that sum is exact on
+// its own. That lets the sum be taken in 16-bit halves (two channels per
+// half, carries between the halves dropped) and the factors be read per pixel
+// from a word: levelBlend gives the formula's bits for every S and D. The
+// alpha byte comes from h0 alone (the other terms drop it), which is how a
+// level takes D's alpha, S's or none.
+//
+// The factors are not written by hand: levelFactors<k>() reads them off
+// renderOpFormula<k> itself, from the weight that each bit of S and of D has
+// in the result (a formula of this kind is a sum of bit weights per channel).
+// The table is built at compile time, so a level that did not fit this form
+// would stop the build at one of the throws.
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/RenderOpFormulas.h"
+
+namespace levelblend {
+constexpr int kTerms = 6;  // h0 (the word) .. h5
+// Where term n's factor sits in each 16-bit half of a factor word (the low
+// half holds the factors of S, the high half those of D), as a signed field
+// wide enough for the factors the levels use (-3 to 3).
+constexpr int kFieldAt[kTerms] = {0, 2, 5, 8, 10, 12};
+constexpr int kFieldWidth[kTerms] = {2, 3, 3, 2, 2, 3};
+
+template <int k>
+constexpr uint32_t levelFactors() {
+  // weight[b]: the blue channel that bit b of one operand alone gives.
+  int sourceWeight[8] = {}, destinationWeight[8] = {};
+  for (int b = 0; b < 8; ++b) {
+    sourceWeight[b] = static_cast<int>(renderOpFormula<k>(uint32_t{1} << b, uint32_t{0}) & 0xFF);
+    destinationWeight[b] = static_cast<int>(renderOpFormula<k>(uint32_t{0}, uint32_t{1} << b) & 0xFF);
+  }
+  // Bit b weighs sum over n <= b of factor[n] * 2^(b - n): peel the factors off from bit 0 up.
+  auto half = [](const int (&weight)[8]) {
+    uint32_t fields = 0;
+    for (int n = 0; n < 8; ++n) {
+      const int factor = weight[n] - (n > 0 ? 2 * weight[n - 1] : 0);
+      if (n >= kTerms) {
+        if (factor != 0) throw "a level needs a term past h5";
+        continue;
+      }
+      const int limit = 1 << (kFieldWidth[n] - 1);
+      if (factor < -limit || factor >= limit) throw "a level's factor does not fit its field";
+      fields |= (static_cast<uint32_t>(factor) & ((1u << kFieldWidth[n]) - 1)) << kFieldAt[n];
+    }
+    return fields;
+  };
+  return half(sourceWeight) | half(destinationWeight) << 16;
+}
+
+template <size_t... a>
+constexpr std::array<uint32_t, 256> alphaFactorTable(std::index_sequence<a...>) {
+  return {levelFactors<static_cast<int>((a + 7) >> 3)>()...};
+}
+
+// Adds term n (1..5) of S and D, times its factors, to the two half-sums.
+template <int n, class W>
+DEMOPLAYER_WORD_INLINE void addTerm(const W& low, const W& high, const W& factors, W& lowSum, W& highSum) {
+  const W factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
+  constexpr uint32_t channelBits = 0xFFu >> n;  // a channel divided by 2^n; alpha bytes drop out
+  lowSum = addHalves(lowSum, mulHalves(shiftRight<n>(low) & channelBits * 0x01010101u, factor));
+  highSum = addHalves(highSum, mulHalves(shiftRight<n>(high) & channelBits * 0x00010001u, factor));
+}
+
+template <class W, size_t... n>
+DEMOPLAYER_WORD_INLINE void addTerms(const W& low, const W& high, const W& factors, W& lowSum, W& highSum,
+                                     std::index_sequence<n...>) {
+  (addTerm<static_cast<int>(n) + 1>(low, high, factors, lowSum, highSum), ...);
+}
+}  // namespace levelblend
+
+// kAlphaFactors[a]: the factor word of alphaOpTable[a], level (a + 7) >> 3.
+inline constexpr std::array<uint32_t, 256> kAlphaFactors =
+    levelblend::alphaFactorTable(std::make_index_sequence<256>());
+
+// renderOpFormula<k>(s, d) for the level k whose factor word is `factors`,
+// lane by lane, with one body for every level.
+template <class W>
+DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
+  // Each lane pairs a half of S with the same half of D: `low` holds blue and
+  // green of S (low half) and of D (high half), `high` red and alpha.
+  using namespace levelblend;
+  const W low = (s & 0xFFFFu) | shiftLeft<16>(d);
+  const W high = shiftRight<16>(s) | (d & 0xFFFF0000u);
+  const W wholeFactor = signedFieldOfHalves<kFieldAt[0], kFieldWidth[0]>(factors);
+  W lowSum = mulHalves(low, wholeFactor), highSum = mulHalves(high, wholeFactor);
+  addTerms(low, high, factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
+  // S's share and D's share of each half, added; nothing carries between the halves.
+  return ((lowSum + shiftRight<16>(lowSum)) & 0xFFFFu) | (shiftLeft<16>(highSum) + (highSum & 0xFFFF0000u));
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Eight packed 32-bit pixels, the AVX2 twin of Word4 with the same operators
+// (see PixelWord4.h). It is written with the compiler's vector extensions
+// rather than AVX2 intrinsics so that the word templates instantiate for it
+// anywhere; it becomes AVX2 code only inside a function compiled for AVX2
+// (target("avx2") with flatten, chosen at run time when the processor has
+// it), and baseline code elsewhere. Every function here is always inlined,
+// so no Word8 ever crosses a call between the two (see DEMOPLAYER_WORD_INLINE).
+#include <cstdint>
+#include <cstring>
+
+#include "layers/pixels/PixelWord4.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DEMOPLAYER_HAVE_WORD8 1
+
+struct Word8 {
+  using Lanes = uint32_t __attribute__((vector_size(32)));
+  using Halves = uint16_t __attribute__((vector_size(32)));
+  using SignedHalves = int16_t __attribute__((vector_size(32)));
+  using Quads = uint64_t __attribute__((vector_size(32)));
+  using Bytes = uint8_t __attribute__((vector_size(32)));
+  Lanes v;
+};
+
+DEMOPLAYER_WORD_INLINE Word8 operator&(const Word8& a, uint32_t mask) { return {a.v & mask}; }
+DEMOPLAYER_WORD_INLINE Word8 operator&(const Word8& a, const Word8& b) { return {a.v & b.v}; }
+DEMOPLAYER_WORD_INLINE Word8 operator|(const Word8& a, const Word8& b) { return {a.v | b.v}; }
+DEMOPLAYER_WORD_INLINE Word8 operator^(const Word8& a, const Word8& b) { return {a.v ^ b.v}; }
+DEMOPLAYER_WORD_INLINE Word8 operator+(const Word8& a, const Word8& b) { return {a.v + b.v}; }
+DEMOPLAYER_WORD_INLINE Word8 operator-(const Word8& a, const Word8& b) { return {a.v - b.v}; }
+
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftRight(const Word8& a) {
+  return {a.v >> n};
+}
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftLeft(const Word8& a) {
+  return {a.v << n};
+}
+DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return {a.v & ~mask.v}; }
+DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
+  const Word8::Quads q = reinterpret_cast<Word8::Quads>(a.v);
+  const Word8::Quads folded = q | __builtin_shufflevector(q, q, 2, 3, 0, 1);
+  return (folded[0] | folded[1]) == 0;
+}
+
+// The first lane in every lane, and the first lane alone.
+DEMOPLAYER_WORD_INLINE Word8 firstLaneEverywhere(const Word8& a) {
+  return {__builtin_shufflevector(a.v, a.v, 0, 0, 0, 0, 0, 0, 0, 0)};
+}
+DEMOPLAYER_WORD_INLINE uint32_t firstLane(const Word8& a) { return a.v[0]; }
+
+DEMOPLAYER_WORD_INLINE Word8 addHalves(const Word8& a, const Word8& b) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) + reinterpret_cast<Word8::Halves>(b.v))};
+}
+DEMOPLAYER_WORD_INLINE Word8 mulHalves(const Word8& a, const Word8& b) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) * reinterpret_cast<Word8::Halves>(b.v))};
+}
+template <int at, int width>
+DEMOPLAYER_WORD_INLINE Word8 signedFieldOfHalves(const Word8& a) {
+  const Word8::SignedHalves raised = reinterpret_cast<Word8::SignedHalves>(a.v) << (16 - at - width);
+  return {reinterpret_cast<Word8::Lanes>(raised >> (16 - width))};
+}
+
+template <>
+struct PixelLanes<Word8> {
+  static constexpr int kCount = 8;
+  DEMOPLAYER_WORD_INLINE static Word8 load(const uint32_t* p) {
+    Word8 w;
+    std::memcpy(&w.v, p, sizeof w.v);
+    return w;
+  }
+  DEMOPLAYER_WORD_INLINE static void store(uint32_t* p, const Word8& w) { std::memcpy(p, &w.v, sizeof w.v); }
+  DEMOPLAYER_WORD_INLINE static Word8 splat(uint32_t x) { return {Word8::Lanes{x, x, x, x, x, x, x, x}}; }
+  template <class LaneFn>
+  DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
+    return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};
+  }
+  // The eight bytes in both 128-bit halves, then each widened in place
+  // (index 32 is a zero byte): one broadcast and one in-half byte shuffle.
+  DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    const Word8::Bytes both = reinterpret_cast<Word8::Bytes>(Word8::Quads{eight, eight, eight, eight});
+    const Word8::Bytes widened =
+        __builtin_shufflevector(both, Word8::Bytes{}, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32, 32,
+                                20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32, 23, 32, 32, 32);
+    return {reinterpret_cast<Word8::Lanes>(widened)};
+  }
+};
+#endif

@@ -1,0 +1,143 @@
+// Whole runs of the player: start-up, the log, configuration errors, keys and
+// exit status.
+#include "app/Player.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Config.h"
+#include "platform/WallClock.h"
+#include "support/TestSupport.h"
+
+namespace {
+PlatformOptions headlessOptions(int64_t escapeAtFrame) {
+  PlatformOptions options;
+  options.headless = true;
+  options.framesPerSecond = 10.0;
+  options.escapeAtFrame = escapeAtFrame;
+  return options;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+}  // namespace
+
+TEST(Player, LogsStartUpAndEscapeWithTheUtcDate) {
+  ScopedDemoDir dir;
+  // 4 March 2021 09:05:01 UTC, a Thursday: the day of the month takes two blanks.
+  setWallClockForTests([] { return std::time_t{1614848701}; });
+  writeFile("config.txt",
+            "# settings\nsizex = 64 <a nested <comment>\n> sizey=48\nheight = 40 height_offset = 4\n"
+            "max_64k_slots = 16 max_screen_slots = 4 max_polys = 100 max_verts = 300 max_edges = 300\n"
+            "counters nosound\n");
+  writeFile("main.txt", "wait 99999\n");
+  copyGlyphSheet();
+  EXPECT_EQ(runPlayer(headlessOptions(0)), 0);
+  std::vector<std::string> log = readLines("logfile.txt");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "Opening log on Thu Mar  4 09:05:01 2021");
+  EXPECT_EQ(log[1], std::string(60, '-'));
+  EXPECT_EQ(log[2], "Hardware resolution : 64 * 48");
+  EXPECT_EQ(log[3], "Window height : 40");
+  EXPECT_TRUE(contains(log, "Interpretation of main.txt : "));
+  EXPECT_TRUE(contains(log, "message : exit by user (escape key)"));
+  EXPECT_EQ(log[log.size() - 2], "Closing log at Thu Mar  4 09:05:01 2021");
+  EXPECT_EQ(log.back(), std::string(60, '-'));
+  // Lower-case flag words are ignored.
+  EXPECT_FALSE(config().COUNTERS);
+}
+
+TEST(Player, TwoRunsLeaveOnlyTheSecondLog) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  writeFile("main.txt", "wait 99999\n");
+  writeFile("logfile.txt", "stale line\n");
+  EXPECT_EQ(runPlayer(headlessOptions(0)), 0);
+  std::string text = readFile("logfile.txt");
+  EXPECT_EQ(text.find("stale line"), std::string::npos);
+  EXPECT_EQ(text.rfind("Opening log on", 0), 0u);
+}
+
+TEST(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"sizey = 48\n", "line 1 of config.txt: expected token is 'sizex' the token was 'sizey'"},
+      {"sizex = big\n", "line 2 of config.txt: expecting int, the token was 'big'"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 10\n",
+       "line 5 of config.txt: readConfig: value out of range for height_offset : 10"},
+      {"sizex = 0\n", "line 2 of config.txt: readConfig: value out of range for sizex : 0"},
+      {"sizex = -5\n", "line 2 of config.txt: readConfig: value out of range for sizex : -5"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 99999999\n",
+       "line 6 of config.txt: readConfig: value out of range for max_64k_slots : 99999999"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 1\nmax_screen_slots = 0\n",
+       "line 7 of config.txt: readConfig: value out of range for max_screen_slots : 0"},
+  };
+  for (const Case& c : cases) {
+    ScopedDemoDir dir;
+    writeFile("config.txt", c.text);
+    RunResult run = runDemoplayer(dir.path());
+    EXPECT_EQ(run.exitStatus, 1) << c.text;
+    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+    EXPECT_TRUE(contains(readLines("logfile.txt"), "exception : " + c.message)) << c.text;
+  }
+}
+
+TEST(Player, MissingConfigAndMissingArchive) {
+  {
+    ScopedDemoDir dir;
+    RunResult run = runDemoplayer(dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(contains(readLines("logfile.txt"), "exception : Could not open file config.txt on disk"));
+  }
+  {
+    ScopedDemoDir dir;
+    writeSmallConfig("ARCHIVE ../outside.zip\n");
+    RunResult run = runDemoplayer(dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.standardError.find("file name outside the demo folder : ../outside.zip"), std::string::npos)
+        << run.standardError;
+  }
+}
+
+TEST(Player, CommandLine) {
+  ScopedDemoDir dir;
+  std::string binary = DEMOPLAYER_BINARY;
+  EXPECT_EQ(WEXITSTATUS(std::system((binary + " --help >/dev/null").c_str())), 0);
+  EXPECT_EQ(WEXITSTATUS(std::system((binary + " a b 2>/dev/null").c_str())), 2);
+  EXPECT_EQ(WEXITSTATUS(std::system((binary + " --bogus 2>/dev/null").c_str())), 2);
+  EXPECT_EQ(WEXITSTATUS(std::system((binary + " /nonexistent/folder 2>/dev/null").c_str())), 1);
+}
+
+TEST(Player, UnopenableLogEndsWithStatusOne) {
+  ScopedDemoDir dir;
+  std::filesystem::create_directory("logfile.txt");  // a folder cannot be opened as the log
+  RunResult run = runDemoplayer(dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.standardError.find("logstream: could not open file for writing : logfile.txt"), std::string::npos)
+      << run.standardError;
+}
+
+// A capture folder that does not exist yet is made with its parents (frames and
+// the music both land in it); one that cannot be made ends the run at once.
+TEST(Player, CaptureFolderIsMadeWhenMissing) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  writeFile("main.txt", "wait 99999\n");
+  const std::string capture = dir.path() + "/not/there/yet";
+  RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=10", "DEMOPLAYER_FRAMES=3", "DEMOPLAYER_CAPTURE=" + capture});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  for (const char* name : {"/frame-000000.png", "/frame-000002.png", "/audio.wav"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(capture + name)) << name;
+
+  writeFile("blocker", "a file where a folder would go\n");
+  run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=10", "DEMOPLAYER_FRAMES=3", "DEMOPLAYER_CAPTURE=" + dir.path() + "/blocker/frames"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.standardError.find("could not make capture folder " + dir.path() + "/blocker/frames"), std::string::npos)
+      << run.standardError;
+}

@@ -1,0 +1,208 @@
+#include "layers/effects/FillEffects.h"
+
+#include <gtest/gtest.h>
+
+#include "layers/LayerEffectFixture.h"
+
+namespace {
+class FillEffectsTest : public LayerEffectFixture {
+ protected:
+  // A w x h source whose pixel (x, y) is (y << 16) | x, never 0 except at (0, 0).
+  Layer32bpp& numberedSource(const std::string& name, int w, int h) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x));
+    return layer32(name, w, h, pixels);
+  }
+  static std::string offset(const std::string& xy) { return " offset = const ( " + xy + " ) "; }
+};
+
+int positiveRemainder(int v, int n) { return ((v % n) + n) % n; }
+}  // namespace
+
+TEST_F(FillEffectsTest, FillColor32bppClampsTruncatesAndCombines) {
+  struct Case {
+    std::string block;
+    uint32_t before;
+    uint32_t after;
+  } cases[] = {
+      {"color = const ( 300 , -5 , 127.9 )", 0xFF123456, 0x00FF007F},  // alpha byte becomes 0
+      {"color = const ( 255 , 255 , 255 ) render = const 0", 0x12345678, 0x12345678},
+      {"render = const 16", 0x00FFFFFF, 0x007F7F7F},
+      {"color = const ( 0 , 0 , 32 ) render = const 33", 0x00000010, 0x00000030},
+      {"render = const 40", 0x00ABCDEF, 0x00AACCEE},  // limited to 34: seven-bit subtract of black
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    const std::string name = "s" + std::to_string(n++);
+    Layer32bpp& screen = layer32(name, 5, 3, {c.before});
+    run("FillColor32bpp f" + name + " { screen = " + name + " " + c.block + " }");
+    EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(15, c.after));
+  }
+}
+
+TEST_F(FillEffectsTest, FillColor8bppLimitsTheIndex) {
+  Layer8bpp& screen = layer8("s", 7, 2, {3});
+  run("FillColor8bpp f { screen = s color = const 300 }");
+  EXPECT_EQ(bytesOf(screen), std::vector<uint8_t>(14, 255));
+}
+
+TEST_F(FillEffectsTest, TileGridStartsAtTheOffsetModuloTheSource) {
+  // x0 and y0: where the first tile lies for a 100 x 50 source.
+  struct Case {
+    std::string offset;
+    int x0;
+    int y0;
+  } cases[] = {
+      {"0 , 0", 0, 0},     {"30 , 0", -70, 0},   {"-30.9 , 0", -30, 0},  {"100 , 0", 0, 0},
+      {"250 , 0", -50, 0}, {"-130 , 0", -30, 0}, {"0 , 20", 0, -30},     {"7 , -60", -93, -10},
+  };
+  numberedSource("tile", 100, 50);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const std::string name = "s" + std::to_string(n++);
+    Layer32bpp& screen = layer32(name, 230, 120, {0xDEADBEEF});
+    window("w" + name, 0, 120, 0, 230);
+    run("FillLayer32bpp f" + name + " { screen = " + name + " source = tile window = w" + name + offset(c.offset) +
+        "}");
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 230; ++x) {
+        uint32_t expected = (static_cast<uint32_t>(positiveRemainder(y - c.y0, 50)) << 16) |
+                            static_cast<uint32_t>(positiveRemainder(x - c.x0, 100));
+        ASSERT_EQ(at(screen, x, y), expected) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(FillEffectsTest, SourceWiderThanTheLayerStillRepeats) {
+  numberedSource("tile", 400, 2);
+  Layer32bpp& screen = layer32("s", 320, 2);
+  window("w", 0, 2, 0, 320);
+  run("FillLayer32bpp f { screen = s source = tile window = w" + offset("30 , 0") + "}");
+  EXPECT_EQ(at(screen, 0, 0), 370u);
+  EXPECT_EQ(at(screen, 29, 1), 0x10000u | 399u);
+  EXPECT_EQ(at(screen, 30, 0), 0u);
+  EXPECT_EQ(at(screen, 319, 0), 289u);
+}
+
+TEST_F(FillEffectsTest, TheWindowDecidesWhichPixelsChange) {
+  numberedSource("tile", 7, 5);
+  Layer32bpp& whole = layer32("whole", 40, 12, {0xDEADBEEF});
+  Layer32bpp& half = layer32("half", 40, 12, {0xDEADBEEF});
+  Layer32bpp& beyond = layer32("beyond", 40, 12, {0xDEADBEEF});
+  window("all", 0, 12, 0, 40);
+  window("right", 0, 12, 20, 40);
+  window("huge", -100, 100, -100, 100);
+  window("off", 0, 12, 40, 80);
+  const std::string common = " source = tile" + offset("3 , -2");
+  run("FillLayer32bpp a { screen = whole window = all" + common + "}");
+  run("FillLayer32bpp b { screen = half window = right" + common + "}");
+  run("FillLayer32bpp c { screen = beyond window = huge" + common + "}");
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) {
+      ASSERT_EQ(at(half, x, y), x < 20 ? 0xDEADBEEF : at(whole, x, y)) << x << "," << y;
+      ASSERT_EQ(at(beyond, x, y), at(whole, x, y)) << x << "," << y;
+    }
+  run("FillLayer32bpp d { screen = half window = off" + common + "}");  // nothing of it on the layer
+  EXPECT_EQ(at(half, 0, 0), 0xDEADBEEF);
+}
+
+TEST_F(FillEffectsTest, FillLayer32bppRenderValues) {
+  // Source pixels: 0, then 0x20202020, then 0x00000001; destination 0xF0F0F0F0.
+  struct Case {
+    int render;
+    uint32_t expected[3];
+  } cases[] = {
+      {32, {0x00000000, 0x20202020, 0x00000001}},
+      {288, {0xF0F0F0F0, 0x20202020, 0x00000001}},  // keyed copy: word 0 keeps
+      {256, {0xF0F0F0F0, 0xF0F0F0F0, 0xF0F0F0F0}},  // keyed keep
+      {35, {0xF0F0F0F0, 0xFFFFFFFF, 0xF0F0F0F1}},   // exact byte saturation, alpha included
+      {34, {0xF0F0F0F0, 0xD0D0D0D0, 0xF0F0F0EF}},
+      {16, {0x00787878, 0x00888888, 0x00787878}},
+      {100, {0xF0F0F0F0, 0xF0F0F0F0, 0xF0F0F0F0}},  // names no operation
+      {290, {0xF0F0F0F0, 0xD0D0D0D0, 0xF0F0F0F0}},  // keyed table subtract (seven-bit channels)
+  };
+  layer32("tile", 3, 1, {0x00000000, 0x20202020, 0x00000001});
+  window("w", 0, 1, 0, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.render);
+    const std::string name = "s" + std::to_string(c.render);
+    Layer32bpp& screen = layer32(name, 3, 1, {0xF0F0F0F0});
+    run("FillLayer32bpp f" + name + " { screen = " + name + " source = tile window = w render = const " +
+        std::to_string(c.render) + " }");
+    EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(std::begin(c.expected), std::end(c.expected)));
+  }
+}
+
+TEST_F(FillEffectsTest, FillBitmapLayer32bppDrawsPaletteEntries) {
+  Palette& colors = palette("pal");
+  colors.entries[0].set(0x80FFFFFF);
+  colors.entries[1].set(0x01000000);
+  layer8("tile", 2, 1, std::vector<uint8_t>{0, 1});
+  window("w", 0, 1, 0, 4);
+  struct Case {
+    int render;
+    uint32_t expected[4];
+  } cases[] = {
+      {32, {0x80FFFFFF, 0x01000000, 0x80FFFFFF, 0x01000000}},  // entries with their alpha bytes
+      {16, {0x007F7F7F, 0x00000000, 0x007F7F7F, 0x00000000}},  // half way to the old pixel 0
+      {288, {0, 0, 0, 0}},                                        // keyed values name no palette draw
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.render);
+    const std::string name = "s" + std::to_string(c.render);
+    Layer32bpp& screen = layer32(name, 4, 1);
+    run("FillBitmapLayer32bpp f" + name + " { screen = " + name + " source = tile palette = pal window = w render = const " +
+        std::to_string(c.render) + " }");
+    EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(std::begin(c.expected), std::end(c.expected)));
+  }
+}
+
+TEST_F(FillEffectsTest, FillBlendedLayer32bppLooksChannelsUp) {
+  std::vector<uint8_t> sourceTable(65536), destinationTable(65536);
+  for (int d = 0; d < 256; ++d)
+    for (int s = 0; s < 256; ++s) {
+      sourceTable[d * 256 + s] = static_cast<uint8_t>(s);
+      destinationTable[d * 256 + s] = static_cast<uint8_t>(d);
+    }
+  layer8("takeSource", 256, 256, sourceTable);
+  layer8("keepDestination", 256, 256, destinationTable);
+  layer32("tile", 2, 1, {0x00102030, 0xFF405060});
+  window("w", 0, 1, 0, 2);
+  Layer32bpp& a = layer32("a", 2, 1, {0x00A0B0C0});
+  Layer32bpp& b = layer32("b", 2, 1, {0x00A0B0C0});
+  run("FillBlendedLayer32bpp fa { screen = a source = tile lut = takeSource window = w }");
+  run("FillBlendedLayer32bpp fb { screen = b source = tile lut = keepDestination window = w }");
+  // The alpha byte of a table result is not defined: only the colour channels are compared.
+  EXPECT_EQ(at(a, 0, 0) & 0xFFFFFF, 0x102030u);
+  EXPECT_EQ(at(a, 1, 0) & 0xFFFFFF, 0x405060u);
+  EXPECT_EQ(at(b, 0, 0) & 0xFFFFFF, 0xA0B0C0u);
+  EXPECT_EQ(at(b, 1, 0) & 0xFFFFFF, 0xA0B0C0u);
+}
+
+TEST_F(FillEffectsTest, LookupTablesMustBe256By256) {
+  layer8("narrow", 256, 255);
+  layer32("tile", 2, 1, {7});
+  Layer32bpp& screen = layer32("s", 2, 1, {5});
+  EXPECT_EQ(runError("FillBlendedLayer32bpp f { screen = s source = tile lut = narrow }"),
+            "wrong Layer dimensions when aquiring narrow");
+  EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(2, 5));
+}
+
+TEST_F(FillEffectsTest, FillLayer8bppCopiesIndexZeroToo) {
+  layer8("tile", 3, 1, std::vector<uint8_t>{0, 9, 0});
+  window("w", 0, 2, 0, 5);
+  Layer8bpp& screen = layer8("s", 5, 2, {4});
+  run("FillLayer8bpp f { screen = s source = tile window = w" + offset("1 , 0") + "}");
+  EXPECT_EQ(bytesOf(screen), (std::vector<uint8_t>{0, 0, 9, 0, 0, 0, 0, 9, 0, 0}));
+}
+
+TEST_F(FillEffectsTest, FetchErrorsComeBeforeAnyPixelChanges) {
+  layer32("tile", 2, 1, {7});
+  Layer32bpp& screen = layer32("s", 2, 1, {5});
+  EXPECT_EQ(runError("FillLayer32bpp f { screen = s source = tile window = nowhere }"),
+            "Repository::aquire: resource not found : nowhere");
+  EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(2, 5));
+}

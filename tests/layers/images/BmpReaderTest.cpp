@@ -1,0 +1,95 @@
+#include "layers/images/BmpReader.h"
+
+#include <gtest/gtest.h>
+
+#include "layers/ImageFixtures.h"
+
+namespace {
+const uint32_t kRed = packRgb(255, 0, 0), kGreen = packRgb(0, 255, 0), kBlue = packRgb(0, 0, 255);
+
+// A BMP with `tableEntries` colours (index i: red i*16, green 255 - i, blue 7,
+// unused byte 0xAB) and the given pixel data right after the table.
+Bytes bmpFile(int width, int height, int bits, uint32_t compression, int tableEntries,
+              const std::vector<uint8_t>& data) {
+  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(tableEntries);
+  Bytes b;
+  b.text("BM").u32(offset + static_cast<uint32_t>(data.size())).u32(0).u32(offset).u32(40);
+  b.u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(compression);
+  b.u32(0).u32(0).u32(0).u32(0).u32(0);
+  for (int i = 0; i < tableEntries; ++i) b.u8({7, 255 - i, (i * 16) & 0xFF, 0xAB});
+  b.append(data);
+  return b;
+}
+
+uint32_t tableColor(int i) { return packRgb((i * 16) & 0xFF, 255 - i, 7); }
+
+std::vector<uint32_t> decode(std::span<const uint8_t> file) {
+  BmpImage image;
+  EXPECT_EQ(readBmp(file, "t.bmp", image), 0);
+  return image.pixels;
+}
+}  // namespace
+
+TEST(BmpReader, TwentyFourBitRowsSkipTheirPadding) {
+  // Width 2: 6 bytes a row, stride 8; width 3: 9 bytes, stride 12. Rows are
+  // stored bottom-up; the padding bytes are junk that must not show.
+  EXPECT_EQ(decode(bmpFile(2, 2, 24, 0, 0, {0, 0, 255, 0, 255, 0, 0xEE, 0xEE,  //
+                                            255, 0, 0, 0, 0, 255, 0xEE, 0xEE})),
+            (std::vector<uint32_t>{kBlue, kRed, kRed, kGreen}));
+  EXPECT_EQ(decode(bmpFile(3, 1, 24, 0, 0, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0xEE, 0xEE, 0xEE})),
+            (std::vector<uint32_t>{kBlue, kGreen, kRed}));
+}
+
+TEST(BmpReader, PalettedRowsGiveTheTableColours) {
+  struct Case {
+    const char* name;
+    int width, bits, entries;
+    std::vector<uint8_t> data;  // one row
+    std::vector<int> indices;
+  } cases[] = {
+      {"8-bit", 3, 8, 256, {1, 200, 3, 0xEE}, {1, 200, 3}},
+      {"4-bit, high nibble first", 3, 4, 16, {0x12, 0xF0, 0xEE, 0xEE}, {1, 2, 15}},
+      {"1-bit, highest bit first", 10, 1, 2, {0xA5, 0x80, 0xEE, 0xEE}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> expected;
+    for (int i : c.indices) expected.push_back(tableColor(i));
+    EXPECT_EQ(decode(bmpFile(c.width, 1, c.bits, 0, c.entries, c.data)), expected) << c.name;
+  }
+}
+
+TEST(BmpReader, EightBitMatchesTheTwentyFourBitFileOfThePicture) {
+  Bytes eight = bmpFile(2, 1, 8, 0, 256, {4, 9, 0, 0});
+  Bytes full = bmpFile(2, 1, 24, 0, 0, {7, 255 - 4, 64, 7, 255 - 9, 144, 0, 0});
+  EXPECT_EQ(decode(eight), decode(full));
+}
+
+TEST(BmpReader, RunLengthData) {
+  struct Case {
+    const char* name;
+    int width, height, bits;
+    std::vector<uint8_t> data;
+    std::vector<int> indices;  // -1: not written (0)
+  } cases[] = {
+      {"rle4 absolute of 5 reads 3 bytes and a pad", 7, 1, 4,
+       {0, 5, 0x12, 0x34, 0x50, 0x99, 2, 0x67, 0, 1},
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"rle4 run alternates nibbles", 5, 1, 4, {5, 0x9A, 0, 1}, {9, 10, 9, 10, 9}},
+      {"rle8 runs, end of line, bottom row first", 3, 2, 8,
+       {2, 5, 1, 6, 0, 0, 3, 7, 0, 1},
+       {7, 7, 7, 5, 5, 6}},
+      {"rle8 delta moves right and up", 3, 2, 8,
+       {0, 2, 1, 1, 1, 9, 0, 1},
+       {-1, 9, -1, -1, -1, -1}},
+      {"rle8 pixels past the right edge are dropped", 2, 1, 8, {4, 3, 0, 3, 1, 2, 8, 0, 1}, {3, 3}},
+      {"rle8 ends past the top row", 1, 1, 8, {1, 4, 0, 0, 1, 6, 1, 6}, {4}},
+      {"rle8 ends at the end of the data", 3, 1, 8, {1, 4, 1}, {4, -1, -1}},
+      {"rle8 absolute stretch cut short", 3, 1, 8, {0, 3, 8}, {8, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> expected;
+    for (int i : c.indices) expected.push_back(i < 0 ? 0 : tableColor(i));
+    EXPECT_EQ(decode(bmpFile(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, 1 << c.bits, c.data)), expected)
+        << c.name;
+  }
+}

@@ -1,0 +1,257 @@
+#include "layers/images/ImageLoader.h"
+
+#include <functional>
+
+#include "layers/ImageFixtures.h"
+#include "layers/surfaces/Layer32bpp.h"
+#include "layers/surfaces/Layer8bpp.h"
+#include "layers/surfaces/LayerRle.h"
+#include "layers/surfaces/Palette.h"
+#include "layers/images/RleFile.h"
+#include "layers/images/RlePacker.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+class ImageLoaderTest : public ScriptFixture {
+ protected:
+  // The error of `load` and what it wrote to the standard output.
+  static std::string errorAndOutputOf(const std::function<void()>& load, std::string& standardOutput) {
+    testing::internal::CaptureStdout();
+    std::string message = errorOf(load);
+    standardOutput = testing::internal::GetCapturedStdout();
+    return message;
+  }
+
+  ScopedLayerManager layers_;
+};
+
+// A 3 x 2 picture with index 0xC5 (which the file must write as a run) and its colours.
+const std::vector<uint8_t> kIndices = {1, 0xC5, 2, 2, 1, 0};
+ColorTable smallColors() {
+  ColorTable colors{};
+  for (uint32_t i = 0; i < 256; ++i) colors[i] = packRgb(i, 255 - i, i / 2);
+  return colors;
+}
+
+Bytes rleHeader(uint32_t magic, uint32_t packedSize, uint32_t width, uint32_t height) {
+  Bytes b;
+  b.u32(magic).u32(packedSize).u32(width).u32(height);
+  for (int i = 0; i < 256; ++i) b.u8({i, 1, 2, 255 - i});  // blue, green, red, alpha
+  return b;
+}
+
+// Each line a literal of n pixels and a run of the rest: 7 + n bytes.
+Bytes rleLines(int width, const std::vector<int>& literalLengths) {
+  const int height = static_cast<int>(literalLengths.size());
+  Bytes table, tokens;
+  for (int n : literalLengths) {
+    table.u32(static_cast<uint32_t>(4 * height + tokens.size()));
+    tokens.u16(n).u8({255}).fill(static_cast<size_t>(n), 9).u16(-(width - n) & 0xFFFF).u8({255, 3});
+  }
+  return table.append(tokens);
+}
+
+Bytes cut(Bytes b, size_t size) {
+  b.data.resize(size);
+  return b;
+}
+
+}  // namespace
+
+TEST(ImageFormat, ExtensionIsTheTextAfterTheFirstDot) {
+  struct Case {
+    const char* name;
+    ImageFormat format;
+  } cases[] = {
+      {"title.pcx", ImageFormat::Pcx},      {"title.PCX", ImageFormat::Unknown},
+      {"title.Pcx", ImageFormat::Unknown},  {"title.pcx.bak", ImageFormat::Unknown},
+      {"gfx.old/logo.pcx", ImageFormat::Unknown}, {"gfx/logo.gif", ImageFormat::Gif},
+      {"photo.bmp", ImageFormat::Bmp},      {"photo.jpg", ImageFormat::Jpg},
+      {"photo.jpeg", ImageFormat::Unknown}, {"sprite.rle", ImageFormat::Rle},
+      {"pcx", ImageFormat::Unknown},        {"title.", ImageFormat::Unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(imageFormatOf(c.name), c.format) << c.name;
+}
+
+TEST_F(ImageLoaderTest, EveryMessageFromAMinimalBadFile) {
+  auto layer32 = [](const std::string& name) { ImageLoader::LoadLayer32bpp(name); };
+  auto layer8 = [](const std::string& name) { ImageLoader::LoadLayer8bpp(name); };
+  auto palette = [](const std::string& name) { ImageLoader::LoadPalette(name); };
+  auto rleFile = [](const std::string& name) { loadLayerRle_RLE(name); };
+  auto pack = [](const std::string& name) { loadRle(name, "null"); };
+  auto packWithAlpha = [](const std::string& name) { loadRle("good.pcx", name); };
+  auto packVariedWithAlpha = [](const std::string& name) { loadRle("varied.pcx", name); };
+
+  const ColorTable colors = smallColors();
+  writeBytes("good.pcx", pcxFile(3, 2, kIndices, colors));
+  writeBytes("wide.pcx", pcxFile(2, 3, kIndices, colors));
+  // Alphas a, b, b, b, b, c, d, d, d, d ... take 11 bytes per 5 pixels, above
+  // the 2 bytes per pixel the packed data may take.
+  std::vector<uint8_t> detailed(50 * 2);
+  for (size_t i = 0; i < detailed.size(); ++i) detailed[i] = static_cast<uint8_t>((i / 5) * 2 + (i % 5 != 0));
+  std::vector<uint8_t> varied(50 * 2);
+  for (size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<uint8_t>(i);
+  writeBytes("varied.pcx", pcxFile(50, 2, varied, colors));
+
+  const Bytes badPcx = Bytes().fill(128, 0);
+  const Bytes gifGix = Bytes().text("GIX89a").u16(4).u16(4).u8({0, 0, 0});
+  const Bytes gifNoImage = Bytes().text("GIF89a").u16(4).u16(4).u8({0, 0, 0});
+  const Bytes badBmp = Bytes().text("BX").fill(60, 0);
+  const std::string bmpOutput = "\n\nError : Unsupported file format.\n\nFile : bad.bmp\n\n";
+  const Bytes rleMagic = rleHeader(0xBEEE, 8, 2, 1).append(rleLines(2, {1}));
+  const Bytes rleCut = rleHeader(0xBEEF, 13, 2, 1).append(rleLines(2, {1}));     // 12 of 13 bytes
+  const Bytes rleBroken = rleHeader(0xBEEF, 12, 3, 1).append(rleLines(2, {1}));  // 2 pixels for 3
+
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> load;
+    std::string fileName;
+    Bytes bytes;
+    std::string message;
+    std::vector<std::string> logLines = {};
+    std::string standardOutput = "";
+  } cases[] = {
+      {"32-bit, upper case", layer32, "x.PCX", badPcx, "ImageLoader::LoadLayer32bpp : unknow file extention: x.PCX"},
+      {"32-bit, rle", layer32, "x.rle", rleMagic, "ImageLoader::LoadLayer32bpp : unknow file extention: x.rle"},
+      {"32-bit, no dot", layer32, "pcx", badPcx, "ImageLoader::LoadLayer32bpp : unknow file extention: pcx"},
+      {"8-bit, bmp", layer8, "x.bmp", badBmp, "ImageLoader::LoadLayer8bpp : unknow file extention: x.bmp"},
+      {"8-bit, jpg", layer8, "x.jpg", badPcx, "ImageLoader::LoadLayer8bpp : unknow file extention: x.jpg"},
+      {"8-bit, rle", layer8, "x.rle", rleMagic, "ImageLoader::LoadLayer8bpp : unknow file extention: x.rle"},
+      {"palette, bmp", palette, "x.bmp", badBmp, "ImageLoader::LoadPalette : unknow file extention: x.bmp"},
+      {"palette, jpg", palette, "x.jpg", badPcx, "ImageLoader::LoadPalette : unknow file extention: x.jpg"},
+      {"pcx, 32-bit", layer32, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
+      {"pcx, 8-bit", layer8, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
+      {"pcx, palette", palette, "bad.pcx", badPcx, "loadPalettePcx error, the file was : bad.pcx"},
+      {"pcx, bitmap to pack", pack, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
+      {"pcx, alpha map to pack", packWithAlpha, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
+      {"pcx, sizes differ", packWithAlpha, "wide.pcx", pcxFile(2, 3, kIndices, colors),
+       "loadPcx error, bitmap and alphamap have different sizes : (good.pcx & wide.pcx)"},
+      {"pcx, too detailled", packVariedWithAlpha, "detailed.pcx", pcxFile(50, 2, detailed, colors), kRleTooDetailed},
+      {"gif get_size, 32-bit", layer32, "bad.gif", gifGix, "loadGif error, the file was : bad.gif"},
+      {"gif get_size, 8-bit", layer8, "bad.gif", gifGix, "loadGif error in get_size, the file was : bad.gif"},
+      {"gif get_size, palette", palette, "bad.gif", gifGix, "loadPaletteGif error in get_size, the file was : bad.gif"},
+      {"gif read_gif, 32-bit", layer32, "bad.gif", gifNoImage, "loadGif error",
+       {kDashLine, "loadGif error in read_gif, the file was : bad.gif", kDashLine}},
+      {"gif read_gif, 8-bit", layer8, "bad.gif", gifNoImage, "loadGif error in read_gif, the file was : bad.gif"},
+      {"gif read_gif, palette", palette, "bad.gif", gifNoImage, "loadGif error in read_gif_8, the file was : bad.gif"},
+      {"bmp", layer32, "bad.bmp", badBmp, "loadBmp error, the file was : bad.bmp", {}, bmpOutput},
+      {"jpg header", layer32, "bad.jpg", Bytes().text("not a jpeg"),
+       "loadJpg error, Cannot read JPEG file header from bad.jpg"},
+      {"jpg data", layer32, "bad.jpg", jpegWithScan(8, 8, 2), "loadJpg error, Cannot read image data from bad.jpg"},
+      {"rle magic", rleFile, "bad.rle", rleMagic, "loadRle error, the file was : bad.rle"},
+      {"rle cut short", rleFile, "bad.rle", rleCut, "loadRle error, the file was : bad.rle"},
+      {"rle tokens short of the width", rleFile, "bad.rle", rleBroken, "loadRle error, the file was : bad.rle"},
+      {"rle magic, palette", palette, "bad.rle", rleMagic, "loadPaletteRle error, the file was : bad.rle"},
+      {"rle palette cut", palette, "bad.rle", cut(rleHeader(0xBEEF, 0, 1, 1), 1039),
+       "loadPaletteRle error, the file was : bad.rle"},
+      {"missing file", layer32, "", Bytes(), "Could not open file missing.pcx on disk"},
+  };
+  for (const Case& c : cases) {
+    logstream::instance().reset();
+    logstream::instance().open();
+    std::string name = c.fileName;
+    if (name.empty())
+      name = "missing.pcx";
+    else
+      writeBytes(name, c.bytes);
+    std::string printed;
+    EXPECT_EQ(errorAndOutputOf([&] { c.load(name); }, printed), c.message) << c.what;
+    EXPECT_EQ(printed, c.standardOutput) << c.what;
+    EXPECT_TRUE(logHasInOrder(c.logLines)) << c.what;
+    // A refused file never shows as created.
+    for (const std::string& line : logLines()) EXPECT_EQ(line.find("loadLayerRle_RLE"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(ImageLoaderTest, PcxGivesColoursIndicesAndItsPalette) {
+  const ColorTable colors = smallColors();
+  writeBytes("pic.pcx", pcxFile(3, 2, kIndices, colors));
+  std::unique_ptr<Layer32bpp> picture = ImageLoader::LoadLayer32bpp("pic.pcx");
+  std::unique_ptr<Layer8bpp> indices = ImageLoader::LoadLayer8bpp("pic.pcx");
+  std::unique_ptr<Palette> palette = ImageLoader::LoadPalette("pic.pcx");
+  ASSERT_EQ(picture->width, 3);
+  ASSERT_EQ(picture->height, 2);
+  ASSERT_EQ(indices->width, 3);
+  ASSERT_EQ(indices->height, 2);
+  for (size_t i = 0; i < kIndices.size(); ++i) {
+    EXPECT_EQ(picture->pixels[i], colors[kIndices[i]]) << i;
+    EXPECT_EQ(indices->pixels[i], kIndices[i]) << i;
+  }
+  for (size_t i = 0; i < 256; ++i) ASSERT_EQ(palette->entries[i].packed(), colors[i]) << i;
+}
+
+TEST_F(ImageLoaderTest, RleFileGivesItsSpriteAndItsPaletteWithAlpha) {
+  // 18 lines of 35 token bytes and 14 of 34, after the 128-byte line table: 1234 bytes.
+  std::vector<int> literals(18, 28);
+  literals.resize(32, 27);
+  const Bytes packed = rleLines(64, literals);
+  ASSERT_EQ(packed.size(), 1234u);
+  writeBytes("sprite.rle", rleHeader(0xBEEF, 1234, 64, 32).append(packed).u8({1, 2, 3}));
+
+  std::unique_ptr<LayerRle> sprite = loadLayerRle_RLE("sprite.rle");
+  EXPECT_EQ(sprite->width, 64);
+  EXPECT_EQ(sprite->height, 32);
+  ASSERT_EQ(sprite->packedSize, 1234);
+  EXPECT_EQ(std::vector<uint8_t>(sprite->pixels, sprite->pixels + 1234), packed.data);
+  int created = 0;
+  for (const std::string& line : logLines())
+    created += line == "loadLayerRle_RLE: LayerRle created : 64x32 , packedSize = 1234";
+  EXPECT_EQ(created, 1);
+
+  std::unique_ptr<Palette> palette = ImageLoader::LoadPalette("sprite.rle");
+  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(palette->entries[i].packed(), (255 - i) << 24 | 2 << 16 | 1 << 8 | i);
+}
+
+TEST_F(ImageLoaderTest, PackedFromABitmapAndAnAlphaMap) {
+  const ColorTable colors = smallColors();
+  writeBytes("fives.pcx", pcxFile(8, 2, std::vector<uint8_t>(16, 5), colors));
+  std::unique_ptr<LayerRle> opaque = loadRle("fives.pcx", "null");
+  EXPECT_EQ(opaque->width, 8);
+  EXPECT_EQ(opaque->height, 2);
+  Bytes runs;
+  runs.u32(8).u32(12).u16(-8 & 0xFFFF).u8({255, 5}).u16(-8 & 0xFFFF).u8({255, 5});
+  ASSERT_EQ(opaque->packedSize, 16);
+  EXPECT_EQ(std::vector<uint8_t>(opaque->pixels, opaque->pixels + 16), runs.data);
+
+  writeBytes("fours.pcx", pcxFile(5, 1, std::vector<uint8_t>(5, 4), colors));
+  writeBytes("alpha.pcx", pcxFile(5, 1, std::vector<uint8_t>{9, 7, 7, 7, 7}, ColorTable{}));
+  std::unique_ptr<LayerRle> blended = loadRle("fours.pcx", "alpha.pcx");
+  Bytes tokens;
+  tokens.u32(4).u16(1025).u8({9, 4}).u16(-4 & 0xFFFF).u8({7, 4});
+  ASSERT_EQ(blended->packedSize, static_cast<int>(tokens.size()));
+  EXPECT_EQ(std::vector<uint8_t>(blended->pixels, blended->pixels + tokens.size()), tokens.data);
+}
+
+TEST_F(ImageLoaderTest, ArchiveModeReadsImagesFromTheArchive) {
+  const Bytes file = pcxFile(3, 2, kIndices, smallColors());
+  writeZip("demo.zip", {{"gfx/pic.pcx", std::string(file.data.begin(), file.data.end())}});
+  InputFile::setArchive("demo.zip");
+  std::unique_ptr<Layer8bpp> indices = ImageLoader::LoadLayer8bpp("gfx/pic.pcx");
+  EXPECT_EQ(std::vector<uint8_t>(indices->pixels, indices->pixels + 6), kIndices);
+  EXPECT_EQ(errorOf([] { ImageLoader::LoadLayer8bpp("pic.pcx"); }),
+            "Could not locate file pic.pcx in archive demo.zip");
+}
+
+TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenStopsAtTheLayerEnd) {
+  if (!toolExists("ppmtogif")) GTEST_SKIP() << "ppmtogif is missing: run scripts/install-deps.sh as root";
+  writeFile("source.ppm", makePpm(6, 5, 7));
+  ASSERT_TRUE(runShell("ppmtogif source.ppm >full.gif && giftopnm full.gif >reference.pnm"));
+  const RgbPicture reference = readPnm(readBytes("reference.pnm"));
+  ASSERT_EQ(reference.width, 6);
+  Bytes small;
+  small.data = readBytes("full.gif");
+  small.data[6] = 4;  // logical screen 4 x 3, the image stays 6 x 5
+  small.data[8] = 3;
+  writeBytes("small.gif", small);
+  // The image's rows fill the smaller layer from its start, at the image's width.
+  std::unique_ptr<Layer32bpp> picture = ImageLoader::LoadLayer32bpp("small.gif");
+  std::unique_ptr<Layer8bpp> indices = ImageLoader::LoadLayer8bpp("small.gif");
+  std::unique_ptr<Palette> palette = ImageLoader::LoadPalette("small.gif");
+  ASSERT_EQ(picture->width, 4);
+  ASSERT_EQ(picture->height, 3);
+  ASSERT_EQ(indices->elementCount(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(picture->pixels[i], reference.pixels[i]) << i;
+    EXPECT_EQ(palette->entries[indices->pixels[i]].packed(), reference.pixels[i]) << i;
+  }
+}

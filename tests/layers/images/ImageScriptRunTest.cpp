@@ -1,0 +1,184 @@
+// Whole runs of the player loading images: a malformed file of any kind ends
+// the run with its error (exit status 1), pixel data cut short or damaged
+// inside an accepted file still load, and surfaces, palettes and their effects
+// work from a script, from disk or from the archive.
+#include <gtest/gtest.h>
+
+#include "layers/ImageFixtures.h"
+#include "layers/images/RlePacker.h"
+#include "support/JpegTestWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+Bytes cut(Bytes b, size_t size) {
+  b.data.resize(size);
+  return b;
+}
+
+Bytes pcxHeader(int xmin, int ymin, int xmax, int ymax) {
+  Bytes b;
+  b.u8({10, 5, 1, 8}).u16(xmin & 0xFFFF).u16(ymin & 0xFFFF).u16(xmax & 0xFFFF).u16(ymax & 0xFFFF);
+  return b.fill(128 - b.size(), 0);
+}
+
+Bytes gifScreen(int width, int height) { return Bytes().text("GIF89a").u16(width).u16(height).u8({0, 0, 0}); }
+
+// The pixel data start after the colour table of 8 bits, at 54 otherwise.
+Bytes bmpHeader(int32_t width, int32_t height, int bits, int compression = 0) {
+  const uint32_t dataOffset = bits == 8 ? 54 + 1024 : 54;
+  Bytes b;
+  b.text("BM").u32(dataOffset + 64).u32(0).u32(dataOffset).u32(40).u32(static_cast<uint32_t>(width));
+  b.u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(static_cast<uint32_t>(compression)).fill(20, 0);
+  return b;
+}
+
+Bytes rleFile(uint32_t magic, uint32_t packedSize, uint32_t width, std::vector<uint8_t> packed) {
+  Bytes b;
+  b.u32(magic).u32(packedSize).u32(width).u32(1).fill(1024, 0);
+  return b.append(packed);
+}
+const std::vector<uint8_t> kRunOf2 = {4, 0, 0, 0, 0xFE, 0xFF, 255, 1};
+
+Bytes detailedAlphas() {
+  std::vector<uint8_t> alphas(50 * 2);
+  for (size_t i = 0; i < alphas.size(); ++i) alphas[i] = static_cast<uint8_t>((i / 5) * 2 + (i % 5 != 0));
+  return pcxFile(50, 2, alphas, ColorTable{});
+}
+
+Bytes variedIndices() {
+  std::vector<uint8_t> indices(50 * 2);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i);
+  return pcxFile(50, 2, indices, ColorTable{});
+}
+
+std::vector<uint8_t> smallJpeg() {
+  JpegTestPicture picture;
+  picture.width = 32;
+  picture.height = 16;
+  for (int i = 0; i < 32 * 16; ++i) picture.samples.insert(picture.samples.end(), {uint8_t(i), uint8_t(i * 3), 200});
+  return writeTestJpeg(picture);
+}
+
+struct RunCase {
+  const char* what;
+  std::string command;  // after "create "
+  std::vector<std::pair<std::string, Bytes>> files;
+  std::string message;  // the run's exception; empty: the run ends normally
+};
+
+void expectRun(const RunCase& c) {
+  SCOPED_TRACE(c.what);
+  ScopedDemoDir dir;
+  for (const auto& [name, bytes] : c.files) writeBytes(name, bytes);
+  RunResult run = runScript(dir, "create " + c.command + "\nend\n");
+  if (c.message.empty()) {
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
+  } else {
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    EXPECT_TRUE(logHasException(c.message));
+  }
+}
+}  // namespace
+
+TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
+  const std::vector<uint8_t> jpeg = smallJpeg();
+  Bytes hugeJpeg = jpegWithScan(8, 8, 1);
+  hugeJpeg.data[76] = hugeJpeg.data[78] = 0xFF;  // 65288 x 65288
+  const RunCase cases[] = {
+      {"pcx header", "Layer32bpp pic = bad.pcx", {{"bad.pcx", Bytes().fill(128, 0)}},
+       "loadPcx error, the file was : bad.pcx"},
+      {"pcx cut in its header", "Layer8bpp pic = bad.pcx", {{"bad.pcx", cut(pcxHeader(0, 0, 1, 1), 100)}},
+       "loadPcx error, the file was : bad.pcx"},
+      {"pcx width 0", "Layer32bpp pic = bad.pcx", {{"bad.pcx", pcxHeader(5, 0, 4, 1)}},
+       "loadPcx error, the file was : bad.pcx"},
+      {"pcx 65536 x 65536", "Palette pic = bad.pcx", {{"bad.pcx", pcxHeader(-32768, -32768, 32767, 32767)}},
+       "loadPalettePcx error, the file was : bad.pcx"},
+      {"gif magic", "Layer32bpp pic = bad.gif", {{"bad.gif", Bytes().text("GIX89a").fill(7, 0)}},
+       "loadGif error, the file was : bad.gif"},
+      {"gif 65535 x 65535", "Layer32bpp pic = bad.gif", {{"bad.gif", gifScreen(65535, 65535)}},
+       "loadGif error, the file was : bad.gif"},
+      {"gif without image", "Layer32bpp pic = bad.gif", {{"bad.gif", gifScreen(4, 4)}}, "loadGif error"},
+      {"gif code size 12", "Layer8bpp pic = bad.gif",
+       {{"bad.gif", gifScreen(4, 4).u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 12})}},
+       "loadGif error in read_gif, the file was : bad.gif"},
+      {"bmp type", "Layer32bpp pic = bad.bmp", {{"bad.bmp", Bytes().text("PK").fill(60, 0)}},
+       "loadBmp error, the file was : bad.bmp"},
+      {"bmp height 0", "Layer32bpp pic = bad.bmp", {{"bad.bmp", bmpHeader(4, 0, 24).fill(64, 0)}},
+       "loadBmp error, the file was : bad.bmp"},
+      {"bmp 70000 x 70000", "Layer32bpp pic = bad.bmp", {{"bad.bmp", bmpHeader(70000, 70000, 24).fill(64, 0)}},
+       "loadBmp error, the file was : bad.bmp"},
+      {"jpg magic", "Layer32bpp pic = bad.jpg", {{"bad.jpg", Bytes().text("JFIF, or so it says")}},
+       "loadJpg error, Cannot read JPEG file header from bad.jpg"},
+      {"jpg cut in its header", "Layer32bpp pic = bad.jpg", {{"bad.jpg", cut(Bytes().append(jpeg), 100)}},
+       "loadJpg error, Cannot read JPEG file header from bad.jpg"},
+      {"jpg 65288 x 65288", "Layer32bpp pic = bad.jpg", {{"bad.jpg", hugeJpeg}},
+       "loadJpg error, Cannot read image data from bad.jpg"},
+      {"jpg 2 channels", "Layer32bpp pic = bad.jpg", {{"bad.jpg", jpegWithScan(8, 8, 2)}},
+       "loadJpg error, Cannot read image data from bad.jpg"},
+      {"rle magic", "LayerRle pic = bad.rle", {{"bad.rle", rleFile(0xBEEE, 8, 2, kRunOf2)}},
+       "loadRle error, the file was : bad.rle"},
+      {"rle cut", "LayerRle pic = bad.rle", {{"bad.rle", rleFile(0xBEEF, 9, 2, kRunOf2)}},
+       "loadRle error, the file was : bad.rle"},
+      {"rle tokens past the line", "LayerRle pic = bad.rle", {{"bad.rle", rleFile(0xBEEF, 8, 1, kRunOf2)}},
+       "loadRle error, the file was : bad.rle"},
+      {"rle palette cut", "Palette pic = bad.rle", {{"bad.rle", cut(rleFile(0xBEEF, 8, 2, {}), 1000)}},
+       "loadPaletteRle error, the file was : bad.rle"},
+      {"pack too detailled", "LayerRle pic = pack varied.pcx alpha.pcx",
+       {{"varied.pcx", variedIndices()}, {"alpha.pcx", detailedAlphas()}}, kRleTooDetailed},
+      {"layer size negative", "Layer32bpp pic = size -4 4", {},
+       "line 2 of main.txt: Layer32bpp : wrong layer size : -4 * 4"},
+      {"zbuffer size overflowing", "Zbuffer pic = 65536 32768", {},
+       "line 2 of main.txt: Zbuffer : wrong layer size : 65536 * 32768"},
+      {"missing file", "Layer32bpp pic = nothing.pcx", {}, "Could not open file nothing.pcx on disk"},
+  };
+  for (const RunCase& c : cases) expectRun(c);
+}
+
+TEST(ImageScriptRun, DamagedPixelDataInsideAnAcceptedFileStillLoads) {
+  const std::vector<uint8_t> jpeg = smallJpeg();
+  const RunCase cases[] = {
+      {"pcx data cut short", "Layer32bpp pic = cut.pcx", {{"cut.pcx", pcxHeader(0, 0, 99, 99).u8({0xC5, 7})}}, ""},
+      // Codes 4 (clear), 7 (no string yet), 7, 5 (end) at 3 bits.
+      {"gif code that names no string", "Layer32bpp pic = odd.gif",
+       {{"odd.gif", gifScreen(2, 2).u8({',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0xFC, 0x0B, 0, ';'})}}, ""},
+      {"gif data cut short", "Layer8bpp pic = cut.gif",
+       {{"cut.gif", gifScreen(9, 9).u8({',', 0, 0, 0, 0, 9, 0, 9, 0, 0, 2, 200, 0xFC})}}, ""},
+      // A delta far past the top, then a run: nothing is written outside the picture.
+      {"bmp rle8 escapes off the picture", "Layer32bpp pic = odd.bmp",
+       {{"odd.bmp", bmpHeader(4, 4, 8, 1).fill(1024, 0x30).u8({0, 2, 200, 200, 4, 9, 0, 0, 3})}}, ""},
+      {"jpg entropy data cut short", "Layer32bpp pic = cut.jpg",
+       {{"cut.jpg", cut(Bytes().append(jpeg), jpeg.size() * 3 / 4)}}, ""},
+  };
+  for (const RunCase& c : cases) expectRun(c);
+}
+
+TEST(ImageScriptRun, SurfacesPalettesAndTheirEffectsFromTheArchive) {
+  ScopedDemoDir dir;
+  ColorTable colors{};
+  for (uint32_t i = 0; i < 256; ++i) colors[i] = packRgb(i, 0, 255 - i);
+  const Bytes pcx = pcxFile(8, 2, std::vector<uint8_t>(16, 5), colors);
+  const std::string main =
+      "create Layer32bpp pic = gfx/pic.pcx\n"
+      "create Layer8bpp indices = gfx/pic.pcx\n"
+      "create Palette colours = gfx/pic.pcx\n"
+      "create Palette spun = gfx/pic.pcx\n"
+      "create LayerRle sprite = pack gfx/pic.pcx null\n"
+      "create Layer32bpp copy = sizeof pic\n"
+      "create Zbuffer zbuffer = 8 2\n"
+      "create Window view\n"
+      "create SetWindow frame { window = view layer32bpp = pic }\n"
+      "create RotatePalette spin { palette = spun source = colours index = const 1 }\n"
+      "create BlendPalettes fade { palette = spun palette_begin = colours palette_end = spun }\n"
+      "create SetPaletteAlphagradient ramp { palette = colours }\n"
+      "create UpdateZbuffer step { }\n"
+      "play frame 0 1 0 1 0\nplay spin 0 1 0 1 1\nplay fade 0 1 0 1 2\nplay ramp 0 1 0 1 3\nplay step 0 1 0 1 4\n"
+      "wait 0.05\nend\n";
+  writeZip("demo.zip", {{"main.txt", main},
+                        {"gfx/pic.pcx", std::string(pcx.data.begin(), pcx.data.end())},
+                        {"police.pcx", glyphSheetBytes()}});
+  RunResult run = runScript(dir, "", "ARCHIVE demo.zip");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"create resource pic - type is Layer32bpp", "create resource sprite - type is LayerRle",
+                             "create resource view - type is Window", "message : end of demo"}));
+}

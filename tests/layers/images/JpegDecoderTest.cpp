@@ -1,0 +1,101 @@
+#include "layers/images/JpegDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "layers/ImageFixtures.h"
+#include "support/JpegTestWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+// A 16 x 8 JPEG of `components` channels: the left half `left`, the right half `right`.
+std::vector<uint8_t> writeJpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobeMarker,
+                               const std::vector<uint8_t>& left, const std::vector<uint8_t>& right) {
+  JpegTestPicture picture{16, 8, components, input, stored, adobeMarker, true, 100, {}};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) picture.samples.insert(picture.samples.end(), (x < 8 ? left : right).begin(),
+                                                         (x < 8 ? left : right).end());
+  return writeTestJpeg(picture);
+}
+
+int channelDistance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return most;
+}
+}  // namespace
+
+TEST(JpegDecoder, FourChannelFilesGiveTheirColours) {
+  // C, M, Y, K samples of two colours; files with an Adobe marker store them
+  // inverted (as Photoshop writes them), files without store them as they are.
+  const std::vector<uint8_t> left = {200, 30, 60, 240}, right = {20, 220, 90, 128};
+  auto rgbOf = [](const std::vector<uint8_t>& s, bool inverted) {
+    auto channel = [&](int i) {
+      int c = inverted ? s[i] : 255 - s[i], k = inverted ? s[3] : 255 - s[3];
+      return static_cast<uint32_t>((c * k + 127) / 255);
+    };
+    return packRgb(channel(0), channel(1), channel(2));
+  };
+  struct Case {
+    const char* name;
+    J_COLOR_SPACE stored;
+    bool adobe;
+  } cases[] = {{"CMYK with Adobe marker", JCS_CMYK, true},
+               {"YCCK (always with Adobe marker)", JCS_YCCK, true},
+               {"CMYK without marker", JCS_CMYK, false}};
+  for (const Case& c : cases) {
+    JpegImage image;
+    ASSERT_EQ(readJpeg(writeJpeg(4, JCS_CMYK, c.stored, c.adobe, left, right), image), JpegResult::Ok) << c.name;
+    ASSERT_EQ(image.width, 16);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        uint32_t expected = rgbOf(x < 8 ? left : right, c.adobe);
+        EXPECT_LE(channelDistance(image.pixels[size_t(y) * 16 + x], expected), 2) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(JpegDecoder, OtherChannelCountsGiveTheReadError) {
+  JpegImage image;
+  EXPECT_EQ(readJpeg(writeJpeg(2, JCS_UNKNOWN, JCS_UNKNOWN, false, {10, 20}, {30, 40}), image),
+            JpegResult::DataFailed);
+}
+
+TEST(JpegDecoder, OddWidthRowsDoNotShift) {
+  if (!toolExists("cjpeg")) GTEST_SKIP() << "cjpeg is missing: run scripts/install-deps.sh as root";
+  ScopedDemoDir dir;
+  writeFile("five.ppm", makePpm(5, 4, 20));
+  ASSERT_TRUE(runShell("cjpeg five.ppm >five.jpg && djpeg -pnm five.jpg >five.pnm"));
+  JpegImage image;
+  ASSERT_EQ(readJpeg(readBytes("five.jpg"), image), JpegResult::Ok);
+  EXPECT_EQ(image.pixels, readPnm(readBytes("five.pnm")).pixels);
+}
+
+TEST(JpegDecoder, MessagesNameTheLibraryAndTheFile) {
+  EXPECT_EQ(jpegErrorMessage(JpegResult::InitFailed, "a.jpg"), "Cannot initialize libjpeg-turbo library");
+  EXPECT_EQ(jpegErrorMessage(JpegResult::HeaderFailed, "a.jpg"), "loadJpg error, Cannot read JPEG file header from a.jpg");
+  EXPECT_EQ(jpegErrorMessage(JpegResult::DataFailed, "a.jpg"), "loadJpg error, Cannot read image data from a.jpg");
+  EXPECT_STREQ(kJpegReleaseFailedLine, "Cannot free libjpeg-turbo library");
+}
+
+TEST(JpegDecoder, OneDecoderReadsInSteps) {
+  std::vector<uint8_t> file = writeJpeg(3, JCS_RGB, JCS_YCbCr, false, {250, 10, 10}, {10, 10, 250});
+  JpegDecoder decoder;
+  ASSERT_TRUE(decoder.initialized());
+  ASSERT_TRUE(decoder.readHeader(file));
+  EXPECT_EQ(decoder.width(), 16);
+  EXPECT_EQ(decoder.height(), 8);
+  EXPECT_EQ(decoder.channels(), 3);
+  std::vector<uint32_t> small(16 * 8 - 1);
+  EXPECT_FALSE(decoder.readPixels(small));  // a buffer too small is refused
+  ASSERT_TRUE(decoder.readHeader(file));
+  std::vector<uint32_t> pixels(16 * 8);
+  ASSERT_TRUE(decoder.readPixels(pixels));
+  EXPECT_LE(channelDistance(pixels[0], packRgb(250, 10, 10)), 2);
+  EXPECT_LE(channelDistance(pixels[15], packRgb(10, 10, 250)), 2);
+  EXPECT_EQ(pixels[0] >> 24, 0u);
+  EXPECT_TRUE(decoder.release());
+}

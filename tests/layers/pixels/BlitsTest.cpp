@@ -1,0 +1,168 @@
+#include "layers/pixels/Blits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "layers/pixels/PixelPath.h"
+#include "layers/PixelTestSupport.h"
+
+namespace {
+class Blits : public ::testing::Test {
+ protected:
+  void TearDown() override { resetPixelPathForTests(); }
+};
+
+// A source whose pixel (x, y) is y * 256 + x + 1 (never 0).
+std::vector<uint32_t> numberedSource(int width, int height) {
+  std::vector<uint32_t> src(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) src[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(y * 256 + x + 1);
+  return src;
+}
+
+ScaledBlit geometry(int w, int h, int srcWidth, int srcHeight) {
+  ScaledBlit blit;
+  blit.w = w;
+  blit.h = h;
+  blit.srcWidth = srcWidth;
+  blit.srcHeight = srcHeight;
+  blit.srcPitch = srcWidth;
+  blit.dstPitch = w;
+  return blit;
+}
+
+struct ScaledJob {
+  std::vector<uint32_t> src, dst;
+  std::vector<uint8_t> map;
+  ScaledBlit blit;
+  int render = 32;
+};
+
+// Random starts and steps (negative ones included), kept inside the source
+// most of the time.
+ScaledJob makeScaledJob(uint32_t caseNo) {
+  CaseRandom random(caseNo);
+  ScaledJob job;
+  int srcWidth = 1 + random.below(40), srcHeight = 1 + random.below(20);
+  job.blit = geometry(1 + random.below(37), 1 + random.below(9), srcWidth, srcHeight);
+  job.blit.srcPitch = srcWidth + random.below(3);
+  job.blit.dstPitch = job.blit.w + random.below(3);
+  job.src = random.pixels(static_cast<size_t>(job.blit.srcPitch) * srcHeight);
+  job.map = random.bytes(job.src.size());
+  // A third of the jobs have their alphas (map and source) in runs, as sprites
+  // have them: transparent, opaque or one shade for up to 16 pixels each; the
+  // others change at every pixel.
+  if (random.below(3) == 0) {
+    for (size_t i = 0; i < job.src.size();) {
+      const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
+      const uint8_t alpha = alphas[random.below(3)];
+      for (size_t end = std::min(job.src.size(), i + 1 + static_cast<size_t>(random.below(16))); i < end; ++i) {
+        job.map[i] = alpha;
+        job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+      }
+    }
+  }
+  job.dst = random.pixels(static_cast<size_t>(job.blit.dstPitch) * job.blit.h + random.below(4));
+  auto along = [&](int out, int size, int32_t& start, int32_t& step) {
+    int64_t span = static_cast<int64_t>(size) * 65536 - 1;
+    step = out > 1 ? static_cast<int32_t>(static_cast<int64_t>(random.next()) % (span / (out - 1) + 1)) : 0;
+    if (random.below(3) == 0) step = -step;
+    int64_t reach = static_cast<int64_t>(step) * (out - 1);
+    int64_t low = reach < 0 ? -reach : 0, high = span - (reach > 0 ? reach : 0);
+    start = static_cast<int32_t>(low + static_cast<int64_t>(random.next()) % (high - low + 1));
+  };
+  along(job.blit.w, srcWidth, job.blit.xStart, job.blit.xStep);
+  along(job.blit.h, srcHeight, job.blit.yStart, job.blit.yStep);
+  if (random.below(10) == 0) job.blit.xStart = -1;  // one sample off the source: nothing drawn
+  job.render = random.below(36);
+  return job;
+}
+}  // namespace
+
+TEST_F(Blits, ScaledFastPathsMatchReference) {
+  for (uint32_t caseNo = 1; caseNo <= 1500; ++caseNo) {
+    const ScaledJob original = makeScaledJob(caseNo);
+    for (int kind = 0; kind < 4; ++kind) {
+      auto run = [kind](PixelPath path, ScaledJob job) {
+        setPixelPath(path);
+        switch (kind) {
+          case 0: scaledBlitOp(job.dst.data(), job.src.data(), job.blit, job.render); break;
+          case 1: scaledBlitKeyOp(job.dst.data(), job.src.data(), job.blit, job.render); break;
+          case 2: scaledBlitAlphamap(job.dst.data(), job.src.data(), job.map.data(), job.blit); break;
+          default: scaledBlitAlpha(job.dst.data(), job.src.data(), job.blit); break;
+        }
+        return job.dst;
+      };
+      const std::vector<uint32_t> reference = run(PixelPath::Reference, original);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(run(path, original), reference) << "kind " << kind << " case " << caseNo << " path "
+                                                  << static_cast<int>(path);
+    }
+  }
+}
+
+TEST_F(Blits, HalfStepDoublesColumns) {
+  const std::vector<uint32_t> src = numberedSource(8, 1);
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    std::vector<uint32_t> dst(8, 0);
+    ScaledBlit blit = geometry(8, 1, 8, 1);
+    blit.xStep = 0x8000;
+    scaledBlitOp(dst.data(), src.data(), blit, 32);
+    EXPECT_EQ(dst, (std::vector<uint32_t>{1, 1, 2, 2, 3, 3, 4, 4}));
+    blit.xStart = 0x18000;
+    scaledBlitOp(dst.data(), src.data(), blit, 32);
+    EXPECT_EQ(dst, (std::vector<uint32_t>{2, 3, 3, 4, 4, 5, 5, 6}));
+  }
+}
+
+TEST_F(Blits, RowsStepInFixedPoint) {
+  const std::vector<uint32_t> src = numberedSource(4, 8);
+  std::vector<uint32_t> dst(3, 0);
+  ScaledBlit blit = geometry(1, 3, 4, 8);
+  blit.yStart = 0x10000;
+  blit.yStep = 0x28000;  // 2.5 rows
+  blit.dstPitch = 1;
+  scaledBlitOp(dst.data(), src.data(), blit, 32);
+  EXPECT_EQ(dst, (std::vector<uint32_t>{256 + 1, 3 * 256 + 1, 6 * 256 + 1}));
+}
+
+TEST_F(Blits, SamplesOutsideTheSourceDrawNothing) {
+  const std::vector<uint32_t> src = numberedSource(4, 4);
+  struct Case {
+    int32_t xStart, xStep, yStart, yStep;
+  };
+  const Case cases[] = {
+      {-1, 0x10000, 0, 0x10000},           // first column at -1
+      {0, 0x10000, 0x10000, 0x10000},      // last row just past the bottom
+      {3 << 16, -0x10001, 0, 0x10000},     // walking left past column 0
+      {0x7FFFFFFF, 0x7FFFFFFF, 0, 0},      // far off, with an overflowing sum
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> dst(16, 0xEEEEEEEE);
+    ScaledBlit blit = geometry(4, 4, 4, 4);
+    blit.xStart = c.xStart;
+    blit.xStep = c.xStep;
+    blit.yStart = c.yStart;
+    blit.yStep = c.yStep;
+    EXPECT_FALSE(scaledBlitInsideSource(blit));
+    scaledBlitOp(dst.data(), src.data(), blit, 32);
+    EXPECT_EQ(dst, std::vector<uint32_t>(16, 0xEEEEEEEE));
+  }
+}
+
+TEST_F(Blits, KeyedBlocksSkipZeroWords) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    // A 5 x 2 source with pitch 6, into a destination with pitch 7.
+    const uint32_t src[] = {1, 0, 3, 0, 5, 99, 0, 7, 0, 9, 0, 99};
+    std::vector<uint32_t> dst(14, 0xAA);
+    blitKeyOp(dst.data(), src, 5, 2, 6, 7, 32);
+    EXPECT_EQ(dst, (std::vector<uint32_t>{1, 0xAA, 3, 0xAA, 5, 0xAA, 0xAA, 0xAA, 7, 0xAA, 9, 0xAA, 0xAA, 0xAA}));
+    std::vector<uint32_t> untouched(14, 0xAA);
+    blitKeyOp(untouched.data(), src, 5, 2, 6, 7, 36);
+    EXPECT_EQ(untouched, std::vector<uint32_t>(14, 0xAA));
+  }
+}

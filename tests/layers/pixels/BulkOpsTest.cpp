@@ -1,0 +1,121 @@
+#include "layers/pixels/BulkOps.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "layers/pixels/PixelPath.h"
+#include "layers/PixelTestSupport.h"
+
+namespace {
+class BulkOps : public ::testing::Test {
+ protected:
+  void TearDown() override { resetPixelPathForTests(); }
+};
+
+struct BulkJob {
+  std::vector<uint8_t> dst, src;
+  size_t n = 0, dstOffset = 0, srcOffset = 0;
+  uint32_t value = 0;
+};
+
+BulkJob makeJob(uint32_t caseNo) {
+  CaseRandom random(caseNo);
+  BulkJob job;
+  job.n = static_cast<size_t>(random.below(caseNo % 5 == 0 ? 5000 : 300));
+  job.dstOffset = 4 * static_cast<size_t>(random.below(8));  // pixel alignments
+  job.srcOffset = static_cast<size_t>(random.below(16));     // any byte alignment
+  job.dst = random.bytes(job.n + job.dstOffset + 8);
+  job.src = random.bytes(job.n + job.srcOffset + 8);
+  job.value = random.pixel();
+  return job;
+}
+
+struct NamedBulk {
+  const char* name;
+  std::function<void(BulkJob&)> run;
+};
+}  // namespace
+
+TEST_F(BulkOps, FastPathMatchesReference) {
+  const NamedBulk ops[] = {
+      {"fillSpan",
+       [](BulkJob& j) {
+         fillSpan(reinterpret_cast<uint32_t*>(j.dst.data() + j.dstOffset), j.value, static_cast<int>(j.n / 4));
+       }},
+      {"copyBytes", [](BulkJob& j) { copyBytes(j.dst.data() + j.dstOffset, j.src.data() + j.srcOffset, j.n); }},
+      {"addBytesSaturated",
+       [](BulkJob& j) { addBytesSaturated(j.dst.data() + j.dstOffset, j.src.data() + j.srcOffset, j.n); }},
+      {"subtractBytesSaturated",
+       [](BulkJob& j) { subtractBytesSaturated(j.dst.data() + j.dstOffset, j.src.data() + j.srcOffset, j.n); }},
+  };
+  for (const NamedBulk& op : ops) {
+    for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+      BulkJob reference = makeJob(caseNo);
+      setPixelPath(PixelPath::Reference);
+      op.run(reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+        BulkJob fast = makeJob(caseNo);
+        setPixelPath(path);
+        op.run(fast);
+        ASSERT_EQ(fast.dst, reference.dst) << op.name << " case " << caseNo << " path " << static_cast<int>(path);
+      }
+    }
+  }
+}
+
+TEST_F(BulkOps, CountsAreExact) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
+    setPixelPath(path);
+    std::vector<uint32_t> pixels(16, 0xDEADBEEF);
+    fillSpan(pixels.data(), 0x01020304, 13);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(pixels[i], i < 13 ? 0x01020304u : 0xDEADBEEFu) << i;
+    fillSpan(pixels.data(), 0, 0);
+    EXPECT_EQ(pixels[0], 0x01020304u);
+
+    std::vector<uint8_t> from(101), to(101, 0xEE);
+    for (int i = 0; i < 101; ++i) from[i] = static_cast<uint8_t>(i + 1);
+    copyBytes(to.data(), from.data(), 100);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(to[i], i + 1) << i;
+    EXPECT_EQ(to[100], 0xEE);
+  }
+}
+
+TEST_F(BulkOps, SaturatingBytes) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
+    setPixelPath(path);
+    std::vector<uint8_t> dst(300), src(300);
+    for (int i = 0; i < 300; ++i) {
+      dst[i] = static_cast<uint8_t>(i % 2 ? 0xF0 : 0x10);
+      src[i] = 0x20;
+    }
+    std::vector<uint8_t> sum = dst, difference = dst;
+    addBytesSaturated(sum.data(), src.data(), 300);
+    subtractBytesSaturated(difference.data(), src.data(), 300);
+    for (int i = 0; i < 300; ++i) {
+      EXPECT_EQ(sum[i], i % 2 ? 0xFF : 0x30) << i;
+      EXPECT_EQ(difference[i], i % 2 ? 0xD0 : 0x00) << i;
+    }
+  }
+}
+
+TEST_F(BulkOps, Downsamplers) {
+  const uint8_t bytes[] = {255, 255, 255, 254};
+  uint8_t byteOut = 0;
+  downsample8(&byteOut, bytes, 2, 2);
+  EXPECT_EQ(byteOut, 254);
+
+  const uint32_t threes[] = {0xFF030303, 0xFF030303, 0xFF030303, 0xFF030303};
+  uint32_t out = 0xFFFFFFFF;
+  downsample32(&out, threes, 2, 2);
+  EXPECT_EQ(out, 0u);
+
+  // 4 x 2 source: two output pixels from the blocks at columns 0-1 and 2-3.
+  const uint32_t wide[] = {0x00040404, 0x00080808, 0x00FCFCFC, 0x00FCFCFC,
+                           0x000C0C0C, 0x00101010, 0x00FCFCFC, 0x00F8F8F8};
+  uint32_t pair[2] = {};
+  downsample32(pair, wide, 4, 2);
+  EXPECT_EQ(pair[0], 0x000A0A0Au);
+  EXPECT_EQ(pair[1], 0x00FBFBFBu);
+}

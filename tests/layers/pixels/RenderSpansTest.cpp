@@ -1,0 +1,276 @@
+#include "layers/pixels/RenderSpans.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "layers/pixels/PixelPath.h"
+#include "layers/PixelTestSupport.h"
+#include "layers/pixels/RenderOps.h"
+
+namespace {
+// Everything a span may read, with a destination run that starts `offset`
+// pixels into its buffer so that every alignment is met.
+struct SpanJob {
+  std::vector<uint32_t> dst, src;
+  std::vector<uint8_t> bytes, map, remap, table;
+  std::vector<Color32> palette;
+  std::vector<std::pair<int, uint32_t>> plots;  // (index into dst, colour)
+  uint32_t color = 0;
+  int count = 0, render = 0, offset = 0;
+
+  uint32_t* d() { return dst.data() + offset; }
+  const uint32_t* s() const { return src.data() + offset; }
+};
+
+SpanJob makeJob(uint32_t caseNo) {
+  CaseRandom random(caseNo);
+  SpanJob job;
+  job.count = random.below(70);
+  job.offset = random.below(4);
+  const size_t n = static_cast<size_t>(job.count + job.offset);
+  job.dst = random.pixels(n);
+  job.src = random.pixels(n);
+  job.bytes = random.bytes(n);
+  job.map = random.bytes(n);
+  job.remap = random.bytes(256);
+  job.table = random.bytes(65536);
+  for (int i = 0; i < 256; ++i) job.palette.emplace_back().set(random.pixel());
+  job.color = random.pixel();
+  job.render = random.below(36);
+  // The alphas (of the map and of the source pixels) change at every pixel
+  // in a third of the jobs (the bytes above), come in runs in another third,
+  // as sprites have them: transparent, opaque, or one shade, for up to 12
+  // pixels each, and ramp up or down by a few steps per pixel in the rest, as
+  // the soft edge of a sprite does.
+  const int alphaPattern = random.below(3);
+  if (alphaPattern == 1) {
+    for (size_t i = 0; i < n;) {
+      const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
+      const uint8_t alpha = alphas[random.below(3)];
+      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) job.map[i] = alpha;
+    }
+  } else if (alphaPattern == 2) {
+    const int step = random.below(25) - 12;
+    const int first = random.below(256);
+    for (size_t i = 0; i < n; ++i)
+      job.map[i] = static_cast<uint8_t>(std::clamp(first + step * static_cast<int>(i), 0, 255));
+  }
+  if (alphaPattern != 0)
+    for (size_t i = 0; i < n; ++i) job.src[i] = (job.src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(job.map[i]) << 24;
+  for (int i = 0; i < job.count; ++i)
+    job.plots.emplace_back(random.below(static_cast<int>(n)), random.pixel());
+  return job;
+}
+
+struct NamedSpan {
+  const char* name;
+  std::function<void(SpanJob&)> run;
+};
+
+const std::vector<NamedSpan>& renderSpans() {
+  static const std::vector<NamedSpan> spans = {
+      {"opSpan", [](SpanJob& j) { opSpan(j.d(), j.s(), j.count, j.render); }},
+      {"opColorSpan", [](SpanJob& j) { opColorSpan(j.d(), j.color, j.count, j.render); }},
+      {"opPaletteSpan",
+       [](SpanJob& j) { opPaletteSpan(j.d(), j.bytes.data() + j.offset, j.palette.data(), j.count, j.render); }},
+      {"lutOpSpan", [](SpanJob& j) { lutOpSpan(j.d(), j.s(), j.table.data(), j.count, j.render); }},
+      {"lutColorOpSpan", [](SpanJob& j) { lutColorOpSpan(j.d(), j.color, j.table.data(), j.count, j.render); }},
+      {"lutPaletteOpSpan",
+       [](SpanJob& j) {
+         lutPaletteOpSpan(j.d(), j.bytes.data() + j.offset, j.palette.data(), j.table.data(), j.count, j.render);
+       }},
+      {"plotListOp",
+       [](SpanJob& j) {
+         std::vector<PlotPair> list;
+         for (auto [at, color] : j.plots) list.push_back({j.dst.data() + at, color});
+         plotListOp(list.data(), j.count, j.render);
+       }},
+      {"plotOp", [](SpanJob& j) { if (j.count > 0) plotOp(j.d(), j.color, j.render); }},
+      {"plotLutOp", [](SpanJob& j) { if (j.count > 0) plotLutOp(j.d(), j.color, j.table.data(), j.render); }},
+  };
+  return spans;
+}
+
+const std::vector<NamedSpan>& otherSpans() {
+  static const std::vector<NamedSpan> spans = {
+      {"alphaSpan", [](SpanJob& j) { alphaSpan(j.d(), j.s(), j.count); }},
+      {"alphamapSpan", [](SpanJob& j) { alphamapSpan(j.d(), j.s(), j.count, j.map.data() + j.offset); }},
+      {"colorAlphamapSpan", [](SpanJob& j) { colorAlphamapSpan(j.d(), j.color, j.count, j.map.data() + j.offset); }},
+      {"remappedAlphamapSpan",
+       [](SpanJob& j) { remappedAlphamapSpan(j.d(), j.s(), j.count, j.map.data() + j.offset, j.remap.data()); }},
+      {"colorRemappedAlphamapSpan",
+       [](SpanJob& j) {
+         colorRemappedAlphamapSpan(j.d(), j.color, j.count, j.map.data() + j.offset, j.remap.data());
+       }},
+      {"lutSpan", [](SpanJob& j) { lutSpan(j.d(), j.s(), j.table.data(), j.count); }},
+      {"lutColorSpan", [](SpanJob& j) { lutColorSpan(j.d(), j.color, j.table.data(), j.count); }},
+      {"lutPaletteSpan",
+       [](SpanJob& j) { lutPaletteSpan(j.d(), j.bytes.data() + j.offset, j.palette.data(), j.table.data(), j.count); }},
+  };
+  return spans;
+}
+
+class RenderSpans : public ::testing::Test {
+ protected:
+  void TearDown() override { resetPixelPathForTests(); }
+};
+
+// A 256 x 256 table whose entry (row, column) is (row + column) / 2.
+std::vector<uint8_t> averageTable() {
+  std::vector<uint8_t> table(65536);
+  for (int row = 0; row < 256; ++row)
+    for (int column = 0; column < 256; ++column) table[row * 256 + column] = static_cast<uint8_t>((row + column) / 2);
+  return table;
+}
+}  // namespace
+
+TEST_F(RenderSpans, FastPathsMatchReference) {
+  std::vector<NamedSpan> all = renderSpans();
+  all.insert(all.end(), otherSpans().begin(), otherSpans().end());
+  for (const NamedSpan& span : all) {
+    for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
+      const SpanJob job = makeJob(caseNo);
+      SpanJob reference = job;
+      setPixelPath(PixelPath::Reference);
+      span.run(reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+        SpanJob fast = job;
+        setPixelPath(path);
+        span.run(fast);
+        ASSERT_EQ(fast.dst, reference.dst) << span.name << " path " << static_cast<int>(path) << " case " << caseNo
+                                           << " render " << fast.render;
+      }
+    }
+  }
+}
+
+// Every blend level (1..31) over every pair of channel values, on every fast
+// path. The eight alphas of a level take an eighth of the 65536 pairs each;
+// the pixels alternate between alpha a and a ^ 0x80 (another level, with the
+// same eighth), so each level meets every pair, and every block is one of
+// mixed levels and goes through the level blend.
+TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
+  constexpr int kShare = 65536 / 8;
+  std::vector<uint32_t> src(kShare), dst(kShare);
+  std::vector<uint8_t> map(kShare);
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    for (uint32_t i = 0; i < kShare; ++i) {
+      const uint32_t pair = (alpha & 7) * kShare + i, s = pair & 0xFF, d = pair >> 8;
+      src[i] = (pair * 13 & 0xFF) << 24 | (d ^ 0xA5) << 16 | d << 8 | s;
+      dst[i] = (pair * 29 & 0xFF) << 24 | s << 16 | (s ^ 0x5A) << 8 | d;
+      map[i] = static_cast<uint8_t>(i & 1 ? alpha : alpha ^ 0x80);
+    }
+    setPixelPath(PixelPath::Reference);
+    std::vector<uint32_t> reference = dst;
+    alphamapSpan(reference.data(), src.data(), kShare, map.data());
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+      setPixelPath(path);
+      std::vector<uint32_t> fast = dst;
+      alphamapSpan(fast.data(), src.data(), kShare, map.data());
+      ASSERT_EQ(fast, reference) << "alpha " << alpha << " path " << static_cast<int>(path);
+    }
+  }
+}
+
+TEST_F(RenderSpans, RenderValuesOutsideTheTableDrawNothing) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    for (const NamedSpan& span : renderSpans()) {
+      for (int render : {36, 100, 255, 256, 288, -1, -0x7FFFFFFF - 1}) {
+        SpanJob job = makeJob(7);
+        job.render = render;
+        const std::vector<uint32_t> before = job.dst;
+        span.run(job);
+        EXPECT_EQ(job.dst, before) << span.name << " render " << render;
+      }
+    }
+  }
+}
+
+TEST_F(RenderSpans, HandComputedRuns) {
+  std::vector<uint32_t> dst(5, 0);
+  const std::vector<uint32_t> white(5, 0x00FFFFFF);
+  opSpan(dst.data(), white.data(), 5, 16);
+  EXPECT_EQ(dst, std::vector<uint32_t>(5, 0x007F7F7F));
+
+  opColorSpan(dst.data(), 0, 5, 8);  // 3/4 of 7F: (0 + 3 * 7C) >> 2
+  EXPECT_EQ(dst, std::vector<uint32_t>(5, 0x005D5D5D));
+
+  std::vector<Color32> palette(256);
+  palette[3].set(0xAA102030u);
+  const uint8_t indices[] = {3, 0, 3};
+  opPaletteSpan(dst.data(), indices, palette.data(), 3, 32);
+  EXPECT_EQ(dst[0], 0xAA102030u);
+  EXPECT_EQ(dst[1], 0u);
+  EXPECT_EQ(dst[2], 0xAA102030u);
+}
+
+TEST_F(RenderSpans, AlphaSpans) {
+  const uint32_t src[] = {0x00FFFFFF, 0xFF123456, 0x08FFFFFF, 0x09FFFFFF};
+  uint32_t dst[] = {0x00ABCDEF, 0x00ABCDEF, 0, 0};
+  alphaSpan(dst, src, 4);
+  EXPECT_EQ(dst[0], 0x00ABCDEFu);  // alpha 0 keeps, whatever the colour
+  EXPECT_EQ(dst[1], 0xFF123456u);  // alpha 255 copies
+  EXPECT_EQ(dst[2], 0x00070707u);  // alpha 8: level 1
+  EXPECT_EQ(dst[3], 0x000F0F0Fu);  // alpha 9: level 2
+
+  uint32_t mapped[] = {0, 0, 0};
+  const uint8_t map[] = {0, 255, 128};
+  uint8_t remap[256] = {};
+  remap[0] = 255;
+  remap[255] = 0;
+  remap[128] = 128;
+  colorAlphamapSpan(mapped, 0x00FFFFFF, 3, map);
+  EXPECT_EQ(mapped[0], 0u);
+  EXPECT_EQ(mapped[1], 0x00FFFFFFu);
+  EXPECT_EQ(mapped[2], 0x007F7F7Fu);  // (128 + 7) >> 3 = 16
+  uint32_t remapped[] = {0, 0, 0};
+  colorRemappedAlphamapSpan(remapped, 0x00FFFFFF, 3, map, remap);
+  EXPECT_EQ(remapped[0], 0x00FFFFFFu);
+  EXPECT_EQ(remapped[1], 0u);
+  EXPECT_EQ(remapped[2], 0x007F7F7Fu);
+}
+
+TEST_F(RenderSpans, TableLookupsPerChannel) {
+  // The table starts one byte into its buffer, off every alignment: entries
+  // are indexed from the table's start, so reads stay inside its 65536 bytes.
+  std::vector<uint8_t> buffer(65536 + 1);
+  const std::vector<uint8_t> average = averageTable();
+  std::copy(average.begin(), average.end(), buffer.begin() + 1);
+  const uint8_t* table = buffer.data() + 1;
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    uint32_t dst[] = {0x00204060, 0x11FF0000, 0, 0x00204060, 0x00204060};
+    const uint32_t src[] = {0xAA604020, 0x22000000, 0, 0x00604020, 0x00604020};
+    lutSpan(dst, src, table, 5);
+    // Each channel the mean of the destination's and the source's; the source's alpha.
+    EXPECT_EQ(dst[0], 0xAA404040u);
+    EXPECT_EQ(dst[1], 0x227F0000u);
+    uint32_t blended[] = {0x00000000};
+    lutColorOpSpan(blended, 0x00FEFEFE, table, 1, 16);  // lut gives 7F, level 16 halves
+    EXPECT_EQ(blended[0], 0x003F3F3Fu);
+  }
+}
+
+TEST_F(RenderSpans, PlotListRunsInListOrder) {
+  uint32_t pixel = 0;
+  const PlotPair list[] = {{&pixel, 0x00FFFFFF}, {&pixel, 0x00FFFFFF}};
+  plotListOp(list, 2, 16);
+  EXPECT_EQ(pixel, 0x00BEBEBEu);  // 7F, then (FE + 7E) >> 1
+}
+
+TEST_F(RenderSpans, CombineLut8ReadsRowBySecondSource) {
+  std::vector<uint32_t> table(65536);
+  for (uint32_t i = 0; i < 65536; ++i) table[i] = 0xAB000000u | i;
+  const uint8_t first[] = {1, 255, 0};
+  const uint8_t second[] = {2, 255, 0};
+  uint32_t dst[3] = {};
+  combineLut8(dst, first, second, table.data(), 3);
+  EXPECT_EQ(dst[0], 0xAB000201u);
+  EXPECT_EQ(dst[1], 0xAB00FFFFu);
+  EXPECT_EQ(dst[2], 0xAB000000u);
+}
