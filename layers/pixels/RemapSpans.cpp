@@ -209,6 +209,25 @@ int displaceRowSse2(uint32_t* destination, const uint32_t* source, const __m128i
 }
 #endif
 
+#if defined(__x86_64__)
+// The same with eight entries per step, on processors with AVX2.
+template <bool kAdd>
+__attribute__((target("avx2"))) int displaceRowAvx2(uint32_t* destination, const uint32_t* source, uint32_t word,
+                                                    int width) {
+  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+  const __m256i lowHalves = _mm256_set1_epi32(static_cast<int>(kTexelMask));
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i displaced =
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x)), w);
+    __m256i* out = reinterpret_cast<__m256i*>(destination + x);
+    _mm256_storeu_si256(out, kAdd ? _mm256_add_epi16(_mm256_loadu_si256(out), _mm256_and_si256(displaced, lowHalves))
+                                  : displaced);
+  }
+  return x;
+}
+#endif
+
 template <bool kAdd>
 inline uint32_t displacedEntry(uint32_t destination, uint32_t source, uint32_t word) {
   const uint32_t low = kAdd ? (destination + texelIndex(source, word)) & kTexelMask : texelIndex(source, word);
@@ -223,6 +242,7 @@ void displaceWindow(uint32_t* destination, const uint32_t* source, uint32_t word
   const size_t windowBytes = static_cast<size_t>(width) * static_cast<size_t>(rows) * 4;
   const size_t sourceBytes = (static_cast<size_t>(rows - 1) * static_cast<size_t>(sourcePitch) + width) * 4;
   const bool fast = !referencePixelPath() && !overlaps(destination, windowBytes, source, sourceBytes);
+  [[maybe_unused]] const bool wide = fast && avx2PixelPath();
 #if defined(__SSE2__)
   const __m128i w = _mm_set1_epi32(static_cast<int>(word));
 #endif
@@ -230,8 +250,11 @@ void displaceWindow(uint32_t* destination, const uint32_t* source, uint32_t word
     uint32_t* out = destination + static_cast<size_t>(y) * width;
     const uint32_t* in = source + static_cast<size_t>(y) * sourcePitch;
     int x = 0;
+#if defined(__x86_64__)
+    if (fast && wide) x = displaceRowAvx2<kAdd>(out, in, word, width);
+#endif
 #if defined(__SSE2__)
-    if (fast) x = displaceRowSse2<kAdd>(out, in, w, width);
+    if (fast) x += displaceRowSse2<kAdd>(out + x, in + x, w, width - x);
 #else
     (void)fast;
 #endif
