@@ -40,6 +40,7 @@ void fillOffsetsTube(uint32_t* table, int width, int height, int cx, int cy, flo
   const float k = columnScale(radius);
   fillAroundCentre(table, width, height, cx, cy, [&](float dx, float dy) {
     const Polar p(dx, dy);
+    // a, k and r are single precision; the product and the quotient (left open) in double.
     const int u = ceilToIntOrMin(static_cast<double>(p.angle) * k);
     const int v = ceilToIntOrMin(static_cast<double>(depth) / (static_cast<double>(p.distance) + fov));
     return texelEntry(u, v);
@@ -49,6 +50,7 @@ void fillOffsetsTube(uint32_t* table, int width, int height, int cx, int cy, flo
 void fillOffsetsCouloir(uint32_t* table, int width, int height, int cx, int cy, float sideScale, float topScale,
                         float depth, float fov) {
   fillAroundCentre(table, width, height, cx, cy, [&](float dx, float dy) {
+    // |dx| and |dy| are single precision; the quotients (left open) in double.
     const double ax = std::fabs(dx);
     const double ay = std::fabs(dy);
     const bool upperOrLower = ay > ax;
@@ -61,6 +63,7 @@ void fillOffsetsCouloir(uint32_t* table, int width, int height, int cx, int cy, 
 void fillOffsetsRosace(uint32_t* table, int width, int height, int cx, int cy, float amplitude, float frequency,
                        float radius, float depth, float fov) {
   const float k = columnScale(radius);
+  // e, the wall and the quotient are left open: double between the single-precision a, k and r.
   const double e = static_cast<double>(amplitude) + fov;
   fillAroundCentre(table, width, height, cx, cy, [&](float dx, float dy) {
     const Polar p(dx, dy);
@@ -73,6 +76,7 @@ void fillOffsetsRosace(uint32_t* table, int width, int height, int cx, int cy, f
 void fillOffsetsSines(uint32_t* table, int width, int height, float amplitudeH, float amplitudeV, float frequencyH,
                       float frequencyV) {
   for (int i = 0; i < height; ++i) {
+    // y is the row as a float; the sines and products (left open) in double.
     const double y = static_cast<float>(i);
     const int v = ceilToIntOrMin(amplitudeV * std::sin(y * frequencyV));
     const double rowSine = std::sin(y * frequencyH);
