@@ -122,7 +122,6 @@ void remapAbsolute() {
   remapAbsoluteSpan(f.target.data(), f.source.data(), f.linear.data(), kPixels, kPixels);
 }
 void BM_RemapAbsolute(benchmark::State& state) { runFrames(state, PixelPath::Fast, remapAbsolute); }
-void BM_RemapAbsoluteSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, remapAbsolute); }
 void BM_RemapAbsolutePlainLoop(benchmark::State& state) {
   runFrames(state, PixelPath::Fast, [] {
     TunnelFrames& f = frames();
@@ -142,7 +141,6 @@ void remapRelative() {
   remapRelativeSpan(f.target.data(), f.source.data(), relativeTable().data(), kPixels, kPixels);
 }
 void BM_RemapRelative(benchmark::State& state) { runFrames(state, PixelPath::Fast, remapRelative); }
-void BM_RemapRelativeSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, remapRelative); }
 void BM_RemapRelativePlainLoop(benchmark::State& state) {
   std::vector<uint32_t>& table = relativeTable();
   runFrames(state, PixelPath::Fast, [&table] {
@@ -241,10 +239,8 @@ BENCHMARK(BM_Tunnel8PlainLoop);
 BENCHMARK(BM_TunnelLighted);
 BENCHMARK(BM_TunnelLightedPlainLoop);
 BENCHMARK(BM_RemapAbsolute);
-BENCHMARK(BM_RemapAbsoluteSse2);
 BENCHMARK(BM_RemapAbsolutePlainLoop);
 BENCHMARK(BM_RemapRelative);
-BENCHMARK(BM_RemapRelativeSse2);
 BENCHMARK(BM_RemapRelativePlainLoop);
 BENCHMARK(BM_OffsetsWindowCopy);
 BENCHMARK(BM_OffsetsWindowMemcpy);

@@ -1,5 +1,6 @@
 #include "layers/pixels/RemapSpans.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
@@ -96,33 +97,6 @@ __attribute__((target("avx2"))) int remap32Avx2(uint32_t* target, const uint32_t
   return i;
 }
 
-// Eight pixels per step; lanes whose entry leads outside keep the target's
-// pixel (the masked gather reads nothing for them).
-template <bool kRelative>
-__attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source, const uint32_t* offsets,
-                                                    uint32_t base, int count, int sourceCount) {
-  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i limit = _mm256_xor_si256(_mm256_set1_epi32(sourceCount), sign);
-  __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i step = _mm256_set1_epi32(8);
-  const __m256i shift = _mm256_set1_epi32(static_cast<int>(base));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i index = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i)), shift);
-    if (kRelative) index = _mm256_add_epi32(index, position);
-    const __m256i inside = _mm256_cmpgt_epi32(limit, _mm256_xor_si256(index, sign));  // unsigned index < count
-    __m256i* out = reinterpret_cast<__m256i*>(target + i);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF) {
-      _mm256_storeu_si256(out, _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, 4));
-    } else {
-      const __m256i kept = _mm256_loadu_si256(out);
-      _mm256_storeu_si256(out,
-                          _mm256_mask_i32gather_epi32(kept, reinterpret_cast<const int*>(source), index, inside, 4));
-    }
-    position = _mm256_add_epi32(position, step);
-  }
-  return i;
-}
 #endif
 
 bool gathers() {
@@ -140,18 +114,12 @@ bool distinct(const void* target, size_t targetBytes, std::initializer_list<std:
   return true;
 }
 
+// The linear loops run the one body on every path: AVX2 gathers of whole
+// source pixels measured slower than plain loads on these tables.
 template <bool kRelative>
 void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
                  int sourceCount) {
-  if (count <= 0) return;
-  if (sourceCount < 0) sourceCount = 0;
-  int done = 0;
-#if defined(__x86_64__)
-  const size_t bytes = static_cast<size_t>(count) * 4;
-  if (gathers() && distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}}))
-    done = remapLinearAvx2<kRelative>(target, source, offsets, base, count, sourceCount);
-#endif
-  remapLinearReference<kRelative>(target, source, offsets, base, done, count, sourceCount);
+  if (count > 0) remapLinearReference<kRelative>(target, source, offsets, base, 0, count, std::max(sourceCount, 0));
 }
 
 constexpr size_t kMapTexels = 65536;
