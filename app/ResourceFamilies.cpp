@@ -3,6 +3,9 @@
 #include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Interpreter.h"
+#include "effects2d/Circles.h"
+#include "effects2d/Discs.h"
+#include "effects2d/LineTunnel.h"
 #include "effects2d/OffsetsEffects.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -28,6 +31,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
     &paletteEffectTypes,
+    &circleResourceTypes,
+    &discResourceTypes,
+    &lineTunnelResourceTypes,
     &offsetsEffectTypes,
 };
 }  // namespace

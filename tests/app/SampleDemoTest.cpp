@@ -16,7 +16,7 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
                                              "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
-  for (int n = 0; n < 28; ++n) {
+  for (int n = 0; n < 60; ++n) {
     SCOPED_TRACE(n);
     PngImage image = readCapturedFrame(n);
     ASSERT_EQ(image.width, 640);
