@@ -6,6 +6,7 @@
 #include "effects2d/Circles.h"
 #include "effects2d/Discs.h"
 #include "effects2d/LineTunnel.h"
+#include "effects2d/OffsetsEffects.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -33,6 +34,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &circleResourceTypes,
     &discResourceTypes,
     &lineTunnelResourceTypes,
+    &offsetsEffectTypes,
 };
 }  // namespace
 

@@ -44,7 +44,7 @@ long allocationsOfRun(int frames) {
 TEST(FrameAllocation, FramesAllocateNothing) {
   ScopedDemoDir dir;
   writeFile("config.txt",
-            "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
+            "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 16\nmax_screen_slots = 6\n"
             "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND COUNTERS\n");
   copyGlyphSheet();
   // An empty timeline, and one whose effects fill the screen every frame (a
@@ -61,7 +61,22 @@ TEST(FrameAllocation, FramesAllocateNothing) {
         "create Layer32bpp tile = size 9 7\n"
         "create FillLayer32bpp small { source = tile offset = const ( 2 , 5 ) render = const 16 }\n"
         "play fill 0 999 0 1 0\nplay tiles 0 999 0 1 1\nplay alpha 0 999 0 1 2\nplay mask 0 999 0 1 3\n"
-        "play crop 0 999 0 1 4\nplay small 0 999 0 1 5\nwait 99999\n"}) {
+        "play crop 0 999 0 1 4\nplay small 0 999 0 1 5\nwait 99999\n",
+        // The offsets-table family: a table rebuilt, moved and read every frame.
+        "create Layer32bpp table = size 64 40\n"
+        "create Layer32bpp wide = size 64 80\n"
+        "create Layer32bpp map = size 256 256\n"
+        "create Layer8bpp map8 = size 256 256\n"
+        "create Layer32bpp lut = size 256 256\n"
+        "create Layer8bpp light = size 64 40\n"
+        "create Vector2 d = linear [ ( 0 , 0 ) , ( 99 , 40 ) , 0.1 ]\n"
+        "create OffsetsTube tube { offsets = wide fov = create Float f = linear [ 1 , 9 , 0.1 ] }\n"
+        "create DynamicOffsets window { offsets = table source_offsets = wide position = d displacement = d }\n"
+        "create Tunnel32bpp tunnel { map = map offsets = table displacement = d }\n"
+        "create TunnelLighted32bpp lit { map = map8 lightmap = light lut = lut offsets = table displacement = d }\n"
+        "create Remapping32bpp remap { source = screen offsets = table relative = true }\n"
+        "play tube 0 999 0 1 0\nplay window 0 999 0 1 1\nplay tunnel 0 999 0 1 2\nplay lit 0 999 0 1 3\n"
+        "play remap 0 999 0 1 4\nwait 99999\n"}) {
     SCOPED_TRACE(mainText);
     writeFile("main.txt", mainText);
     long few = allocationsOfRun(3);

@@ -1,5 +1,5 @@
 // The sample demo plays headless to its end, and its captured frames show
-// its fills inside the screen layer's rows only.
+// its fills and its tunnel inside the screen layer's rows only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +16,7 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
                                              "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
-  for (int n = 0; n < 20; ++n) {
+  for (int n = 0; n < 60; ++n) {
     SCOPED_TRACE(n);
     PngImage image = readCapturedFrame(n);
     ASSERT_EQ(image.width, 640);
@@ -29,4 +29,11 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   // At 0.5 s the colour cycle is (128, 96, 160) + (127, 90, 95) * sin(1.25).
   PngImage half = readCapturedFrame(1);
   EXPECT_EQ(half.at(639, 439), 0xF8B5FAu);
+  // At 12 s the tunnel has flown 2 s: displacement (200, 50), word 0xC832.
+  // Screen pixel (420, 200) is 100 right of the centre: tube entry u 0,
+  // v ceil(4096 / 104) = 40, displaced to texel (50, 240): tile 3 + 15 is
+  // mortar, index 40 + 4 * 0 = 40, colour (40, 24, 215); its light is
+  // 100 * 255 / 320 = 79, so the shading row gives trunc(79 * c / 128).
+  PngImage tunnel = readCapturedFrame(24);
+  EXPECT_EQ(tunnel.at(420, 240), 0x180E84u);
 }

@@ -2,7 +2,6 @@
 // Counts the heap allocations made through operator new by the program that
 // includes this header. It replaces the global operator new and delete, so
 // exactly one source file of a program may include it.
-#include <atomic>
 #include <cstdlib>
 #include <new>
 

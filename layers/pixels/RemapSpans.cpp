@@ -1,0 +1,242 @@
+#include "layers/pixels/RemapSpans.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+#include "layers/pixels/PixelPath.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+constexpr uint32_t kTexelMask = 0xFFFFu;
+
+inline uint32_t texelIndex(uint32_t entry, uint32_t word) { return (entry + word) & kTexelMask; }
+
+bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto first = reinterpret_cast<uintptr_t>(a);
+  const auto second = reinterpret_cast<uintptr_t>(b);
+  return first < second + bBytes && second < first + aBytes;
+}
+
+// The lookups of the three texel-form loops: the output of pixel i for the
+// texel index of its entry, one pixel at a time and (on AVX2) eight at a time.
+struct Texels32 {
+  const uint32_t* texture;
+  uint32_t at(int, uint32_t index) const { return texture[index]; }
+};
+struct Texels8 {
+  const uint8_t* texture;
+  uint8_t at(int, uint32_t index) const { return texture[index]; }
+};
+struct LightedTexels {
+  const uint8_t* texture;
+  const uint8_t* light;
+  const uint32_t* table;
+  uint32_t at(int i, uint32_t index) const { return table[static_cast<uint32_t>(light[i]) << 8 | texture[index]]; }
+};
+
+// The one body of the texel-form loops.
+template <class Out, class Lookup>
+void remapTexelsReference(Out* target, const uint32_t* offsets, uint32_t word, int count, const Lookup& lookup) {
+  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, texelIndex(offsets[i], word));
+}
+
+// The linear-form source index of pixel i: base + entry, plus i for relative
+// entries. Unsigned: a sum that leads outside the source (below 0 or past
+// its end) comes out at or above every source count, never wrapping inside.
+template <bool kRelative>
+inline uint32_t linearIndex(uint32_t base, int i, uint32_t entry) {
+  return (kRelative ? base + static_cast<uint32_t>(i) : base) + entry;
+}
+
+// The one body of the linear-form loops, from pixel `first` on: two pixels
+// per step (both read, then both written), an odd last pixel alone.
+template <bool kRelative>
+void remapLinearReference(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int first,
+                          int count, int sourceCount) {
+  const uint32_t limit = static_cast<uint32_t>(sourceCount);
+  int i = first;
+  for (; i + 2 <= count; i += 2) {
+    const uint32_t a = linearIndex<kRelative>(base, i, offsets[i]);
+    const uint32_t b = linearIndex<kRelative>(base, i + 1, offsets[i + 1]);
+    const uint32_t firstPixel = a < limit ? source[a] : target[i];
+    const uint32_t secondPixel = b < limit ? source[b] : target[i + 1];
+    target[i] = firstPixel;
+    target[i + 1] = secondPixel;
+  }
+  if (i < count) {
+    const uint32_t a = linearIndex<kRelative>(base, i, offsets[i]);
+    if (a < limit) target[i] = source[a];
+  }
+}
+
+#if defined(__x86_64__)
+#define DEMOPLAYER_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Eight texel indices of entries i .. i + 7.
+DEMOPLAYER_AVX2_INLINE __m256i texelIndices8(const uint32_t* offsets, int i, const __m256i& word) {
+  const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+  return _mm256_and_si256(_mm256_add_epi32(entries, word), _mm256_set1_epi32(static_cast<int>(kTexelMask)));
+}
+
+__attribute__((target("avx2"))) int remap32Avx2(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
+                                                uint32_t word, int count) {
+  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i index = texelIndices8(offsets, i, w);
+    const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), texels);
+  }
+  return i;
+}
+
+#endif
+
+bool gathers() {
+#if defined(__x86_64__)
+  return avx2PixelPath();
+#else
+  return false;
+#endif
+}
+
+// True when the fast path may run: the target overlaps no input.
+bool distinct(const void* target, size_t targetBytes, std::initializer_list<std::pair<const void*, size_t>> inputs) {
+  for (const auto& [input, bytes] : inputs)
+    if (overlaps(target, targetBytes, input, bytes)) return false;
+  return true;
+}
+
+// The linear loops run the one body on every path: AVX2 gathers of whole
+// source pixels measured slower than plain loads on these tables.
+template <bool kRelative>
+void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
+                 int sourceCount) {
+  if (count > 0) remapLinearReference<kRelative>(target, source, offsets, base, 0, count, std::max(sourceCount, 0));
+}
+
+constexpr size_t kMapTexels = 65536;
+}  // namespace
+
+void remapSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets, uint32_t word, int count) {
+  if (count <= 0) return;
+  int done = 0;
+#if defined(__x86_64__)
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  if (gathers() && distinct(target, bytes, {{texture, kMapTexels * 4}, {offsets, bytes}}))
+    done = remap32Avx2(target, texture, offsets, word, count);
+#endif
+  remapTexelsReference(target + done, offsets + done, word, count - done, Texels32{texture});
+}
+
+// The byte-texel loops run the one body on every path: each texel needs a
+// word gather and a shift, which measured slower than plain byte loads.
+void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, uint32_t word, int count) {
+  if (count > 0) remapTexelsReference(target, offsets, word, count, Texels8{texture});
+}
+
+void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
+                      const uint32_t* table, uint32_t word, int count) {
+  if (count > 0) remapTexelsReference(target, offsets, word, count, LightedTexels{texture, light, table});
+}
+
+void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {
+  remapLinear<false>(target, source, offsets, 0, count, sourceCount);
+}
+
+void remapShiftedSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int base, int count,
+                      int sourceCount) {
+  remapLinear<false>(target, source, offsets, static_cast<uint32_t>(base), count, sourceCount);
+}
+
+void remapRelativeSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {
+  remapLinear<true>(target, source, offsets, 0, count, sourceCount);
+}
+
+namespace {
+#if defined(__SSE2__)
+// Four entries per step: the word sits in the low half of every lane, so one
+// 16-bit add displaces the low halves and leaves the high halves as they are.
+template <bool kAdd>
+int displaceRowSse2(uint32_t* destination, const uint32_t* source, const __m128i& word, int width) {
+  const __m128i lowHalves = _mm_set1_epi32(static_cast<int>(kTexelMask));
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i displaced = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)), word);
+    __m128i* out = reinterpret_cast<__m128i*>(destination + x);
+    _mm_storeu_si128(out, kAdd ? _mm_add_epi16(_mm_loadu_si128(out), _mm_and_si128(displaced, lowHalves)) : displaced);
+  }
+  return x;
+}
+#endif
+
+#if defined(__x86_64__)
+// The same with eight entries per step, on processors with AVX2.
+template <bool kAdd>
+__attribute__((target("avx2"))) int displaceRowAvx2(uint32_t* destination, const uint32_t* source, uint32_t word,
+                                                    int width) {
+  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+  const __m256i lowHalves = _mm256_set1_epi32(static_cast<int>(kTexelMask));
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i displaced =
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x)), w);
+    __m256i* out = reinterpret_cast<__m256i*>(destination + x);
+    _mm256_storeu_si256(out, kAdd ? _mm256_add_epi16(_mm256_loadu_si256(out), _mm256_and_si256(displaced, lowHalves))
+                                  : displaced);
+  }
+  return x;
+}
+#endif
+
+template <bool kAdd>
+inline uint32_t displacedEntry(uint32_t destination, uint32_t source, uint32_t word) {
+  const uint32_t low = kAdd ? (destination + texelIndex(source, word)) & kTexelMask : texelIndex(source, word);
+  return ((kAdd ? destination : source) & ~kTexelMask) | low;
+}
+
+template <bool kAdd>
+void displaceWindow(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
+                    int rows) {
+  if (width <= 0 || rows <= 0) return;
+  word &= kTexelMask;
+  const size_t windowBytes = static_cast<size_t>(width) * static_cast<size_t>(rows) * 4;
+  const size_t sourceBytes = (static_cast<size_t>(rows - 1) * static_cast<size_t>(sourcePitch) + width) * 4;
+  const bool fast = !referencePixelPath() && !overlaps(destination, windowBytes, source, sourceBytes);
+  [[maybe_unused]] const bool wide = fast && avx2PixelPath();
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi32(static_cast<int>(word));
+#endif
+  for (int y = 0; y < rows; ++y) {
+    uint32_t* out = destination + static_cast<size_t>(y) * width;
+    const uint32_t* in = source + static_cast<size_t>(y) * sourcePitch;
+    int x = 0;
+#if defined(__x86_64__)
+    if (fast && wide) x = displaceRowAvx2<kAdd>(out, in, word, width);
+#endif
+#if defined(__SSE2__)
+    if (fast) x += displaceRowSse2<kAdd>(out + x, in + x, w, width - x);
+#else
+    (void)fast;
+#endif
+    for (; x < width; ++x) out[x] = displacedEntry<kAdd>(out[x], in[x], word);
+  }
+}
+}  // namespace
+
+void copyOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
+                          int rows) {
+  displaceWindow<false>(destination, source, word, sourcePitch, width, rows);
+}
+
+void addOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
+                         int rows) {
+  displaceWindow<true>(destination, source, word, sourcePitch, width, rows);
+}
