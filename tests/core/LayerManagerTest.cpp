@@ -194,20 +194,22 @@ TEST_F(LayerManagerTest, LayersNeedTheRunManager) {
 
 TEST_F(LayerManagerTest, PoolsAndHeapBuffersAreHeldToTheBudget) {
   EXPECT_GT(LayerManager::memoryBudget(), uint64_t{0});
-  LayerManager::setMemoryBudgetForTests(4 * k64k);
-  EXPECT_EQ(failureOfMaking(4, 0, 100), "LayerManager::LayerManager : not enough memory for 327680 bytes");
-  EXPECT_EQ(failureOfMaking(0, 3, 87000), "LayerManager::LayerManager : not enough memory for 326560 bytes");
+  LayerManager::setMemoryBudgetForTests(8 * k64k);
+  // The 64K pool's own storage carries 262144 bytes of slack for its boundary
+  // (65536 when it has no slots).
+  EXPECT_EQ(failureOfMaking(5, 0, 100), "LayerManager::LayerManager : not enough memory for 589824 bytes");
+  EXPECT_EQ(failureOfMaking(0, 6, 87000), "LayerManager::LayerManager : not enough memory for 587584 bytes");
   {
-    LayerManager pools(1, 1, 1000);  // 2 * 65536 + 1008 bytes of pools
-    EXPECT_EQ(pools.memoryInUse(), 2 * k64k + 1008);
+    LayerManager pools(1, 1, 1000);  // 65536 + 262144 + 1008 bytes of pools
+    EXPECT_EQ(pools.memoryInUse(), 5 * k64k + 1008);
     void* first = pools.alloc(k64k + 1);
-    EXPECT_EQ(failureOf(pools, k64k - 1008), "LayerManager::alloc : not enough memory for 64528 bytes");
-    void* second = pools.alloc(k64k - 1009);  // exactly to the budget
-    EXPECT_EQ(pools.memoryInUse(), 4 * k64k);
+    EXPECT_EQ(failureOf(pools, 2 * k64k - 1008), "LayerManager::alloc : not enough memory for 130064 bytes");
+    void* second = pools.alloc(2 * k64k - 1009);  // exactly to the budget
+    EXPECT_EQ(pools.memoryInUse(), 8 * k64k);
     EXPECT_EQ(failureOf(pools, 1), "LayerManager::alloc : not enough memory for 1 bytes");
     pools.free(first);
     pools.free(second);
-    EXPECT_EQ(pools.memoryInUse(), 2 * k64k + 1008);
+    EXPECT_EQ(pools.memoryInUse(), 5 * k64k + 1008);
     EXPECT_EQ(failureOf(pools, SIZE_MAX), "LayerManager::alloc : not enough memory for 18446744073709551615 bytes");
   }
   LayerManager::setMemoryBudgetForTests(0);
