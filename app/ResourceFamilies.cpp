@@ -3,7 +3,10 @@
 #include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Interpreter.h"
+#include "effects2d/Circles.h"
+#include "effects2d/Discs.h"
 #include "effects2d/FireBumpCorners.h"
+#include "effects2d/LineTunnel.h"
 #include "effects2d/WarperEffects.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -31,6 +34,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &paletteEffectTypes,
     &warperEffectTypes,
     &fireBumpCornerEffectTypes,
+    &circleResourceTypes,
+    &discResourceTypes,
+    &lineTunnelResourceTypes,
 };
 }  // namespace
 
