@@ -4,7 +4,8 @@
 // of Disto32bpp "warper" and "freeTunnel" at 8-pixel blocks beside the same
 // pixman run, and each kind's node computation alone; the fire's spread and
 // the bump map beside memcpy of an 8-bit frame. The *Reference rows run the
-// plain per-pixel definitions.
+// plain per-pixel definitions. A frame of all of them must allocate nothing:
+// BM_FrameOfWarperWork counts heap allocations and fails when there is one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "effects2d/WarperEffects.h"
 #include "effects2d/Warpers.h"
 #include "layers/pixels/PixelPath.h"
+#include "tests/support/HeapAllocationCount.h"
 
 #if DEMOPLAYER_HAVE_PIXMAN
 #include <pixman.h>
@@ -181,4 +183,32 @@ void BM_BumpLightmap(benchmark::State& state) { bump(state, false); }
 void BM_BumpLightmapReference(benchmark::State& state) { bump(state, true); }
 BENCHMARK(BM_BumpLightmap);
 BENCHMARK(BM_BumpLightmapReference);
+
+void BM_FrameOfWarperWork(benchmark::State& state) {
+  Images& im = images();
+  RotozoomWarper& roto = rotozoom();
+  std::unique_ptr<Warper> disto = makeDistoWarper("freeTunnel", kWidth, kHeight, 8);
+  std::vector<uint8_t> firePixels = im.fire;
+  FireState fire(firePixels.data(), kWidth, kHeight);
+  CornerMask corners(kWidth, kHeight, 32, 0x00FF8000u);
+  const long before = heapAllocations().load();
+  float t = 0.0f;
+  for (auto _ : state) {
+    roto.compute(t);
+    roto.render32(im.screen.data(), im.texture.data(), kHeight);
+    disto->compute(t);
+    disto->render32(im.screen.data(), im.texture.data(), kHeight);
+    disto->renderLight(im.frame8.data(), kHeight);
+    fire.seedDots(8);
+    fire.spread();
+    bumpLight(im.frame8.data(), im.bump.data(), im.light.data(), kWidth, kHeight, 300, 200);
+    corners.draw(im.screen.data());
+    t += 0.02f;
+    benchmark::ClobberMemory();
+  }
+  const long allocations = heapAllocations().load() - before;
+  state.counters["allocations"] = static_cast<double>(allocations);
+  if (allocations != 0) state.SkipWithError("the frame allocated");
+}
+BENCHMARK(BM_FrameOfWarperWork);
 }  // namespace
