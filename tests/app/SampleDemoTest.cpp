@@ -29,4 +29,13 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   // At 0.5 s the colour cycle is (128, 96, 160) + (127, 90, 95) * sin(1.25).
   PngImage half = readCapturedFrame(1);
   EXPECT_EQ(half.at(639, 439), 0xF8B5FAu);
+  // 15 s and 16.5 s (the rotozoom, then the tunnel of warpers.txt): black
+  // rounded corners of radius 24 cut into a picture that is not black.
+  for (int n : {30, 33}) {
+    SCOPED_TRACE(n);
+    PngImage warp = readCapturedFrame(n);
+    for (const auto& [x, y] : {std::pair{0, 40}, std::pair{639, 40}, std::pair{0, 439}, std::pair{639, 439}})
+      EXPECT_EQ(warp.at(x, y), 0u);
+    EXPECT_NE(warp.at(320, 240), 0u);
+  }
 }
