@@ -5,8 +5,10 @@
 #include "core/Interpreter.h"
 #include "effects2d/Circles.h"
 #include "effects2d/Discs.h"
+#include "effects2d/FireBumpCorners.h"
 #include "effects2d/LineTunnel.h"
 #include "effects2d/OffsetsEffects.h"
+#include "effects2d/WarperEffects.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -31,6 +33,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
     &paletteEffectTypes,
+    &warperEffectTypes,
+    &fireBumpCornerEffectTypes,
     &circleResourceTypes,
     &discResourceTypes,
     &lineTunnelResourceTypes,

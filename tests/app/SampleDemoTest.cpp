@@ -36,4 +36,13 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   // 100 * 255 / 320 = 79, so the shading row gives trunc(79 * c / 128).
   PngImage tunnel = readCapturedFrame(24);
   EXPECT_EQ(tunnel.at(420, 240), 0x180E84u);
+  // 15 s and 16.5 s (the rotozoom, then the tunnel of warpers.txt): black
+  // rounded corners of radius 24 cut into a picture that is not black.
+  for (int n : {30, 33}) {
+    SCOPED_TRACE(n);
+    PngImage warp = readCapturedFrame(n);
+    for (const auto& [x, y] : {std::pair{0, 40}, std::pair{639, 40}, std::pair{0, 439}, std::pair{639, 439}})
+      EXPECT_EQ(warp.at(x, y), 0u);
+    EXPECT_NE(warp.at(320, 240), 0u);
+  }
 }
