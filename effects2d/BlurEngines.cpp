@@ -88,7 +88,7 @@ LinearBlurEngine::LinearBlurEngine(int w, int h)
       copy_(static_cast<size_t>(w) * h),
       paddedLine_(static_cast<size_t>(w) + 2 * kMaxRadius),
       columnSums_(static_cast<size_t>(w)) {
-  for (int s = 0; s <= 4 * 510; ++s) divide[s] = static_cast<int>(s * 0.125f) & 0xFF;
+  for (int s = 0; s <= 4 * 510; ++s) divide[s] = static_cast<uint8_t>(static_cast<int>(s * 0.125f) & 0xFF);
 }
 
 void LinearBlurEngine::setRadius(int requested, bool vertical, int rows) {
@@ -101,7 +101,7 @@ void LinearBlurEngine::setRadius(int requested, bool vertical, int rows) {
 void LinearBlurEngine::rebuildDivide() {
   // q rounded to single precision; the product in double is exact.
   const double q = static_cast<float>(1.0 / (2.0 * radius));
-  for (int s = 0; s <= radius * 510; ++s) divide[s] = static_cast<int>(s * q) & 0xFF;
+  for (int s = 0; s <= radius * 510; ++s) divide[s] = static_cast<uint8_t>(static_cast<int>(s * q) & 0xFF);
 }
 
 int LinearBlurEngine::mapped(int position, int length) const {

@@ -56,7 +56,7 @@ class LinearBlurEngine {
   int height;
   int radius = 4;
   bool wrapping = true;
-  std::vector<int> divide;
+  std::vector<uint8_t> divide;  // bytes, so the whole table stays in the first-level cache
 
  private:
   int mapped(int position, int length) const;

@@ -6,6 +6,7 @@
 #include "layers/pixels/LevelBlend.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
 #include "layers/pixels/RenderOpFormulas.h"
 #include "layers/pixels/RenderOps.h"
 
@@ -23,17 +24,38 @@ void smoothLayer4Reference(uint32_t* target, const uint32_t* source, int width, 
     }
 }
 
+// One row's pixels from column `x` in whole blocks of W; returns where the
+// blocks end (the caller finishes the row pixel by pixel).
+template <class W>
+DEMOPLAYER_WORD_INLINE int smoothRowBlocks(uint32_t* target, const uint32_t* source, int width, size_t row, int x) {
+  using Lanes = PixelLanes<W>;
+  for (; x + Lanes::kCount <= width - 1; x += Lanes::kCount) {
+    const uint32_t* p = source + row + x;
+    Lanes::store(target + row + x,
+                 averageOfFour(Lanes::load(p - width), Lanes::load(p - 1), Lanes::load(p + 1), Lanes::load(p + width)));
+  }
+  return x;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+__attribute__((target("avx2"), flatten)) int smoothRowBlocksAvx2(uint32_t* target, const uint32_t* source, int width,
+                                                                  size_t row) {
+  return smoothRowBlocks<Word8>(target, source, width, row, 1);
+}
+#endif
+
 void smoothLayer4Fast(uint32_t* target, const uint32_t* source, int width, int height) {
+#if DEMOPLAYER_HAVE_WORD8
+  const bool avx2 = avx2PixelPath();
+#endif
   for (int y = 1; y < height - 1; ++y) {
     const size_t row = static_cast<size_t>(y) * width;
     int x = 1;
+#if DEMOPLAYER_HAVE_WORD8
+    if (avx2) x = smoothRowBlocksAvx2(target, source, width, row);
+#endif
 #if DEMOPLAYER_HAVE_WORD4
-    using Lanes = PixelLanes<Word4>;
-    for (; x + Lanes::kCount <= width - 1; x += Lanes::kCount) {
-      const uint32_t* p = source + row + x;
-      Lanes::store(target + row + x, averageOfFour(Lanes::load(p - width), Lanes::load(p - 1), Lanes::load(p + 1),
-                                                   Lanes::load(p + width)));
-    }
+    x = smoothRowBlocks<Word4>(target, source, width, row, x);
 #endif
     for (; x < width - 1; ++x) smoothPixel4(target + row + x, source + row + x, width);
   }

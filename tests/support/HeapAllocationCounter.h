@@ -2,14 +2,10 @@
 // Counts the heap allocations made through operator new by the program that
 // includes this header. It replaces the global operator new and delete, so
 // exactly one source file of a program may include it.
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-inline std::atomic<long>& heapAllocations() {
-  static std::atomic<long> count{0};
-  return count;
-}
+#include "support/HeapAllocationCount.h"
 
 inline void* countedAllocation(std::size_t size) noexcept {
   ++heapAllocations();
