@@ -9,7 +9,9 @@
 // per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,9 +37,9 @@ constexpr size_t kFrameBytes = static_cast<size_t>(kPixels) * 4;
 
 struct Frames {
   std::vector<uint32_t> src, dst, scene;
-  std::vector<uint8_t> pattern;
+  std::vector<uint8_t> pattern, noise;
   std::vector<Color32> glow;
-  Frames() : src(kPixels), dst(kPixels), scene(kPixels), pattern(kPixels), glow(256) {
+  Frames() : src(kPixels), dst(kPixels), scene(kPixels), pattern(kPixels), noise(kPixels), glow(256) {
     uint32_t seed = 12345;
     for (int i = 0; i < kPixels; ++i) {
       seed = seed * 1664525u + 1013904223u;
@@ -45,7 +47,10 @@ struct Frames {
       dst[i] = (seed * 7u + 3u) & 0x00FFFFFFu;
       // A picture with flat areas and edges: 16 x 16 tiles of two colours.
       scene[i] = ((i % kWidth / 16 + i / kWidth / 16) % 2) ? 0x00E0C0A0u : 0x00203040u;
-      pattern[i] = static_cast<uint8_t>(seed >> 24);
+      // A transition's order: a diamond from the centre, 4 levels more every 8 pixels.
+      const int dx = i % kWidth - kWidth / 2, dy = i / kWidth - kHeight / 2;
+      pattern[i] = static_cast<uint8_t>(std::min(255, 4 * ((std::abs(dx) + std::abs(dy)) / 8)));
+      noise[i] = static_cast<uint8_t>(seed >> 24);
     }
     for (int i = 0; i < 256; ++i) glow[i].set(static_cast<uint32_t>(i) * 0x010101u);
   }
@@ -83,14 +88,19 @@ void BM_Memcpy(benchmark::State& state) {
   runFrames(state, PixelPath::Fast, [] { std::memcpy(frames().dst.data(), frames().src.data(), kFrameBytes); });
 }
 
-PatternWalk patternWalk() {
-  return {frames().dst.data(), frames().src.data(), frames().pattern.data(), kWidth, kWidth, kWidth, kHeight};
+// The diamond order, or noise (every block on the edge: the fast path's worst case).
+PatternWalk patternWalk(bool noise = false) {
+  return {frames().dst.data(), frames().src.data(), (noise ? frames().noise : frames().pattern).data(),
+          kWidth, kWidth, kWidth, kHeight};
 }
 void BM_PatternBool(benchmark::State& state) {
   runFrames(state, PixelPath::Fast, [] { patternTransitionBool(patternWalk(), 128); });
 }
 void BM_PatternAlpha(benchmark::State& state) {
   runFrames(state, PixelPath::Fast, [] { patternTransitionAlpha(patternWalk(), 128); });
+}
+void BM_PatternAlphaNoise(benchmark::State& state) {
+  runFrames(state, PixelPath::Fast, [] { patternTransitionAlpha(patternWalk(true), 128); });
 }
 void BM_PatternAlphaReference(benchmark::State& state) {
   runFrames(state, PixelPath::Reference, [] { patternTransitionAlpha(patternWalk(), 128); });
@@ -165,6 +175,7 @@ BENCHMARK(BM_KernelBlurReference);
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_PatternBool);
 BENCHMARK(BM_PatternAlpha);
+BENCHMARK(BM_PatternAlphaNoise);
 BENCHMARK(BM_PatternAlphaReference);
 BENCHMARK(BM_PatternAdd);
 BENCHMARK(BM_Radialblur);
@@ -205,6 +216,7 @@ BENCHMARK(BM_OpenCvFilter2DFourNeighbours);
 void BM_PixmanOverA8Mask(benchmark::State& state) {
   pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, frames().src.data(), kWidth * 4);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, frames().dst.data(), kWidth * 4);
+  // The mask is the diamond order (as the transition's alpha band would be, at every pixel).
   pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
                                                   reinterpret_cast<uint32_t*>(frames().pattern.data()), kWidth);
   runFrames(state, PixelPath::Fast, [&] {

@@ -220,6 +220,14 @@ void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
       },
       [&](uint32_t* dst, const uint32_t* src, const uint8_t* pat) {
 #if DEMOPLAYER_HAVE_WORD4
+        // Smooth patterns give whole blocks behind or ahead of the edge.
+        const int low = std::min(std::min(pat[0], pat[1]), std::min(pat[2], pat[3]));
+        const int high = std::max(std::max(pat[0], pat[1]), std::max(pat[2], pat[3]));
+        if (low > threshold) return;
+        if (high < threshold - 32) {
+          Word4::load(src).store(dst);
+          return;
+        }
         levelBlend(Word4::load(src), Word4::load(dst), tableLanes(choice.word, pat)).store(dst);
 #endif
       });
