@@ -280,3 +280,27 @@ TEST_F(BlursTest, EnginesRefuseAScreenOfAnotherSizeLater) {
     repository().destroy(name);
   }
 }
+
+TEST_F(BlursTest, TinyAndMismatchedLayersStayInsideTheirBuffers) {
+  // Each runs over buffers the fixture holds exactly, so a stray read or write is a sanitizer error.
+  layer32("one", 1, 1, {0x00FFFFFFu});
+  layer32("row", 8192, 1, {0x00123456u});
+  layer32("short", 5, 1, {0x00FFFFFFu});
+  Layer32bpp& screen = layer32("screen", 5, 4, {kBackground});
+  for (const char* text : {
+           "Radialblur32bpp r { screen = one position = const ( -9999 , 9999 ) smoothness = const 1 }",
+           "Radialblur32bpp r { position = const ( 1 , -1 ) smoothness = const 3 intensity = const 1 }",
+           "Linearblur32bpp r { screen = one source = one intensity = const 64 vertical = true wrapping = true }",
+           "Linearblur32bpp r { source = short intensity = const 64 vertical = true }",
+           "Linearblur32bpp r { source = row intensity = const 64 }",
+           "ParticleBlurFilter32bpp r { source = row intensity = const 0 }",
+           "ParticleBlurFilter32bpp r { screen = one source = screen intensity = const 0 }",
+           "Antialiasing32bpp r { source = short }",
+           "Antialiasing32bpp r { screen = one source = one }",
+           "KernelBlurFilter32bpp r { source = short }",
+       }) {
+    EXPECT_EQ(runError(text), "(no error)") << text;
+    repository().destroy("r");
+  }
+  EXPECT_EQ(at(screen, 0, 0), 0u);  // the antialiasing's black first row
+}
