@@ -1,6 +1,7 @@
 #pragma once
-// The count of heap allocations that HeapAllocationCounter.h keeps. Any file
-// of a program that includes the counter may read it through this header.
+// The count of heap allocations made through operator new, kept by
+// HeapAllocationCounter.h (which replaces operator new in exactly one file of
+// a program); other files of that program read it through this header.
 #include <atomic>
 
 inline std::atomic<long>& heapAllocations() {
