@@ -9,9 +9,9 @@
 LayerManager* layerManager = nullptr;
 
 namespace {
-uint8_t* roundUpToSlot(uint8_t* p) {
+uint8_t* roundUpTo(uint8_t* p, size_t boundary) {
   uintptr_t address = reinterpret_cast<uintptr_t>(p);
-  return p + ((LayerManager::kSlotBytes - address % LayerManager::kSlotBytes) % LayerManager::kSlotBytes);
+  return p + ((boundary - address % boundary) % boundary);
 }
 
 void checkCount(int value, int minimum, const char* name) {
@@ -31,10 +31,15 @@ LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_
   checkCount(slots64k, 0, "number of 64k slots");
   checkCount(screenSlots, 0, "number of screen slots");
   checkCount(screenSize, 1, "screen size");
-  // One slot more than needed, so that the pool can start on a 65536-byte boundary.
-  size_t raw64kBytes = (static_cast<size_t>(slots64k) + 1) * kSlotBytes;
+  // The pool's own storage gets the slack to start on a 262144-byte
+  // boundary, so that every fourth slot starts a 262144-byte run and the
+  // slots a demo's tables take do not depend on where the heap put the
+  // pool: 4 * n slots always hold n 256 x 256 32-bit layers. Storage a test
+  // passes in is only rounded up to 65536, so the test chooses the phase.
+  size_t poolAlignment = kSlotBytes;
   if (ownStorage) {
-    raw64k_ = ZeroedBlock(raw64kBytes, "LayerManager::LayerManager");
+    poolAlignment = slots64k > 0 ? kBlock256kBytes : kSlotBytes;
+    raw64k_ = ZeroedBlock(static_cast<size_t>(slots64k) * kSlotBytes + poolAlignment, "LayerManager::LayerManager");
     storage64k = raw64k_.data();
   }
   // Screen slots start on 16-byte boundaries, so that a 32-bit layer in a
@@ -42,7 +47,7 @@ LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_
   const size_t screenStride = (static_cast<size_t>(screenSize) + 15) & ~static_cast<size_t>(15);
   screenStorage_ = ZeroedBlock(static_cast<size_t>(screenSlots) * screenStride, "LayerManager::LayerManager");
 
-  pool64k_.base = roundUpToSlot(storage64k);
+  pool64k_.base = roundUpTo(storage64k, poolAlignment);
   pool64k_.slots = slots64k;
   pool64k_.slotBytes = kSlotBytes;
   pool64k_.ids.assign(static_cast<size_t>(slots64k), 0);

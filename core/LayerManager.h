@@ -2,9 +2,10 @@
 // The allocator of layer pixel buffers, made once at start-up from
 // config.txt. Two preallocated pools give the big, frequent buffers fixed,
 // aligned places for the whole run:
-// - 65536-byte slots on a 65536-byte boundary: a 65536-byte request (a
-//   256 x 256 8-bit table) takes one slot, a 262144-byte request (a 256 x 256
-//   32-bit table) four consecutive slots starting on a 262144-byte boundary;
+// - 65536-byte slots from a base on a 262144-byte boundary: a 65536-byte
+//   request (a 256 x 256 8-bit table) takes one slot, a 262144-byte request
+//   (a 256 x 256 32-bit table) four consecutive slots starting on a
+//   262144-byte boundary, so 4 * n slots hold n of those in every run;
 // - screen slots of `height` * `sizex` bytes (each starting on a 16-byte
 //   boundary): a request of exactly one screen
 //   size takes one slot, of four screen sizes four consecutive slots.

@@ -101,6 +101,22 @@ TEST_F(LayerManagerTest, Blocks256kStartOnTheirBoundary) {
   std::free(storage);
 }
 
+TEST_F(LayerManagerTest, FourSlotsPerTableHoldThatManyTablesWhereverTheHeapIs) {
+  // Heap blocks of odd sizes held in between move where the next pool's
+  // storage lands; the pool's base stays on a 262144-byte boundary.
+  std::vector<std::vector<uint8_t>> heapNoise;
+  for (int tables : {1, 3, 16}) {
+    for (size_t noise : {size_t{16}, size_t{70000}, size_t{200000}}) {
+      heapNoise.emplace_back(noise);
+      LayerManager pools(4 * tables, 1, 1000);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(pools.base64k()) % k256k, 0u);
+      for (int i = 0; i < tables; ++i) EXPECT_EQ(slotOf(pools, pools.alloc(k256k)), 4 * i) << tables;
+      EXPECT_EQ(failureOf(pools, k256k), "LayerManager::findEmptySlots256K : Out of empty slots");
+      EXPECT_EQ(pools.max64k(), 4 * tables);
+    }
+  }
+}
+
 TEST_F(LayerManagerTest, ExhaustedPoolsThrowTheirMessages) {
   LayerManager empty(0, 0, 100);
   EXPECT_EQ(failureOf(empty, k64k), "LayerManager::findEmptySlots64K : Out of empty slots");
