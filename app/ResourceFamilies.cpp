@@ -3,12 +3,14 @@
 #include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Interpreter.h"
+#include "effects2d/Blurs.h"
 #include "effects2d/Circles.h"
 #include "effects2d/Discs.h"
 #include "effects2d/FireBumpCorners.h"
 #include "effects2d/LineTunnel.h"
 #include "effects2d/OffsetsEffects.h"
 #include "effects2d/WarperEffects.h"
+#include "effects2d/Transitions.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -39,6 +41,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &discResourceTypes,
     &lineTunnelResourceTypes,
     &offsetsEffectTypes,
+    &blurResourceTypes,
+    &transitionResourceTypes,
 };
 }  // namespace
 

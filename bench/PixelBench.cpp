@@ -15,6 +15,7 @@
 #include "layers/pixels/Blits.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/surfaces/Layer32bpp.h"
+#include "bench/FrameLoop.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/RenderSpans.h"
 #include "tests/support/HeapAllocationCounter.h"
@@ -46,16 +47,9 @@ Frames& frames() {
   return shared;
 }
 
-// Runs `body` once per iteration on the given pixel path and counts frame bytes.
 template <class Body>
 void runFrames(benchmark::State& state, PixelPath path, Body body) {
-  setPixelPath(path);
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  setPixelPath(PixelPath::Fast);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+  runFrameLoop(state, path, kFrameBytes, body);
 }
 
 void BM_FillSpan(benchmark::State& state) {
