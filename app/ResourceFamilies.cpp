@@ -3,6 +3,8 @@
 #include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Interpreter.h"
+#include "effects2d/LineEffects.h"
+#include "effects2d/PixelFilters.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -27,6 +29,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
     &paletteEffectTypes,
+    &pixelFilterResourceTypes,
+    &lineEffectResourceTypes,
 };
 }  // namespace
 

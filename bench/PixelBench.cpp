@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/FrameRuns.h"
 #include "layers/pixels/Blits.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/surfaces/Layer32bpp.h"
@@ -48,13 +49,7 @@ Frames& frames() {
 // Runs `body` once per iteration on the given pixel path and counts frame bytes.
 template <class Body>
 void runFrames(benchmark::State& state, PixelPath path, Body body) {
-  setPixelPath(path);
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  setPixelPath(PixelPath::Fast);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+  runFrames(state, path, kFrameBytes, body);
 }
 
 void BM_FillSpan(benchmark::State& state) {
