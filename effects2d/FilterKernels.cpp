@@ -7,6 +7,7 @@
 #include "layers/pixels/BulkOps.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -71,14 +72,17 @@ void pixelizeSquare(const PixelizeView& v, int x, int y, int side) {
   const int h = std::min(side, v.height - y);
   if (v.pattern[top] <= flattenLevel(side)) {
     const uint32_t color = v.src[top];
-    for (int r = 0; r < h; ++r) fillSpan(v.dst + top + static_cast<size_t>(r) * v.width, color, w);
+    for (int r = 0; r < h; ++r) {
+      uint32_t* row = v.dst + top + static_cast<size_t>(r) * v.width;
+      for (int k = 0; k < w; ++k) row[k] = color;
+    }
     return;
   }
   if (side == 2) {
     if (v.dst != v.src)
       for (int r = 0; r < h; ++r) {
         const size_t row = top + static_cast<size_t>(r) * v.width;
-        copyBytes(v.dst + row, v.src + row, static_cast<size_t>(w) * 4);
+        for (int k = 0; k < w; ++k) v.dst[row + k] = v.src[row + k];
       }
     return;
   }
@@ -96,28 +100,48 @@ void pixelize(const PixelizeView& view) {
 
 namespace {
 // The colour channels of a filter from source word s, written once for
-// uint32_t and for four pixels at a time.
+// uint32_t and for four or eight pixels at a time.
 template <ChannelFilter F, class W>
-DEMOPLAYER_WORD_INLINE W filteredChannels(W s) {
-  auto lo = [](W w) { return w & 0xFFu; };
+DEMOPLAYER_WORD_INLINE W filteredChannels(const W& s) {
+  using L = PixelLanes<W>;
   if constexpr (F == ChannelFilter::SwapBGR) {
-    return lo(shiftRight<16>(s)) | (s & 0xFF00u) | shiftLeft<16>(lo(s));
+    return (shiftRight<16>(s) & 0xFFu) | (s & 0xFF00u) | shiftLeft<16>(s & 0xFFu);
   } else if constexpr (F == ChannelFilter::SwapRBG) {
-    return (s & 0xFF0000u) | shiftLeft<8>(lo(s)) | lo(shiftRight<8>(s));
+    return (s & 0xFF0000u) | shiftLeft<8>(s & 0xFFu) | (shiftRight<8>(s) & 0xFFu);
   } else if constexpr (F == ChannelFilter::InvertRGB) {
-    return (s & 0xFFFFFFu) ^ PixelLanes<W>::splat(0xFFFFFFu);
+    return (s & 0xFFFFFFu) ^ L::splat(0xFFFFFFu);
   } else if constexpr (F == ChannelFilter::InvertR) {
-    return (s & 0xFFFFFFu) ^ PixelLanes<W>::splat(0xFF0000u);
+    return (s & 0xFFFFFFu) ^ L::splat(0xFF0000u);
   } else if constexpr (F == ChannelFilter::InvertG) {
-    return (s & 0xFFFFFFu) ^ PixelLanes<W>::splat(0x00FF00u);
+    return (s & 0xFFFFFFu) ^ L::splat(0x00FF00u);
   } else if constexpr (F == ChannelFilter::InvertB) {
-    return (s & 0xFFFFFFu) ^ PixelLanes<W>::splat(0x0000FFu);
+    return (s & 0xFFFFFFu) ^ L::splat(0x0000FFu);
   } else {
-    W g = lo(shiftRight<8>(s));
-    if constexpr (F == ChannelFilter::InvertDesaturate) g = g ^ PixelLanes<W>::splat(0xFFu);
+    W g = shiftRight<8>(s) & 0xFFu;
+    if constexpr (F == ChannelFilter::InvertDesaturate) g = g ^ L::splat(0xFFu);
     return g | shiftLeft<8>(g) | shiftLeft<16>(g);
   }
 }
+
+// Whole words of lanes; returns the pixels done.
+template <ChannelFilter F, class W>
+DEMOPLAYER_WORD_INLINE int channelLanes(uint32_t* dst, const uint32_t* src, int n) {
+  using L = PixelLanes<W>;
+  int i = 0;
+  for (; i + L::kCount <= n; i += L::kCount) {
+    const W s = L::load(src + i);
+    const W alpha = L::load(dst + i) & 0xFF000000u;
+    L::store(dst + i, filteredChannels<F>(s) | alpha);
+  }
+  return i;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+template <ChannelFilter F>
+__attribute__((target("avx2"), flatten)) int channelLanesAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  return channelLanes<F, Word8>(dst, src, n);
+}
+#endif
 
 uint32_t referenceChannels(ChannelFilter filter, uint32_t s) {
   const uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
@@ -138,12 +162,11 @@ uint32_t referenceChannels(ChannelFilter filter, uint32_t s) {
 template <ChannelFilter F>
 void channelRun(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) i = channelLanesAvx2<F>(dst, src, n);
+#endif
 #if DEMOPLAYER_HAVE_WORD4
-  for (; i + 4 <= n; i += 4) {
-    const Word4 s = Word4::load(src + i);
-    const Word4 alpha = Word4::load(dst + i) & 0xFF000000u;
-    (filteredChannels<F>(s) | alpha).store(dst + i);
-  }
+  i += channelLanes<F, Word4>(dst + i, src + i, n - i);
 #endif
   for (; i < n; ++i) dst[i] = filteredChannels<F>(src[i]) | (dst[i] & 0xFF000000u);
 }
@@ -219,7 +242,16 @@ void jitteredThreshold(uint32_t* dst, const uint8_t* pattern, int n, uint32_t co
     const uint8_t* t = table.data() + k;
     uint32_t* d = dst + i;
     const uint8_t* p = pattern + i;
-    for (int j = 0; j < m; ++j) d[j] = t[j] < p[j] ? color : d[j];
+    int j = 0;
+#if DEMOPLAYER_HAVE_WORD4
+    const Word4 colors = Word4::splat(color);
+    for (; j + 4 <= m; j += 4) {
+      // Bytes widened to lanes compare as signed ints without harm.
+      const __m128i beats = _mm_cmpgt_epi32(PixelLanes<Word4>::loadBytes(p + j).v, PixelLanes<Word4>::loadBytes(t + j).v);
+      select(Word4{beats}, colors, Word4::load(d + j)).store(d + j);
+    }
+#endif
+    for (; j < m; ++j) d[j] = t[j] < p[j] ? color : d[j];
     i += m;
     k = 0;
   }
