@@ -87,7 +87,7 @@ void BM_NoiseLinesFullCoverage(benchmark::State& state) {
   NoiseLinesEngine engine(kWidth, kHeight);
   engine.threshold = 32768;
   engine.color = 0x00FFFFFF;
-  engine.update(0.0f);
+  engine.update(1.0f);  // seed 32767 (at 0 every draw would be 0: 4-pixel dashes after 1-pixel gaps)
   runFrames(state, PixelPath::Fast, [&] { engine.draw(frames().dst.data()); });
 }
 
