@@ -3,7 +3,10 @@
 #include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
 #include "core/Interpreter.h"
+#include "effects2d/Circles.h"
+#include "effects2d/Discs.h"
 #include "effects2d/LineEffects.h"
+#include "effects2d/LineTunnel.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -29,6 +32,9 @@ constexpr FamilyTable kFamilyTables[] = {
     &scaleResourceTypes,
     &spriteEffectResourceTypes,
     &paletteEffectTypes,
+    &circleResourceTypes,
+    &discResourceTypes,
+    &lineTunnelResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
 };

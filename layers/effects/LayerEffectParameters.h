@@ -26,13 +26,15 @@ inline MoverParameter<int>& declareRender(Modifier& effect, int maxRender) {
   return render;
 }
 
-// Default black; each channel limited to 0..255.
-inline MoverParameter<Vector3>& declareColor(Modifier& effect) {
-  auto& color = effect.declare("color", std::make_unique<MoverParameter<Vector3>>(0.0f, 0.0f, 0.0f));
+// Default (grey, grey, grey); each channel limited to 0..255.
+inline MoverParameter<Vector3>& declareColor(Modifier& effect, std::string_view name, float grey) {
+  auto& color = effect.declare(name, std::make_unique<MoverParameter<Vector3>>(grey, grey, grey));
   color.min = Vector3(0.0f, 0.0f, 0.0f);
   color.max = Vector3(255.0f, 255.0f, 255.0f);
   return color;
 }
+// `color`, default black.
+inline MoverParameter<Vector3>& declareColor(Modifier& effect) { return declareColor(effect, "color", 0.0f); }
 
 // The colour word of a colour parameter's value (channels truncated, alpha 0).
 inline uint32_t colorWord(const Vector3& color) { return Color32(color.x, color.y, color.z).packed(); }

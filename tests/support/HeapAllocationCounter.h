@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-inline std::atomic<long>& heapAllocations() {
-  static std::atomic<long> count{0};
-  return count;
-}
+#include "support/HeapAllocationCount.h"
 
 inline void* countedAllocation(std::size_t size) noexcept {
   ++heapAllocations();
