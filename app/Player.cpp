@@ -1,7 +1,6 @@
 #include "app/Player.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -18,6 +17,7 @@
 #include "core/KeyPoller.h"
 #include "core/LayerManager.h"
 #include "core/LogStream.h"
+#include "core/OutputFile.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
 #include "engine3d/FustrumPool.h"
@@ -84,9 +84,10 @@ int runPlayer(const PlatformOptions& options) {
     if (cfg.LOWQUALITY) setLowQuality();
     registerAllResources();
     if (cfg.DOCUMENTATION) {
-      // A manual that cannot be written is skipped without a word.
-      std::ofstream manual("reference_manual.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-      if (manual) printRepository(manual, repository());
+      // A manual that cannot be written is skipped without a word; a link in
+      // its place is refused.
+      auto manual = openOutputFile("reference_manual.txt", OutputMode::kTruncate, "reference manual");
+      if (manual) printRepository(*manual, repository());
     }
     createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
     initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);

@@ -86,8 +86,15 @@ void BM_FillLayerTiledBlendEffect(benchmark::State& state) {
   runEffect(state, "FillLayer32bpp fx { source = tile offset = const ( 13 , 7 ) render = const 16 }");
 }
 
+// The same level over the whole frame from one screen-size source: what the
+// blended tile fill is measured against.
+void BM_FillLayerWholeBlendEffect(benchmark::State& state) {
+  runEffect(state, "FillLayer32bpp fx { source = picture render = const 16 }");
+}
+
 BENCHMARK(BM_FillColorEffect);
 BENCHMARK(BM_FillLayerTiledEffect);
 BENCHMARK(BM_FillLayerWholeEffect);
 BENCHMARK(BM_FillLayerTiledBlendEffect);
+BENCHMARK(BM_FillLayerWholeBlendEffect);
 }  // namespace

@@ -1,7 +1,8 @@
 // Decoding speed of the image readers on 640 x 480 pictures made here: the
 // JPEG is written by libjpeg-turbo itself, the GIF and PCX by the netpbm tools
 // (skipped when they are missing). libjpeg-turbo's own plain decode of the
-// same JPEG (RGB rows, and 4-byte BGRX rows) runs beside ours.
+// same JPEG (RGB rows, and 4-byte BGRX rows into the same buffer as ours, on
+// a 32-byte boundary and 16 bytes past one) runs beside ours.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,47 +77,54 @@ void setPixelRate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
+// A picture's pixels at a chosen distance from a 64-byte boundary: the
+// argument of the Aligned benchmarks (0: on a 32-byte boundary, 16: 16 bytes
+// past one), so both sides meet the same addresses.
+class PlacedPixels {
+ public:
+  explicit PlacedPixels(size_t offsetBytes) : storage_(size_t(kWidth) * kHeight + 32) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage_.data());
+    const size_t skip = (64 - address % 64) % 64 + offsetBytes;
+    pixels_ = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(storage_.data()) + skip);
+  }
+  std::span<uint32_t> pixels() const { return {pixels_, size_t(kWidth) * kHeight}; }
+  uint8_t* bytes() const { return reinterpret_cast<uint8_t*>(pixels_); }
+
+ private:
+  std::vector<uint32_t> storage_;
+  uint32_t* pixels_ = nullptr;
+};
+
 void BM_JpegOurs(benchmark::State& state) {
   const std::vector<uint8_t>& file = jpegFile();
-  std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+  PlacedPixels placed(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     JpegDecoder decoder;
-    if (!decoder.readHeader(file) || !decoder.readPixels(pixels)) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(pixels.data());
+    if (!decoder.readHeader(file) || !decoder.readPixels(placed.pixels())) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(placed.bytes());
   }
   setPixelRate(state);
 }
 
 // libjpeg-turbo alone, from memory, in rec_outbuf_height rows per call.
-void libjpegPlain(benchmark::State& state, J_COLOR_SPACE space, int bytesPerPixel) {
+void libjpegPlain(benchmark::State& state, J_COLOR_SPACE space, int bytesPerPixel, uint8_t* out) {
   const std::vector<uint8_t>& file = jpegFile();
-  std::vector<uint8_t> out(size_t(kWidth) * kHeight * bytesPerPixel);
   for (auto _ : state) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = space;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW rows[4];
-      JDIMENSION count = std::min<JDIMENSION>(4, info.output_height - info.output_scanline);
-      count = std::min<JDIMENSION>(count, info.rec_outbuf_height);
-      for (JDIMENSION i = 0; i < count; ++i)
-        rows[i] = out.data() + size_t(info.output_scanline + i) * kWidth * bytesPerPixel;
-      jpeg_read_scanlines(&info, rows, count);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(out.data());
+    readTestJpeg(file, space, bytesPerPixel, out);
+    benchmark::DoNotOptimize(out);
   }
   setPixelRate(state);
 }
 
-void BM_JpegLibjpegTurboPlainRgb(benchmark::State& state) { libjpegPlain(state, JCS_RGB, 3); }
-void BM_JpegLibjpegTurboPlainBgrx(benchmark::State& state) { libjpegPlain(state, JCS_EXT_BGRX, 4); }
+void BM_JpegLibjpegTurboPlainRgb(benchmark::State& state) {
+  std::vector<uint8_t> out(size_t(kWidth) * kHeight * 3);
+  libjpegPlain(state, JCS_RGB, 3, out.data());
+}
+// Into the same placed buffer as BM_JpegOurs with the same argument.
+void BM_JpegLibjpegTurboPlainBgrx(benchmark::State& state) {
+  PlacedPixels placed(static_cast<size_t>(state.range(0)));
+  libjpegPlain(state, JCS_EXT_BGRX, 4, placed.bytes());
+}
 
 void BM_Gif(benchmark::State& state) {
   static const std::vector<uint8_t> file = toolFile("ppmtogif");
@@ -143,8 +152,8 @@ void BM_Pcx(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_JpegOurs);
+BENCHMARK(BM_JpegOurs)->Arg(0)->Arg(16);
 BENCHMARK(BM_JpegLibjpegTurboPlainRgb);
-BENCHMARK(BM_JpegLibjpegTurboPlainBgrx);
+BENCHMARK(BM_JpegLibjpegTurboPlainBgrx)->Arg(0)->Arg(16);
 BENCHMARK(BM_Gif);
 BENCHMARK(BM_Pcx);

@@ -1,7 +1,8 @@
 // The hot pixel kernels over 640 x 480 x 32-bit frames, next to what a C
 // library or pixman does with the same bytes: fill and copy against memset
 // and memcpy, the whole-rectangle saturating add and the k/32 level blends
-// against pixman's ADD and OVER with a solid mask, the 16.16 scaled blit
+// (every level 1..31) against pixman's ADD and OVER with a solid mask of
+// k/32, the alpha maps against OVER through an a8 mask, the 16.16 scaled blit
 // against pixman's nearest-neighbour scaling. The *Reference rows run the
 // plain per-pixel definitions. A frame of pixel work must allocate nothing:
 // BM_FrameOfPixelWork counts heap allocations and fails when there is one.
@@ -89,9 +90,44 @@ void alphaFrame() { alphaSpan(frames().dst.data(), frames().src.data(), kPixels)
 void BM_AlphaPerPixel(benchmark::State& state) { runFrames(state, PixelPath::Fast, alphaFrame); }
 void BM_AlphaPerPixelSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, alphaFrame); }
 void BM_AlphaPerPixelReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, alphaFrame); }
-void BM_AlphamapOneLevel(benchmark::State& state) {
+// Alpha maps beside pixman's OVER through an a8 mask of the same bytes: a
+// random map, whose level changes at nearly every pixel, and a constant one
+// (100, level 13), one stretch of one level.
+const std::vector<uint8_t>& randomMap() {
+  static const std::vector<uint8_t> map = [] {
+    std::vector<uint8_t> bytes(kPixels);
+    uint32_t seed = 777;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+  }();
+  return map;
+}
+const std::vector<uint8_t>& constantMap() {
   static const std::vector<uint8_t> map(kPixels, 100);
-  runFrames(state, PixelPath::Fast, [] { alphamapSpan(frames().dst.data(), frames().src.data(), kPixels, map.data()); });
+  return map;
+}
+const std::vector<uint8_t>& alphaMap(int which) { return which == 0 ? randomMap() : constantMap(); }
+void BM_Alphamap(benchmark::State& state) {
+  const uint8_t* map = alphaMap(static_cast<int>(state.range(0))).data();
+  runFrames(state, PixelPath::Fast, [map] { alphamapSpan(frames().dst.data(), frames().src.data(), kPixels, map); });
+}
+void BM_AlphamapSse2(benchmark::State& state) {
+  const uint8_t* map = alphaMap(static_cast<int>(state.range(0))).data();
+  runFrames(state, PixelPath::Sse2, [map] { alphamapSpan(frames().dst.data(), frames().src.data(), kPixels, map); });
+}
+void BM_ColorAlphamap(benchmark::State& state) {
+  const uint8_t* map = alphaMap(static_cast<int>(state.range(0))).data();
+  runFrames(state, PixelPath::Fast, [map] { colorAlphamapSpan(frames().dst.data(), 0x00406080, kPixels, map); });
+}
+void BM_RemappedAlphamap(benchmark::State& state) {
+  static const std::vector<uint8_t> remap = [] {
+    std::vector<uint8_t> r(256);
+    for (int i = 0; i < 256; ++i) r[i] = static_cast<uint8_t>(255 - i);
+    return r;
+  }();
+  const uint8_t* map = alphaMap(static_cast<int>(state.range(0))).data();
+  runFrames(state, PixelPath::Fast,
+            [map] { remappedAlphamapSpan(frames().dst.data(), frames().src.data(), kPixels, map, remap.data()); });
 }
 
 // A 320 x 240 source scaled by two in 16.16 onto the frame.
@@ -137,12 +173,16 @@ BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_AddSaturated);
 BENCHMARK(BM_AddSaturatedSse2);
 BENCHMARK(BM_AddSaturatedReference);
-BENCHMARK(BM_Level)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
+BENCHMARK(BM_Level)->DenseRange(1, 31);
 BENCHMARK(BM_LevelReference)->Arg(16);
 BENCHMARK(BM_AlphaPerPixel);
 BENCHMARK(BM_AlphaPerPixelSse2);
 BENCHMARK(BM_AlphaPerPixelReference);
-BENCHMARK(BM_AlphamapOneLevel);
+// Argument 0: the random map; 1: the constant map.
+BENCHMARK(BM_Alphamap)->Arg(0)->Arg(1);
+BENCHMARK(BM_AlphamapSse2)->Arg(0)->Arg(1);
+BENCHMARK(BM_ColorAlphamap)->Arg(0)->Arg(1);
+BENCHMARK(BM_RemappedAlphamap)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScaledBlit);
 BENCHMARK(BM_ScaledBlitReference);
 BENCHMARK(BM_FrameOfPixelWork);
@@ -176,6 +216,20 @@ void BM_PixmanOverSolidMask(benchmark::State& state) {
   pixman_image_unref(dst);
 }
 
+// OVER of an opaque source through an a8 mask holding the alpha map's bytes.
+void BM_PixmanOverA8Mask(benchmark::State& state) {
+  std::vector<uint8_t> maskBytes = alphaMap(static_cast<int>(state.range(0)));
+  pixman_image_t* src = wrap(frames().src, kWidth, kHeight, PIXMAN_x8r8g8b8);
+  pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_x8r8g8b8);
+  pixman_image_t* mask =
+      pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(maskBytes.data()), kWidth);
+  runFrames(state, PixelPath::Fast,
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
 void BM_PixmanNearestScale(benchmark::State& state) {
   pixman_image_t* src = wrap(frames().src, kWidth / 2, kHeight / 2, PIXMAN_x8r8g8b8);
   pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_x8r8g8b8);
@@ -190,7 +244,8 @@ void BM_PixmanNearestScale(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PixmanAdd);
-BENCHMARK(BM_PixmanOverSolidMask)->Arg(8)->Arg(16)->Arg(24)->Arg(31);
+BENCHMARK(BM_PixmanOverSolidMask)->DenseRange(1, 31);
+BENCHMARK(BM_PixmanOverA8Mask)->Arg(0)->Arg(1);
 BENCHMARK(BM_PixmanNearestScale);
 #endif
 }  // namespace

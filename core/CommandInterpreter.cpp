@@ -125,7 +125,7 @@ void CommandInterpreter::readCommands(float t) {
     } else if (word == "end") {
       throw std::string("end of demo");
     } else {
-      throw error(where() + ": command interpreter : unknow keyword : " + word);
+      throw error(where() + ": command interpreter : unknow keyword : " + tokens_.tokenText());
     }
   }
 }

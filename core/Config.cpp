@@ -32,16 +32,18 @@ struct IntegerKey {
 
 // The upper bounds keep every later size computation (pools of width * height
 // slots, 3D pools) far from overflow while leaving room for any real demo.
+// A pool count may be 0: a demo whose layers all come from the heap needs no
+// slots, and a request from an empty pool fails with its own message.
 constexpr IntegerKey kIntegerKeys[] = {
     {"sizex", &Config::sizex, 1, 16384},
     {"sizey", &Config::sizey, 1, 16384},
     {"height", &Config::height, 1, 16384},
     {"height_offset", &Config::height_offset, 0, 16383},
-    {"max_64k_slots", &Config::max_64k_slots, 1, 16384},
-    {"max_screen_slots", &Config::max_screen_slots, 1, 1024},
-    {"max_polys", &Config::max_polys, 1, 4000000},
-    {"max_verts", &Config::max_verts, 1, 4000000},
-    {"max_edges", &Config::max_edges, 1, 4000000},
+    {"max_64k_slots", &Config::max_64k_slots, 0, 16384},
+    {"max_screen_slots", &Config::max_screen_slots, 0, 1024},
+    {"max_polys", &Config::max_polys, 0, 4000000},
+    {"max_verts", &Config::max_verts, 0, 4000000},
+    {"max_edges", &Config::max_edges, 0, 4000000},
 };
 
 void rangeError(Tokenizer& tokens, const std::string& key, int value) {

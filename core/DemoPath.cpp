@@ -1,6 +1,36 @@
 #include "core/DemoPath.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "core/Error.h"
+
+namespace {
+[[noreturn]] void refuse(const char* who, const char* what, const std::string& name) {
+  throw error(std::string(who) + ": " + what + " : " + name);
+}
+
+std::string realPathOf(const char* path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+void requireRegularFileInside(const std::string& name, const char* who) {
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) refuse(who, "file name names a folder", name);
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) refuse(who, "file name names a device", name);
+  if (!S_ISREG(status.st_mode)) refuse(who, "file name names a pipe or a socket", name);
+  const std::string folder = realPathOf(".");
+  const std::string real = realPathOf(name.c_str());
+  const bool inside = !folder.empty() && !real.empty() &&
+                      (folder == "/" || (real.compare(0, folder.size(), folder) == 0 && real.size() > folder.size() &&
+                                         real[folder.size()] == '/'));
+  if (!inside) refuse(who, "file name outside the demo folder", name);
+}
+}  // namespace
 
 bool isInsideDemoFolder(const std::string& name) {
   if (name.empty()) return true;  // opening it fails with the reader's own message
@@ -15,6 +45,7 @@ bool isInsideDemoFolder(const std::string& name) {
   return true;
 }
 
-void requireInsideDemoFolder(const std::string& name, const char* who) {
-  if (!isInsideDemoFolder(name)) throw error(std::string(who) + ": file name outside the demo folder : " + name);
+void requireInsideDemoFolder(const std::string& name, const char* who, bool onDisk) {
+  if (!isInsideDemoFolder(name)) refuse(who, "file name outside the demo folder", name);
+  if (onDisk && !name.empty()) requireRegularFileInside(name, who);
 }

@@ -45,12 +45,12 @@ bool InputFile::isOpen() const { return disk_ != nullptr || slot_ >= 0; }
 
 void InputFile::open(const std::string& name) {
   close();
-  requireInsideDemoFolder(name, "InputFile::open");
+  ArchiveState& state = archive();
+  requireInsideDemoFolder(name, "InputFile::open", !state.mode);
   name_ = name;
   buffer_.resize(kBufferBytes);
   bufferPos_ = bufferEnd_ = 0;
   position_ = 0;
-  ArchiveState& state = archive();
   if (!state.mode) {
     disk_ = std::fopen(name.c_str(), "rb");
     if (!disk_) throw error("Could not open file " + name + " on disk");
@@ -88,7 +88,9 @@ bool InputFile::refill() {
   if (disk_) {
     bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), disk_);
   } else if (slot_ >= 0) {
-    bufferEnd_ = archive().slots[slot_]->read(buffer_.data(), buffer_.size());
+    ZipEntry& entry = *archive().slots[slot_];
+    bufferEnd_ = entry.read(buffer_.data(), buffer_.size());
+    if (entry.damaged()) throw error("InputFile: damaged archive entry : " + name_);
   }
   return bufferEnd_ > 0;
 }
@@ -172,10 +174,16 @@ uint64_t InputFile::size() {
 }
 
 std::vector<uint8_t> InputFile::readRest() {
+  const std::string tooLarge =
+      "InputFile: file too large to read whole (at most " + std::to_string(kMaxWholeFileBytes) + " bytes) : " + name_;
+  if (size() > kMaxWholeFileBytes) throw error(tooLarge);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
     size_t got = readBytes(chunk, sizeof chunk);
+    // The size checked above may not be the truth (a file that grows, an
+    // entry that inflates to more than its header says).
+    if (bytes.size() + got > kMaxWholeFileBytes) throw error(tooLarge);
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got < sizeof chunk) break;
   }

@@ -14,6 +14,8 @@ class ZipEntry;
 class InputFile {
  public:
   static constexpr int kArchiveSlots = 32;
+  // The most readRest gives: as much as a music file may be.
+  static constexpr uint64_t kMaxWholeFileBytes = uint64_t{256} << 20;
 
   InputFile();
   ~InputFile();
@@ -34,12 +36,17 @@ class InputFile {
   bool isOpen() const;
 
   // Reads up to size * count bytes; true when at least one whole item was read.
+  // An archive entry that cannot be inflated, or whose length or CRC is wrong
+  // once read to its end, throws "InputFile: damaged archive entry : <name>".
   bool read(void* buffer, size_t size, size_t count);
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   void seek(long offset, int origin);
   // Size in bytes (in archive mode the entry's uncompressed size from its header).
   uint64_t size();
   // The rest of the file, read in chunks (no allocation trusts a header size).
+  // A file larger than kMaxWholeFileBytes (by its size or by what it gives)
+  // throws "InputFile: file too large to read whole (at most <n> bytes) : <name>"
+  // before it is read.
   std::vector<uint8_t> readRest();
 
  private:

@@ -1,5 +1,9 @@
 #include "core/LayerManager.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -9,9 +13,13 @@
 LayerManager* layerManager = nullptr;
 
 namespace {
-uint8_t* roundUpToSlot(uint8_t* p) {
+uint8_t* roundUpTo(uint8_t* p, size_t boundary) {
   uintptr_t address = reinterpret_cast<uintptr_t>(p);
-  return p + ((LayerManager::kSlotBytes - address % LayerManager::kSlotBytes) % LayerManager::kSlotBytes);
+  return p + ((boundary - address % boundary) % boundary);
+}
+
+[[noreturn]] void notEnoughMemory(const char* who, uint64_t bytes) {
+  throw error(std::string(who) + " : not enough memory for " + std::to_string(bytes) + " bytes");
 }
 
 void checkCount(int value, int minimum, const char* name) {
@@ -27,22 +35,30 @@ LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_
     : LayerManager(slots64k, screenSlots, screenSize, storage64k, false) {}
 
 LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k, bool ownStorage)
-    : screenSize_(screenSize) {
+    : screenSize_(screenSize), budget_(memoryBudget()) {
   checkCount(slots64k, 0, "number of 64k slots");
   checkCount(screenSlots, 0, "number of screen slots");
   checkCount(screenSize, 1, "screen size");
-  // One slot more than needed, so that the pool can start on a 65536-byte boundary.
-  size_t raw64kBytes = (static_cast<size_t>(slots64k) + 1) * kSlotBytes;
+  // The pool's own storage gets the slack to start on a 262144-byte
+  // boundary, so that every fourth slot starts a 262144-byte run and the
+  // slots a demo's tables take do not depend on where the heap put the
+  // pool: 4 * n slots always hold n 256 x 256 32-bit layers. Storage a test
+  // passes in is only rounded up to 65536, so the test chooses the phase.
+  size_t poolAlignment = kSlotBytes;
+  const size_t own64kBytes = static_cast<size_t>(slots64k) * kSlotBytes + (slots64k > 0 ? kBlock256kBytes : kSlotBytes);
+  const size_t screenStride = (static_cast<size_t>(screenSize) + 15) & ~static_cast<size_t>(15);
+  poolBytes_ = (ownStorage ? own64kBytes : 0) + static_cast<uint64_t>(screenSlots) * screenStride;
+  if (poolBytes_ > budget_) notEnoughMemory("LayerManager::LayerManager", poolBytes_);
   if (ownStorage) {
-    raw64k_ = ZeroedBlock(raw64kBytes, "LayerManager::LayerManager");
+    poolAlignment = slots64k > 0 ? kBlock256kBytes : kSlotBytes;
+    raw64k_ = ZeroedBlock(own64kBytes, "LayerManager::LayerManager");
     storage64k = raw64k_.data();
   }
   // Screen slots start on 16-byte boundaries, so that a 32-bit layer in a
   // slot is aligned whatever the screen size.
-  const size_t screenStride = (static_cast<size_t>(screenSize) + 15) & ~static_cast<size_t>(15);
   screenStorage_ = ZeroedBlock(static_cast<size_t>(screenSlots) * screenStride, "LayerManager::LayerManager");
 
-  pool64k_.base = roundUpToSlot(storage64k);
+  pool64k_.base = roundUpTo(storage64k, poolAlignment);
   pool64k_.slots = slots64k;
   pool64k_.slotBytes = kSlotBytes;
   pool64k_.ids.assign(static_cast<size_t>(slots64k), 0);
@@ -107,14 +123,40 @@ void* LayerManager::alloc(size_t size) {
   if (size == kSlotBytes) return takeLogged(pool64k_, findEmptySlots64K(1), 1, "64k");
   if (size == kBlock256kBytes) return takeLogged(pool64k_, findEmptySlots256K(4), 4, "256k");
   logStream() << "LayerManager::alloc (raw) : " << "size = " << size << " bytes" << std::endl;
-  return new uint8_t[size]();
+  if (size > budget_ - std::min(budget_, memoryInUse())) notEnoughMemory("LayerManager::alloc", size);
+  uint8_t* buffer = new (std::nothrow) uint8_t[size]();
+  if (!buffer) notEnoughMemory("LayerManager::alloc", size);
+  heapBuffers_[buffer] = size;
+  heapBytes_ += size;
+  return buffer;
 }
 
 void LayerManager::free(void* buffer) {
   if (!buffer) return;
   uint8_t* p = static_cast<uint8_t*>(buffer);
   if (pool64k_.release(p) || screenPool_.release(p)) return;
+  auto found = heapBuffers_.find(p);
+  if (found != heapBuffers_.end()) {
+    heapBytes_ -= found->second;
+    heapBuffers_.erase(found);
+  }
   delete[] p;
+}
+
+namespace {
+uint64_t budgetForTests = 0;
+}  // namespace
+
+void LayerManager::setMemoryBudgetForTests(uint64_t bytes) { budgetForTests = bytes; }
+
+uint64_t LayerManager::memoryBudget() {
+  if (budgetForTests) return budgetForTests;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return UINT64_MAX;  // unknown: the heap decides
+  const uint64_t physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageBytes);
+  const uint64_t kept = std::max<uint64_t>(physical / 4, uint64_t{256} << 20);
+  return physical > kept ? physical - kept : 0;
 }
 
 // The run's manager is never deleted at exit: layers held by process-wide

@@ -2,9 +2,10 @@
 // The allocator of layer pixel buffers, made once at start-up from
 // config.txt. Two preallocated pools give the big, frequent buffers fixed,
 // aligned places for the whole run:
-// - 65536-byte slots on a 65536-byte boundary: a 65536-byte request (a
-//   256 x 256 8-bit table) takes one slot, a 262144-byte request (a 256 x 256
-//   32-bit table) four consecutive slots starting on a 262144-byte boundary;
+// - 65536-byte slots from a base on a 262144-byte boundary: a 65536-byte
+//   request (a 256 x 256 8-bit table) takes one slot, a 262144-byte request
+//   (a 256 x 256 32-bit table) four consecutive slots starting on a
+//   262144-byte boundary, so 4 * n slots hold n of those in every run;
 // - screen slots of `height` * `sizex` bytes (each starting on a 16-byte
 //   boundary): a request of exactly one screen
 //   size takes one slot, of four screen sizes four consecutive slots.
@@ -15,8 +16,15 @@
 // construction; afterwards a slot keeps the bytes of its previous user. Heap
 // buffers start zeroed as well. The peaks (highest slot index + 1 ever
 // handed out) are logged at exit. Single-threaded.
+//
+// The pools and the heap buffers together are held to a memory budget (by
+// default the machine's physical memory less a quarter, and less at least
+// 256 MiB), so a script asking for more layers than the machine holds gets
+// "... : not enough memory for <bytes> bytes" at once instead of swapping
+// the machine or being killed.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ZeroedBlock.h"
@@ -27,7 +35,9 @@ class LayerManager {
   static constexpr size_t kBlock256kBytes = 4 * kSlotBytes;
 
   // slots64k and screenSlots at least 0, screenSize at least 1; otherwise
-  // throws `error`. Throws `error` when the pools' memory cannot be had.
+  // throws `error`. Throws `error` "LayerManager::LayerManager : not enough
+  // memory for <bytes> bytes" when the pools' memory is past the budget or
+  // cannot be had.
   LayerManager(int slots64k, int screenSlots, int screenSize);
   // The same with the 64K pool placed in `storage64k`, (slots64k + 1) * 65536
   // bytes that the caller owns: the pool starts at its first 65536-byte
@@ -37,6 +47,8 @@ class LayerManager {
   LayerManager& operator=(const LayerManager&) = delete;
 
   // A buffer of at least `size` bytes (see above); logs one line per call.
+  // A heap buffer past the budget throws
+  // "LayerManager::alloc : not enough memory for <size> bytes".
   void* alloc(size_t size);
   // Gives back a buffer from alloc: pool slots become free, a heap buffer is
   // deleted; nullptr is ignored. Nothing is logged.
@@ -48,6 +60,13 @@ class LayerManager {
   int findEmptySlots64K(int n);
   int findEmptySlots256K(int n);
   int findEmptyScreenSlot(int n);
+
+  // The budget of the managers made from now on; tests set a small one
+  // (0: back to the machine's).
+  static uint64_t memoryBudget();
+  static void setMemoryBudgetForTests(uint64_t bytes);
+  // The pools' bytes and those of the heap buffers still given out.
+  uint64_t memoryInUse() const { return poolBytes_ + heapBytes_; }
 
   int max64k() const { return pool64k_.peak; }
   int maxScreen() const { return screenPool_.peak; }
@@ -79,6 +98,10 @@ class LayerManager {
   SlotPool pool64k_;
   SlotPool screenPool_;
   int screenSize_ = 0;
+  uint64_t budget_ = 0;
+  uint64_t poolBytes_ = 0;
+  uint64_t heapBytes_ = 0;
+  std::unordered_map<const void*, size_t> heapBuffers_;  // size of each heap buffer given out
 };
 
 // The run's LayerManager; nullptr until start-up makes it.

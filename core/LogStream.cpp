@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/Error.h"
+#include "core/OutputFile.h"
 #include "platform/WallClock.h"
 
 const char* const kDashLine = "------------------------------------------------------------";
@@ -25,8 +26,8 @@ std::ostream& logstream::stream() { return file_ ? static_cast<std::ostream&>(*f
 
 void logstream::open() {
   if (file_) return;
-  auto file = std::make_unique<std::ofstream>(fileName_, std::ios::out | std::ios::app | std::ios::binary);
-  if (!file->is_open()) throw error("logstream: could not open file for writing : " + fileName_);
+  std::unique_ptr<std::ostream> file = openOutputFile(fileName_, OutputMode::kAppend, "logstream");
+  if (!file) throw error("logstream: could not open file for writing : " + fileName_);
   file_ = std::move(file);
   *file_ << "Opening log on " << utcDateText() << std::endl;
   *file_ << kDashLine << std::endl;
@@ -41,5 +42,5 @@ void logstream::close() {
 
 void logstream::reset() {
   close();
-  std::ofstream truncate(fileName_, std::ios::out | std::ios::trunc | std::ios::binary);
+  openOutputFile(fileName_, OutputMode::kTruncate, "logstream");
 }

@@ -15,6 +15,8 @@ class logstream {
   // when it is already open. Throws `error` when the file cannot be opened.
   void open();
   // Closes an open log (with its closing lines) and leaves an empty file.
+  // Both throw `error` for a symbolic link or another non-file in the log's
+  // place (core/OutputFile.h), before the file is touched.
   void reset();
   // Writes the closing lines and closes the log.
   void close();
@@ -30,7 +32,7 @@ class logstream {
 
  private:
   logstream() = default;
-  std::unique_ptr<std::ofstream> file_;
+  std::unique_ptr<std::ostream> file_;
   std::string fileName_ = "logfile.txt";
 };
 

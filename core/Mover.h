@@ -6,18 +6,26 @@
 //
 // Everything reads a mover through `valueAt`, which evaluates at most once per
 // distinct time: the time is stored before evaluating, so a mover reached again
-// through its own sources during an evaluation gets its previous value.
+// through its own sources during an evaluation gets its previous value. A time
+// with the same bits as the cached one is the same time, so a NaN time hits
+// the cache like any other and a cycle of movers ends at NaN too. Evaluations
+// nest (a clip reads its source, which reads its own...): past
+// kMaxMoverDepth nested evaluations valueAt throws MoverChainTooDeep.
+#include <bit>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/AnimatedValue.h"
-#include "core/Vector2.h"
+#include "core/Error.h"
 #include "core/Resource.h"
 #include "core/Tokenizer.h"
 #include "core/TypeName.h"
+#include "core/Vector2.h"
 #include "core/Vector3.h"
 
 // The script type keyword of each value type (values are read with
-// readAnimatedValue<T>, animation/AnimatedValue.h).
+// readAnimatedValue<T>, core/AnimatedValue.h).
 template <class T>
 struct MoverValue;
 template <>
@@ -37,6 +45,24 @@ struct MoverValue<Vector3> {
   static constexpr std::string_view kScriptType = "Vector3";
 };
 
+// Deep enough for any real chain of movers; shallow enough that the stack of
+// the normal and the sanitizer build holds it many times over.
+constexpr int kMaxMoverDepth = 256;
+
+// "Mover::valueAt: mover chain too deep (at most 256)"; the reader that
+// started the evaluation adds the name it read.
+class MoverChainTooDeep : public error {
+ public:
+  MoverChainTooDeep()
+      : error("Mover::valueAt: mover chain too deep (at most " + std::to_string(kMaxMoverDepth) + ")") {}
+};
+
+// The evaluations under way, across every mover of every value type.
+inline int& moverEvaluationDepth() {
+  static int depth = 0;
+  return depth;
+}
+
 template <class T>
 class Mover {
  public:
@@ -45,8 +71,15 @@ class Mover {
   virtual ~Mover() = default;
 
   T valueAt(float t) {
-    if (t == cachedTime) return cachedValue;
+    if (t == cachedTime || std::bit_cast<uint32_t>(t) == std::bit_cast<uint32_t>(cachedTime)) return cachedValue;
+    int& depth = moverEvaluationDepth();
+    if (depth >= kMaxMoverDepth) throw MoverChainTooDeep();
     cachedTime = t;
+    ++depth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth};
     cachedValue = evaluate(t);
     return cachedValue;
   }

@@ -34,7 +34,13 @@ void MoverParameter<T>::setDefaultRange() {
 template <class T>
 T MoverParameter<T>::get(float time) {
   if (constant_) return value;
-  return clamp(repository().aquire<Mover<T>>(symbol_.name()).valueAt(time));
+  Mover<T>& mover = repository().aquire<Mover<T>>(symbol_.name());
+  try {
+    return clamp(mover.valueAt(time));
+  } catch (MoverChainTooDeep& tooDeep) {
+    tooDeep.message += " : " + symbol_.name();
+    throw;
+  }
 }
 
 template <class T>

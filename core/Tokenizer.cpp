@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/Error.h"
@@ -20,26 +21,27 @@ bool isDelimiter(char c) {
 }
 }  // namespace
 
-bool parseLeadingInt(const std::string& text, int& value) {
+LeadingNumber parseLeadingInt(const std::string& text, int& value) {
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;
   long long parsed = std::strtoll(start, &end, 10);
-  if (end == start) return false;
-  if (parsed > INT_MAX) parsed = INT_MAX;
-  if (parsed < INT_MIN) parsed = INT_MIN;
+  if (end == start) return LeadingNumber::kNone;
+  if (errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) return LeadingNumber::kOutOfRange;
   value = static_cast<int>(parsed);
-  return true;
+  return LeadingNumber::kValue;
 }
 
-bool parseLeadingFloat(const std::string& text, float& value) {
+LeadingNumber parseLeadingFloat(const std::string& text, float& value) {
   const char* start = text.c_str();
   char* end = nullptr;
-  errno = 0;
   float parsed = std::strtof(start, &end);
-  if (end == start) return false;
+  if (end == start) return LeadingNumber::kNone;
+  // "nan", "inf" and overflowing values (1e39) would spread through every
+  // later computation; a value too small for a float is read as it comes.
+  if (!std::isfinite(parsed)) return LeadingNumber::kOutOfRange;
   value = parsed;
-  return true;
+  return LeadingNumber::kValue;
 }
 
 Tokenizer::Tokenizer() = default;
@@ -109,6 +111,7 @@ bool Tokenizer::skipLine() {
 }
 
 void Tokenizer::nextToken() {
+  atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
     return;
@@ -117,6 +120,7 @@ void Tokenizer::nextToken() {
     if (!readChar()) break;
   }
   if (isBlank(ch_) || isDelimiter(ch_)) {
+    if (isBlank(ch_)) atEnd_ = true;  // only at the end: the blanks ran to it
     token_.assign(1, ch_);
     readChar();
     return;
@@ -127,6 +131,8 @@ void Tokenizer::nextToken() {
     if (!readChar()) break;
   } while (!isBlank(ch_) && !isDelimiter(ch_));
 }
+
+std::string Tokenizer::tokenText() const { return atEnd_ ? std::string("end of file") : token_; }
 
 std::string Tokenizer::readToken() {
   nextToken();
@@ -139,18 +145,23 @@ void Tokenizer::expect(const std::string& text) {
     throw error(where() + ": expected token is '" + text + "' the token was '" + token_ + "'");
 }
 
-int Tokenizer::toInt() {
-  int value = 0;
-  if (!parseLeadingInt(token_, value)) throw error(where() + ": expecting int, the token was '" + token_ + "'");
-  return value;
+namespace {
+// The token as a number, or the reader's messages: "<where>: expecting <kind>"
+// when no number leads it, "<where>: <refusal>" for a number refused.
+template <class T>
+T tokenNumber(const Tokenizer& tokens, LeadingNumber (*parse)(const std::string&, T&), const char* kind,
+              const char* refusal) {
+  T value{};
+  const LeadingNumber read = parse(tokens.token(), value);
+  if (read == LeadingNumber::kValue) return value;
+  const std::string what = read == LeadingNumber::kOutOfRange ? refusal : std::string("expecting ") + kind;
+  throw error(tokens.where() + ": " + what + ", the token was '" + tokens.token() + "'");
 }
+}  // namespace
 
-float Tokenizer::toFloat() {
-  float value = 0.0f;
-  if (!parseLeadingFloat(token_, value))
-    throw error(where() + ": expecting float, the token was '" + token_ + "'");
-  return value;
-}
+int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int out of range"); }
+
+float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
 int Tokenizer::readInt() {
   nextToken();

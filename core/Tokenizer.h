@@ -36,6 +36,9 @@ class Tokenizer {
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
   void expect(const std::string& text);
 
+  // Throw "<where>: expecting int|float, the token was '<token>'" when no
+  // number leads the token, "<where>: int out of range, ..." or
+  // "<where>: expecting a finite float, ..." for a refused number.
   int toInt();
   float toFloat();
   int readInt();
@@ -50,6 +53,11 @@ class Tokenizer {
   void readVector3(Vector3& value) { value = readVector3(); }
 
   const std::string& token() const { return token_; }
+  // True when the current token is no text of the file: the end token, given
+  // once the text has run out (see above).
+  bool atEnd() const { return atEnd_; }
+  // The token for messages: "end of file" for the end token.
+  std::string tokenText() const;
   bool good() const { return good_; }
   int line() const { return line_; }
   char currentChar() const { return ch_; }
@@ -64,11 +72,14 @@ class Tokenizer {
   char ch_ = 0;
   bool good_ = true;
   bool anyChar_ = false;  // false until the first byte is read
+  bool atEnd_ = false;
   std::string fileName_;
 };
 
 // The number conversions of the tokenizer: the longest leading part of the
-// text that forms a number, as "%d" and "%f" read it; false when none does.
-// Out-of-range integers saturate to the int range.
-bool parseLeadingInt(const std::string& text, int& value);
-bool parseLeadingFloat(const std::string& text, float& value);
+// text that forms a number, as "%d" and "%f" read it. A number outside the
+// int range, or a float that is not finite ("nan", "inf", 1e39), is refused
+// (kOutOfRange); `value` is set only for kValue.
+enum class LeadingNumber { kNone, kValue, kOutOfRange };
+LeadingNumber parseLeadingInt(const std::string& text, int& value);
+LeadingNumber parseLeadingFloat(const std::string& text, float& value);

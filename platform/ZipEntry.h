@@ -15,13 +15,22 @@ class ZipEntry {
   // Makes the entry of that name current, comparing names without case.
   bool locate(const std::string& entryName);
   bool openCurrent();
-  // Inflates up to `bytes` bytes; returns how many were read (0 at the end or on failure).
+  // Inflates up to `bytes` bytes; returns how many were read (0 at the end or
+  // on failure). A failure, or an entry whose length or CRC-32 is not the one
+  // its header gives once it has been read to its end, makes damaged() true.
   size_t read(void* buffer, size_t bytes);
+  bool damaged() const { return damaged_; }
   uint64_t uncompressedSize() const;
   void closeCurrent();
   void closeArchive();
 
  private:
+  void checkEnd();
+
   void* archive_ = nullptr;
   bool entryOpen_ = false;
+  bool damaged_ = false;
+  bool ended_ = false;
+  uint32_t crc_ = 0;      // CRC-32 of the bytes read so far
+  uint64_t inflated_ = 0;  // bytes read so far
 };

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "core/EffectAllocator.h"
 #include "core/FloatConversion.h"
 #include "layers/effects/LayerEffectParameters.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 constexpr const char* kOffsetHelp = "offset in pixels, usefull for repetitive scrolling";
@@ -27,13 +30,41 @@ int tileStart(float offset, int size) {
   return r > 0 ? r - size : r;
 }
 
+// Tiles narrower than the window are drawn a whole layer row at a time: the
+// source row repeated across the window is built in a buffer that stays in
+// cache (in pieces of kRowPiece elements for very wide windows), then drawn
+// into the layer row with one call, instead of one call per tile. The rows
+// go top to bottom, so the layer is written in memory order.
+constexpr int kRowPiece = 2048;
+
+// row[j] = sourceRow[(phase + j) mod w] for j < n: the source row once from
+// `phase`, then what is built so far copied onto its end in whole periods.
+template <class T>
+void repeatRow(T* row, const T* sourceRow, int w, int phase, int n) {
+  int built = std::min(w - phase, n);
+  std::memcpy(row, sourceRow + phase, static_cast<size_t>(built) * sizeof(T));
+  const int head = std::min(phase, n - built);
+  std::memcpy(row + built, sourceRow, static_cast<size_t>(head) * sizeof(T));
+  built += head;
+  while (built < n) {
+    const int period = built / w * w;
+    const int more = std::min(period, n - built);
+    std::memcpy(row + built, row + built - period, static_cast<size_t>(more) * sizeof(T));
+    built += more;
+  }
+}
+
 // Covers `screen` with tiles of `source` (the grid from the offset, anchored
-// at the layer's corner) and calls drawPart(first source element, w, h) for
-// the visible part of each tile that the window, cut to the layer, leaves
-// something of, with the layer's cursor on that part. Only the tiles that
-// reach into the window are visited.
-template <class DrawPart>
-void tileLayer(Layer& screen, const Layer& source, const Vector2& offset, const Window& window, DrawPart drawPart) {
+// at the layer's corner), clipped to the window cut to the layer, through
+// draw(first source element, w, h, source pitch) with the layer's cursor on
+// the block's top-left corner. Only the tiles that reach into the window are
+// visited. Tiles never overlap, so the order of the blocks changes nothing,
+// except where the source is the layer's own buffer: then the tiles go one
+// by one, left to right and top to bottom, each reading what the ones
+// before wrote.
+template <class Screen, class Source, class Draw>
+void tileLayer(Screen& screen, const Source& source, const Vector2& offset, const Window& window, Draw draw) {
+  using T = std::remove_cv_t<std::remove_pointer_t<decltype(source.pixels)>>;
   const PixelRect clip = window.clipTo(screen);
   if (clip.empty()) return;
   const int w = source.width;
@@ -42,6 +73,22 @@ void tileLayer(Layer& screen, const Layer& source, const Vector2& offset, const 
   const int y0 = tileStart(offset.y, h);
   const int firstX = x0 + (clip.left - x0) / w * w;
   const int firstY = y0 + (clip.top - y0) / h * h;
+  const size_t sourceBytes = source.elementCount() * sizeof(T);
+  const size_t screenBytes = screen.elementCount() * sizeof(*screen.pixels);
+  if (firstX + w < clip.right && !rangesMeet(source.pixels, sourceBytes, screen.pixels, screenBytes)) {
+    T row[kRowPiece];
+    for (int left = clip.left; left < clip.right; left += kRowPiece) {
+      const int n = std::min(kRowPiece, clip.right - left);
+      const int phase = (left - x0) % w;
+      for (int y = clip.top; y < clip.bottom; ++y) {
+        repeatRow(row, source.pixels + static_cast<size_t>((y - y0) % h) * w, w, phase, n);
+        screen.cursorX = left;
+        screen.cursorY = y;
+        draw(row, n, 1, n);
+      }
+    }
+    return;
+  }
   for (int y = firstY; y < clip.bottom; y += h) {
     const int top = std::max(y, clip.top);
     const int rows = std::min(y + h, clip.bottom) - top;
@@ -49,8 +96,8 @@ void tileLayer(Layer& screen, const Layer& source, const Vector2& offset, const 
       const int left = std::max(x, clip.left);
       screen.cursorX = left;
       screen.cursorY = top;
-      drawPart(static_cast<size_t>(top - y) * w + static_cast<size_t>(left - x), std::min(x + w, clip.right) - left,
-               rows);
+      draw(source.pixels + static_cast<size_t>(top - y) * w + static_cast<size_t>(left - x),
+           std::min(x + w, clip.right) - left, rows, w);
     }
   }
 }
@@ -94,8 +141,8 @@ void FillLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render) && !isKeyedRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](size_t first, int w, int h) {
-    screen.blitRect(source.pixels + first, w, h, source.width, render);
+  tileLayer(screen, source, offset, window, [&](const uint32_t* first, int w, int h, int pitch) {
+    screen.blitRect(first, w, h, pitch, render);
   });
 }
 
@@ -115,8 +162,8 @@ void FillBitmapLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](size_t first, int w, int h) {
-    screen.blitRect8(source.pixels + first, palette.entries, w, h, source.width, render);
+  tileLayer(screen, source, offset, window, [&](const uint8_t* first, int w, int h, int pitch) {
+    screen.blitRect8(first, palette.entries, w, h, pitch, render);
   });
 }
 
@@ -138,8 +185,8 @@ void FillBlendedLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](size_t first, int w, int h) {
-    screen.blitRectLut(source.pixels + first, w, h, source.width, lut.pixels, render);
+  tileLayer(screen, source, offset, window, [&](const uint32_t* first, int w, int h, int pitch) {
+    screen.blitRectLut(first, w, h, pitch, lut.pixels, render);
   });
 }
 
@@ -154,8 +201,8 @@ void FillLayer8bpp::execute(float value) {
   Layer8bpp& source = source_.get();
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
-  tileLayer(screen, source, offset, window, [&](size_t first, int w, int h) {
-    screen.blitRect(source.pixels + first, w, h, source.width, false);
+  tileLayer(screen, source, offset, window, [&](const uint8_t* first, int w, int h, int pitch) {
+    screen.blitRect(first, w, h, pitch, false);
   });
 }
 

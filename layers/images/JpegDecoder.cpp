@@ -32,55 +32,60 @@ void limitScans(j_common_ptr info) {
   }
 }
 
-// In place, each 4-byte C, M, Y, K sample becomes 0x00RRGGBB.
-void cmykRowToRgb(uint32_t* row, size_t width, bool inverted) {
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(row);
+// Each 4-byte C, M, Y, K sample of `row` becomes the pixel 0x00RRGGBB of `out`.
+void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverted) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
   for (size_t x = 0; x < width; ++x, bytes += 4) {
     uint32_t c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    row[x] = packRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+    out[x] = packRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
   }
 }
 
 // The library fills the fourth byte of BGRX pixels with 0xFF; pictures keep
-// alpha 0. This pass is most of what the decoder adds to the library's own
-// time, hence the widest vectors the processor has.
-void clearAlphaRowPlain(uint32_t* row, size_t width) {
+// alpha 0. The library writes its rows into a small buffer that stays in
+// cache, and each finished row is stored into the picture with its alpha
+// bytes cleared in the same pass, so the picture's memory is written once
+// and never read back.
+void storeRowPlain(uint32_t* out, const uint32_t* row, size_t width) {
   size_t x = 0;
 #if defined(__SSE2__)
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 4 <= width; x += 4) {
-    __m128i* at = reinterpret_cast<__m128i*>(row + x);
-    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colourBytes));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
   }
 #endif
-  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+  for (; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void clearAlphaRowAvx2(uint32_t* row, size_t width) {
+__attribute__((target("avx2"))) void storeRowAvx2(uint32_t* out, const uint32_t* row, size_t width) {
   size_t x = 0;
   const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
   for (; x + 8 <= width; x += 8) {
-    __m256i* at = reinterpret_cast<__m256i*>(row + x);
-    _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), colourBytes));
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
   }
-  for (; x < width; ++x) row[x] &= 0x00FFFFFF;
+  for (; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
 }
 #endif
 
-using ClearAlphaRow = void (*)(uint32_t*, size_t);
+using StoreRow = void (*)(uint32_t* out, const uint32_t* row, size_t width);
 
-ClearAlphaRow pickClearAlphaRow() {
+StoreRow pickStoreRow() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return clearAlphaRowAvx2;
+  if (__builtin_cpu_supports("avx2")) return storeRowAvx2;
 #endif
-  return clearAlphaRowPlain;
+  return storeRowPlain;
 }
 }  // namespace
 
 struct JpegDecoder::State {
+  // At most this many rows are asked of the library at once.
+  static constexpr JDIMENSION kRowGroup = 4;
   jpeg_decompress_struct info{};
+  std::vector<uint32_t> rows;  // the library's rows, before they go to the picture
   JumpingErrorManager errors{};
   jpeg_progress_mgr progress{};
   uint64_t maxPixels = 0;
@@ -144,30 +149,33 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
   }
   const bool cmyk = channels == 4;
   const bool inverted = cmyk && s.info.saw_Adobe_marker;
-  static const ClearAlphaRow clearAlphaRow = pickClearAlphaRow();
+  static const StoreRow storeRow = pickStoreRow();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
     return false;
   }
   s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&s.info);
+  // The rows the library produces at once, written into the buffer.
+  const JDIMENSION group = std::min<JDIMENSION>(State::kRowGroup, static_cast<JDIMENSION>(s.info.rec_outbuf_height));
+  s.rows.resize(static_cast<size_t>(group) * width);
   while (s.info.output_scanline < s.info.output_height) {
-    JSAMPROW rows[4];
-    JDIMENSION first = s.info.output_scanline;
-    JDIMENSION count = std::min<JDIMENSION>({4u, static_cast<JDIMENSION>(s.info.rec_outbuf_height),
-                                             s.info.output_height - first});
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pixels.data() + (first + i) * width);
-    JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
+    JSAMPROW rows[State::kRowGroup];
+    const JDIMENSION first = s.info.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(group, s.info.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(s.rows.data() + i * width);
+    const JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
     if (got == 0) {
       jpeg_abort_decompress(&s.info);
       return false;
     }
     for (JDIMENSION i = 0; i < got; ++i) {
-      uint32_t* row = pixels.data() + (first + i) * width;
+      uint32_t* out = pixels.data() + (first + i) * width;
+      const uint32_t* row = s.rows.data() + i * width;
       if (cmyk)
-        cmykRowToRgb(row, width, inverted);
+        cmykRowToRgb(out, row, width, inverted);
       else
-        clearAlphaRow(row, width);
+        storeRow(out, row, width);
     }
   }
   jpeg_finish_decompress(&s.info);

@@ -8,12 +8,16 @@
 // (eight with AVX2, four with SSE2, then one): a block that is all
 // transparent costs nothing, an all-opaque one one store, a block that
 // starts a stretch of one other level at least kMinLevelRun long hands the
-// stretch to that operation's own loop (OpRuns.h), and any other block, whose
+// stretch to that operation's own loop (OpRuns.h; the stretch's end is
+// found 16 or 32 map bytes, or four pixels, at a time), and any other block, whose
 // levels may change at every pixel, goes through levelBlend with each pixel's
 // factor word, branch-free. The reference takes the table for every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
+// A run whose source reads what the run writes earlier (a layer blended
+// onto itself, shifted ahead) goes pixel by pixel in order, alphas read as
+// each pixel comes.
 // Alphas give the alphas, 0..255, through at(i) and lanes<W>(i).
 //
 // Internal to layers/: the callers have checked counts and that every read
@@ -42,12 +46,14 @@ struct SpanPixels {
   DEMOPLAYER_WORD_INLINE W lanes(int i) const {
     return PixelLanes<W>::load(src + i);
   }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return runFrom(0).readsEarlierWrites(dst, count); }
   opruns::PixelSource runFrom(int i) const { return {src + i}; }
 };
 
 struct SpanColor {
   uint32_t color;
   uint32_t at(int) const { return color; }
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   template <class W>
   DEMOPLAYER_WORD_INLINE W lanes(int) const {
     return PixelLanes<W>::splat(color);
@@ -74,6 +80,11 @@ struct ScaledSamples {
   {
     return {row, x + static_cast<uint32_t>(i) * step, step};
   }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const
+    requires std::same_as<Element, uint32_t>
+  {
+    return runFrom(0).readsEarlierWrites(dst, count);
+  }
 };
 
 // The alpha bytes of a Source's own words.
@@ -87,6 +98,36 @@ struct SourceAlphas {
   }
 };
 
+#if DEMOPLAYER_HAVE_WORD4
+// The index of the first byte of the 16 at p for which `same` (a byte
+// compare giving all ones where the byte belongs) does not hold, or 16.
+template <class Same>
+inline int firstOtherByte(const uint8_t* p, Same same) {
+  const int match = _mm_movemask_epi8(same(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  return match == 0xFFFF ? 16 : __builtin_ctz(~static_cast<unsigned>(match));
+}
+
+// From i on, while whole 32-byte groups of p all pass `same`, 32 bytes per
+// step, then 16; returns where the bytes that pass end, or the first
+// position whose group of 16 would pass the end of the run.
+template <class Same>
+inline int sameBytesEnd(const uint8_t* p, int i, int count, Same same) {
+  for (; i + 32 <= count; i += 32) {
+    const __m128i both = _mm_and_si128(same(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))),
+                                       same(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16))));
+    if (_mm_movemask_epi8(both) != 0xFFFF) break;
+  }
+  for (; i + 16 <= count; i += 16) {
+    const int other = firstOtherByte(p + i, same);
+    if (other < 16) return i + other;
+  }
+  return i;
+}
+#endif
+
+// The map bytes themselves. The end of a stretch of one level is found 32
+// bytes at a time: level k (1..31) is the alphas 8k - 7 .. 8k, so a byte
+// belongs when (byte - (8k - 7)) mod 256 is at most 7.
 struct MapAlphas {
   const uint8_t* map;
   uint32_t at(int i) const { return map[i]; }
@@ -94,8 +135,23 @@ struct MapAlphas {
   DEMOPLAYER_WORD_INLINE W lanes(int i) const {
     return PixelLanes<W>::loadBytes(map + i);
   }
+  int levelStretchEnd(int i, int count, int level) const {
+    const auto low = static_cast<uint8_t>(8 * level - 7);
+#if DEMOPLAYER_HAVE_WORD4
+    const __m128i lowBytes = _mm_set1_epi8(static_cast<char>(low));
+    const __m128i above7 = _mm_set1_epi8(static_cast<char>(0xF8));
+    i = sameBytesEnd(map, i, count, [&](__m128i bytes) {
+      return _mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(bytes, lowBytes), above7), _mm_setzero_si128());
+    });
+#endif
+    while (i < count && static_cast<uint8_t>(map[i] - low) <= 7) ++i;
+    return i;
+  }
 };
 
+// The map bytes through a remap table. A stretch of one level is walked as
+// stretches of equal map bytes (16 or 32 compared at once), each new byte
+// value checked once.
 struct RemappedAlphas {
   const uint8_t* map;
   const uint8_t* remap;
@@ -104,13 +160,36 @@ struct RemappedAlphas {
   DEMOPLAYER_WORD_INLINE W lanes(int i) const {
     return PixelLanes<W>::build([&](int lane) { return at(i + lane); });
   }
+  int levelStretchEnd(int i, int count, int level) const {
+    while (i < count && alphaLevel(remap[map[i]]) == level) {
+      const uint8_t value = map[i++];
+#if DEMOPLAYER_HAVE_WORD4
+      const __m128i valueBytes = _mm_set1_epi8(static_cast<char>(value));
+      i = sameBytesEnd(map, i, count, [&](__m128i bytes) { return _mm_cmpeq_epi8(bytes, valueBytes); });
+#endif
+      while (i < count && map[i] == value) ++i;
+    }
+    return i;
+  }
 };
 
-// The end of the stretch from `i` whose alphas all give `level`.
+// The end of the stretch from `i` whose alphas all give `level` (1..31):
+// through the Alphas' own search where they have one, else four alphas at a
+// time, then one.
 template <class Alphas>
-int levelStretchEnd(int i, int count, int level, Alphas alphas) {
-  while (i < count && alphaLevel(alphas.at(i)) == level) ++i;
-  return i;
+int levelStretchEnd(int i, int count, int level, const Alphas& alphas) {
+  if constexpr (requires { alphas.levelStretchEnd(i, count, level); }) {
+    return alphas.levelStretchEnd(i, count, level);
+  } else {
+#if DEMOPLAYER_HAVE_WORD4
+    const Word4 wanted = Word4::splat(static_cast<uint32_t>(level));
+    while (i + 4 <= count &&
+           allLanesZero(shiftRight<3>(alphas.template lanes<Word4>(i) + Word4::splat(7)) ^ wanted))
+      i += 4;
+#endif
+    while (i < count && alphaLevel(alphas.at(i)) == level) ++i;
+    return i;
+  }
 }
 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
@@ -156,6 +235,10 @@ __attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int 
 // The fast loop over count pixels.
 template <class Source, class Alphas>
 void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
+  if (source.readsEarlierWrites(dst, count)) {
+    for (int i = 0; i < count; ++i) dst[i] = levelBlend(source.at(i), dst[i], kAlphaFactors[alphas.at(i)]);
+    return;
+  }
   int done = 0;
 #if DEMOPLAYER_HAVE_WORD8
   if (avx2PixelPath()) done = alphaBlocksAvx2(dst, count, source, alphas);

@@ -97,7 +97,9 @@ template <Saturate kind>
 void saturateBytes(void* dst, const void* src, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t* s = static_cast<const uint8_t*>(src);
-  if (referencePixelPath()) return bytesReference(dst, src, n, saturatedByte<kind>);
+  // In order, byte by byte, when the destination runs ahead of the source
+  // within the run (a layer added onto itself, shifted).
+  if (referencePixelPath() || writesAheadOfReads(src, dst, n)) return bytesReference(dst, src, n, saturatedByte<kind>);
   size_t done = 0;
 #if defined(__x86_64__)
   if (avx2PixelPath()) done = saturateBlocksAvx2<kind>(d, s, n);

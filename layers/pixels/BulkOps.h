@@ -12,7 +12,9 @@
 void fillSpan(uint32_t* dst, uint32_t value, int count);
 // Copies n bytes; source and destination may overlap.
 void copyBytes(void* dst, const void* src, size_t n);
-// Each of the n bytes: dst = min(255, dst + src); all four bytes of a pixel alike.
+// Each of the n bytes: dst = min(255, dst + src); all four bytes of a pixel
+// alike. Both work byte by byte in order: a destination that starts inside
+// the source reads the bytes written before.
 void addBytesSaturated(void* dst, const void* src, size_t n);
 // Each byte: dst = max(0, dst - src).
 void subtractBytesSaturated(void* dst, const void* src, size_t n);

@@ -5,9 +5,16 @@
 // in order (a run of pixels, one colour, palette entries, samples of a scaled
 // row, or a per-channel table lookup of one of these); the operation k is a
 // template argument, so each (operation, source) pair compiles to its own
-// loop with the formula inlined. The fast loop works on four pixels at once
-// in SSE2; the reference loop calls renderOpTable per pixel. Both are picked
-// once per call through runFor().
+// loop with the formula inlined. The fast loop works on eight pixels at once
+// in AVX2 where the processor has it and the source streams (a run of
+// pixels or one colour), then on four in SSE2; the reference loop calls
+// renderOpTable per pixel. Both are picked once per call through runFor().
+//
+// A run whose source reads pixels that the same run writes earlier (a layer
+// drawn onto itself, shifted ahead) takes the one-pixel loop: the operations
+// are defined pixel by pixel in order, and the four-pixel loop would read
+// four sources before storing. Each Source tells through
+// readsEarlierWrites(dst, count).
 //
 // Internal to layers/: the public entry points check the render value and the
 // counts before a run is started.
@@ -18,14 +25,25 @@
 #include "layers/surfaces/Color32.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
 #include "layers/pixels/RenderOpFormulas.h"
 #include "layers/pixels/RenderOps.h"
 
 namespace opruns {
 
+constexpr size_t pixelBytes(int count) { return static_cast<size_t>(count) * sizeof(uint32_t); }
+
 struct PixelSource {
   const uint32_t* p;
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return writesAheadOfReads(p, dst, pixelBytes(count)); }
   uint32_t next(uint32_t) { return *p++; }
+  // The next words of as many pixels as W holds.
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W nextLanes() {
+    const W w = PixelLanes<W>::load(p);
+    p += PixelLanes<W>::kCount;
+    return w;
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
     Word4 w = Word4::load(p);
@@ -37,7 +55,12 @@ struct PixelSource {
 
 struct ColorSource {
   uint32_t color;
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) const { return color; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W nextLanes() const {
+    return PixelLanes<W>::splat(color);
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) const { return Word4::splat(color); }
 #endif
@@ -47,6 +70,8 @@ struct PaletteSource {
   static constexpr bool kGathers = true;
   const uint8_t* index;
   const Color32* palette;
+  // Index bytes and palettes live apart from 32-bit layers.
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) { return palette[*index++].packed(); }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
@@ -66,6 +91,13 @@ struct ScaledRowSource {
   const uint32_t* row;
   uint32_t x;
   uint32_t step;
+  // Samples go either way along the row; any sample inside the written run
+  // counts.
+  bool readsEarlierWrites(const uint32_t* dst, int count) const {
+    const uint32_t first = x >> 16, last = (x + static_cast<uint32_t>(count - 1) * step) >> 16;
+    const uint32_t low = first < last ? first : last, high = first < last ? last : first;
+    return rangesMeet(row + low, pixelBytes(static_cast<int>(high - low) + 1), dst, pixelBytes(count));
+  }
   uint32_t next(uint32_t) {
     uint32_t s = row[x >> 16];
     x += step;
@@ -98,6 +130,7 @@ template <class Inner>
 struct LookupSource {
   Inner inner;
   const uint8_t* table;
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return inner.readsEarlierWrites(dst, count); }
   uint32_t next(uint32_t destination) { return lookupChannels(destination, inner.next(destination), table); }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4 destination) {
@@ -114,12 +147,45 @@ struct LookupSource {
 template <class Source>
 constexpr bool kGathers = requires { Source::kGathers; };
 
+#if DEMOPLAYER_HAVE_WORD8
+// Sources that give eight words at once without gathering them.
+template <class Source>
+constexpr bool kStreams = requires(Source source) { source.template nextLanes<Word8>(); };
+
+// Whole blocks of eight pixels in AVX2; returns the pixels done.
+template <int k, bool keyed, class Source>
+__attribute__((target("avx2"), flatten)) int runBlocksAvx2(uint32_t* dst, int count, Source& source) {
+  using Lanes = PixelLanes<Word8>;
+  int i = 0;
+  for (; i + Lanes::kCount <= count; i += Lanes::kCount) {
+    const Word8 d = Lanes::load(dst + i);
+    const Word8 s = source.template nextLanes<Word8>();
+    Word8 result = renderOpFormula<k>(s, d);
+    if constexpr (keyed) result = select(zeroLanes(s), d, result);
+    Lanes::store(dst + i, result);
+  }
+  return i;
+}
+#endif
+
+// Pixels from..count - 1 one by one, in order, with the formula inlined.
+template <int k, bool keyed, class Source>
+void runInOrder(uint32_t* dst, int from, int count, Source& source) {
+  for (int i = from; i < count; ++i) {
+    uint32_t d = dst[i];
+    uint32_t s = source.next(d);
+    dst[i] = keyed && s == 0 ? d : renderOpFormula<k>(s, d);
+  }
+}
+
 // dst[i] = op_k(S_i, dst[i]) for count pixels; with keyed, a source word 0
 // leaves the destination.
 template <int k, bool keyed, class Source>
 void runFast(uint32_t* dst, int count, Source source) {
   if constexpr (k == 0) {
     return;  // keep: the destination stays as it is
+  } else if (source.readsEarlierWrites(dst, count)) {
+    runInOrder<k, keyed>(dst, 0, count, source);
   } else if constexpr (k == kRenderCopy && !keyed && kGathers<Source>) {
     // A copy of gathered words: four loads, then four stores, so no store
     // makes the compiler reload the source position.
@@ -134,6 +200,10 @@ void runFast(uint32_t* dst, int count, Source source) {
     for (; i < count; ++i) dst[i] = source.next(0);
   } else {
     int i = 0;
+#if DEMOPLAYER_HAVE_WORD8
+    if constexpr (kStreams<Source>)
+      if (avx2PixelPath()) i = runBlocksAvx2<k, keyed>(dst, count, source);
+#endif
 #if DEMOPLAYER_HAVE_WORD4
     for (; i + 4 <= count; i += 4) {
       Word4 d = Word4::load(dst + i);
@@ -143,11 +213,7 @@ void runFast(uint32_t* dst, int count, Source source) {
       result.store(dst + i);
     }
 #endif
-    for (; i < count; ++i) {
-      uint32_t d = dst[i];
-      uint32_t s = source.next(d);
-      dst[i] = keyed && s == 0 ? d : renderOpFormula<k>(s, d);
-    }
+    runInOrder<k, keyed>(dst, i, count, source);
   }
 }
 

@@ -6,6 +6,9 @@
 // or the plain per-pixel references that define them all. The choice is read
 // once per call, never per pixel. The player always runs Fast; tests and
 // benchmarks switch paths to hold them equal.
+#include <cstddef>
+#include <cstdint>
+
 enum class PixelPath { Fast, Sse2, Reference };
 
 void setPixelPath(PixelPath path);
@@ -16,3 +19,18 @@ inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
 bool avx2PixelPath();
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
+
+// A run of `bytes` bytes that reads `source` and writes `destination` front
+// to back is defined in that order: where the destination starts ahead of
+// the source by less than the run (a layer drawn onto itself with a shift),
+// later reads see earlier writes, and only the in-order path gives that
+// result. The fast paths check this once per call.
+inline bool writesAheadOfReads(const void* source, const void* destination, size_t bytes) {
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(destination) - reinterpret_cast<uintptr_t>(source);
+  return ahead != 0 && ahead < bytes;
+}
+// True when the two byte ranges share a byte.
+inline bool rangesMeet(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const uintptr_t from = reinterpret_cast<uintptr_t>(a), to = reinterpret_cast<uintptr_t>(b);
+  return from < to + bBytes && to < from + aBytes;
+}

@@ -39,6 +39,12 @@ DEMOPLAYER_WORD_INLINE Word8 shiftLeft(const Word8& a) {
   return {a.v << n};
 }
 DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return {a.v & ~mask.v}; }
+// All ones in the lanes whose word is 0.
+DEMOPLAYER_WORD_INLINE Word8 zeroLanes(const Word8& a) { return {reinterpret_cast<Word8::Lanes>(a.v == 0)}; }
+// Lanes of `ifSet` where mask is all ones, of `ifClear` elsewhere.
+DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
+  return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
+}
 DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
   const Word8::Quads q = reinterpret_cast<Word8::Quads>(a.v);
   const Word8::Quads folded = q | __builtin_shufflevector(q, q, 2, 3, 0, 1);

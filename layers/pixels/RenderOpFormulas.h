@@ -14,20 +14,22 @@
 namespace renderformula {
 // Each drops the alpha byte and divides the three colour channels by a power
 // of two, truncating, with no carry between channels.
-template <class W> constexpr W h1(W x) { return shiftRight<1>(x & 0xFEFEFEu); }
-template <class W> constexpr W h2(W x) { return shiftRight<2>(x & 0xFCFCFCu); }
-template <class W> constexpr W h3(W x) { return shiftRight<3>(x & 0xF8F8F8u); }
-template <class W> constexpr W h4(W x) { return shiftRight<4>(x & 0xF0F0F0u); }
-template <class W> constexpr W h5(W x) { return shiftRight<5>(x & 0xE0E0E0u); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W h1(const W& x) { return shiftRight<1>(x & 0xFEFEFEu); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W h2(const W& x) { return shiftRight<2>(x & 0xFCFCFCu); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W h3(const W& x) { return shiftRight<3>(x & 0xF8F8F8u); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W h4(const W& x) { return shiftRight<4>(x & 0xF0F0F0u); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W h5(const W& x) { return shiftRight<5>(x & 0xE0E0E0u); }
 // About 3c / 32 per channel.
-template <class W> constexpr W t3(W x) { return shiftRight<4>(x & 0xE0E0E0u) + h5(x); }
+template <class W> DEMOPLAYER_WORD_INLINE constexpr W t3(const W& x) { return shiftRight<4>(x & 0xE0E0E0u) + h5(x); }
 }  // namespace renderformula
 
 // Operation k of the render table: 0 keep, 1..31 level k (about k/32 of the
 // way from D to S), 32 copy, 33 and 34 add and subtract on seven-bit channels
 // with carry tricks, 35 wrapping add.
+// Always inlined and by reference, as the word functions are (PixelWord4.h),
+// so that the AVX2 loops never pass an eight-pixel word across a call.
 template <int k, class W>
-constexpr W renderOpFormula(W s, W d) {
+DEMOPLAYER_WORD_INLINE constexpr W renderOpFormula(const W& s, const W& d) {
   using namespace renderformula;
   constexpr uint32_t m2 = 0xFCFCFCu;  // the colour channels with their two low bits dropped
   static_assert(k >= 0 && k <= 35, "render operations are 0 to 35");

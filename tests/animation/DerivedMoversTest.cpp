@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -272,4 +273,44 @@ TEST_F(DerivedMoversTest, HeldTracksAndMoversCannotBeDestroyed) {
     repository().destroy(c.other);  // released by the holder's destruction
     EXPECT_EQ(repository().find(c.other), nullptr);
   }
+}
+
+TEST_F(DerivedMoversTest, ATimeWithTheSameBitsHitsTheCacheEvenNaN) {
+  // Forty lists each reading the one before twice: 2^40 evaluations unless
+  // every mover is evaluated once per time, NaN included.
+  create("Float m0 = pivot 1");
+  for (int k = 1; k <= 40; ++k) {
+    const std::string previous = "m" + std::to_string(k - 1);
+    create("Float m" + std::to_string(k) + " = moverslist [ ( " + previous + " , 1 ) , ( " + previous + " , 1 ) ]");
+  }
+  const float nan = std::nanf("");
+  EXPECT_EQ(mover("m40").valueAt(nan), 1099511627776.0f);
+  EXPECT_EQ(mover("m40").valueAt(0.0f), 1099511627776.0f);
+  EXPECT_EQ(mover("m40").valueAt(-nan), 1099511627776.0f);
+
+  // Two clips reading each other end at NaN as at any time.
+  createAll({"Float ramp = linear [ 0 , 10 , 1 ]", "Float a = clip [ 0 , 4 , ramp , clamp ]",
+             "Float b = clip [ 0 , 3 , a , clamp ]"});
+  modify("a [ 0 , 4 , b , clamp ]");
+  EXPECT_EQ(mover("a").valueAt(nan), 0.0f);
+  EXPECT_EQ(mover("b").valueAt(std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TEST_F(DerivedMoversTest, MoverChainsAreBoundedInDepth) {
+  // A parameter reading c<n> nests n clip evaluations over the pivot's one.
+  create("Float c0 = pivot 7");
+  const int longest = kMaxMoverDepth - 1;
+  for (int k = 1; k <= longest + 1; ++k)
+    create("Float c" + std::to_string(k) + " = clip [ 0 , 9 , c" + std::to_string(k - 1) + " , none ]");
+  create("Probe p { amount = c" + std::to_string(longest) + " }");
+  create("Probe q { amount = c" + std::to_string(longest + 1) + " }");
+  Modifier& p = repository().aquire<Modifier>("p");
+  Modifier& q = repository().aquire<Modifier>("q");
+  p.execute(0.0f);
+  EXPECT_EQ(ProbeEffect::log().back().amount, 7.0f);
+  EXPECT_EQ(errorOf([&] { q.execute(1.0f); }),
+            "Mover::valueAt: mover chain too deep (at most 256) : c" + std::to_string(longest + 1));
+  EXPECT_EQ(moverEvaluationDepth(), 0);  // the failed evaluation left no count behind
+  p.execute(2.0f);
+  EXPECT_EQ(ProbeEffect::log().back().amount, 7.0f);
 }

@@ -7,6 +7,10 @@
 TEST(MoverScriptRun, RefusedTracksAndMoversEndTheRunAsErrors) {
   std::string nine = "create Float l = moverslist [ ( a , 1 )";
   for (int k = 1; k < 9; ++k) nine += " , ( a , 1 )";
+  std::string chain = "create Vector3 c0 = pivot ( 1 , 1 , 1 )\n";
+  for (int k = 1; k <= 300; ++k)
+    chain += "create Vector3 c" + std::to_string(k) + " = clip [ ( 0 , 0 , 0 ) , ( 9 , 9 , 9 ) , c" +
+             std::to_string(k - 1) + " , none ]\n";
   struct Case {
     std::string mainText;
     std::string message;
@@ -38,6 +42,16 @@ TEST(MoverScriptRun, RefusedTracksAndMoversEndTheRunAsErrors) {
        "Repository::destroy: can not destroy a: at least one Parameter currently reference this symbol"},
       {"create Integer a = pivot 1\ncreate Integer l = moverslist [ ( a , 1 ) ]\ndestroy a\nend\n",
        "Repository::destroy: can not destroy a: at least one Parameter currently reference this symbol"},
+      // Numbers that are not finite, or out of their type's range.
+      {"create FillColor32bpp f { render = const 32 }\nplay f 0 1 nan 1 0\nend\n",
+       "line 2 of main.txt: expecting a finite float, the token was 'nan'"},
+      {"create FillColor32bpp f { }\nplay f 0 1 0 1e39 0\nend\n",
+       "line 2 of main.txt: expecting a finite float, the token was '1e39'"},
+      {"create Float a = linear [ 0 , inf , 1 ]\nend\n",
+       "line 1 of main.txt: expecting a finite float, the token was 'inf'"},
+      {"create Integer a = pivot 3000000000\nend\n", "line 2 of main.txt: int out of range, the token was '3000000000'"},
+      {chain + "create FillColor32bpp f { color = c300 }\nplay f 0 1 0 1 0\nwait 1\nend\n",
+       "Mover::valueAt: mover chain too deep (at most 256) : c300"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mainText);
@@ -66,4 +80,19 @@ TEST(MoverScriptRun, HeldResourcesAreReleasedByTheirHolders) {
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"modify resource m", "destroy resource: t", "destroy resource: l", "destroy resource: a",
                              "destroy resource: m", "destroy resource: u", "message : end of demo"}));
+}
+
+TEST(MoverScriptRun, AMoverCycleAtAnInfiniteTimeEndsNormally) {
+  // The local time (t - 0) * 3e38 is infinite from the second frame on.
+  ScopedDemoDir dir;
+  RunResult run = runScript(dir,
+                            "create Vector3 p = pivot ( 1 , 2 , 3 )\n"
+                            "create Vector3 a = clip [ ( 0 , 0 , 0 ) , ( 9 , 9 , 9 ) , p , wrap ]\n"
+                            "create Vector3 b = clip [ ( 0 , 0 , 0 ) , ( 255 , 255 , 255 ) , a , clamp ]\n"
+                            "modify a [ ( 0 , 0 , 0 ) , ( 9 , 9 , 9 ) , b , wrap ]\n"
+                            "create FillColor32bpp f { color = a }\n"
+                            "play f 0 1 0 3e38 0\n"
+                            "wait 0.1\nend\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"waitTime : 0.1", "message : end of demo"}));
 }

@@ -47,7 +47,8 @@ TEST(FrameAllocation, FramesAllocateNothing) {
             "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 2\nmax_screen_slots = 1\n"
             "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND COUNTERS\n");
   copyGlyphSheet();
-  // An empty timeline, and one whose effects fill the screen every frame;
+  // An empty timeline, and one whose effects fill the screen every frame (a
+  // small tile among them, drawn a row of tiles at a time);
   // with COUNTERS every frame also writes and draws the frame-rate line.
   for (const char* mainText :
        {"wait 99999\n",
@@ -57,8 +58,10 @@ TEST(FrameAllocation, FramesAllocateNothing) {
         "create MaskLayer32bpp mask { source = screen use_alphamap = false }\n"
         "create FillAlphachannel32bpp alpha { }\n"
         "create Crop32bpp crop { source = screen pos_x = const 1 }\n"
+        "create Layer32bpp tile = size 9 7\n"
+        "create FillLayer32bpp small { source = tile offset = const ( 2 , 5 ) render = const 16 }\n"
         "play fill 0 999 0 1 0\nplay tiles 0 999 0 1 1\nplay alpha 0 999 0 1 2\nplay mask 0 999 0 1 3\n"
-        "play crop 0 999 0 1 4\nwait 99999\n"}) {
+        "play crop 0 999 0 1 4\nplay small 0 999 0 1 5\nwait 99999\n"}) {
     SCOPED_TRACE(mainText);
     writeFile("main.txt", mainText);
     long few = allocationsOfRun(3);

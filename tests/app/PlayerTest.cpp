@@ -73,10 +73,18 @@ TEST(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
        "line 5 of config.txt: readConfig: value out of range for height_offset : 10"},
       {"sizex = 0\n", "line 2 of config.txt: readConfig: value out of range for sizex : 0"},
       {"sizex = -5\n", "line 2 of config.txt: readConfig: value out of range for sizex : -5"},
+      {"sizex = 99999999999\n", "line 2 of config.txt: int out of range, the token was '99999999999'"},
+      {"sizex = nan\n", "line 2 of config.txt: expecting int, the token was 'nan'"},
+      // The leading number is taken: 64px is 64, 48.9e9 is 48.
+      {"sizex = 64px\nsizey = 48.9e9\nheight = 99\nheight_offset = 0\n",
+       "line 5 of config.txt: readConfig: value out of range for height : 99"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 99999999\n",
        "line 6 of config.txt: readConfig: value out of range for max_64k_slots : 99999999"},
-      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 1\nmax_screen_slots = 0\n",
-       "line 7 of config.txt: readConfig: value out of range for max_screen_slots : 0"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 1\nmax_screen_slots = -1\n",
+       "line 7 of config.txt: readConfig: value out of range for max_screen_slots : -1"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 0\nmax_screen_slots = 0\n"
+       "max_polys = 0\nmax_verts = 0\nmax_edges = -2\n",
+       "line 10 of config.txt: readConfig: value out of range for max_edges : -2"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;
@@ -121,6 +129,42 @@ TEST(Player, UnopenableLogEndsWithStatusOne) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.standardError.find("logstream: could not open file for writing : logfile.txt"), std::string::npos)
       << run.standardError;
+}
+
+TEST(Player, EmptyPoolsServeADemoOfHeapLayers) {
+  auto writeEmptyPoolConfig = [] {
+    writeConfig({.slots64k = 0, .screenSlots = 0, .polys = 0, .verts = 0, .edges = 0, .flags = "NOSOUND\n"});
+  };
+  const std::vector<std::string> environment = {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"};
+  {
+    ScopedDemoDir dir;
+    writeEmptyPoolConfig();
+    writeFile("main.txt",
+              "create Layer32bpp tile = size 100 50\ncreate Layer8bpp map = size 30 20\n"
+              "create FillColor32bpp clear { screen = tile color = const ( 9 , 8 , 7 ) }\n"
+              "create FillLayer32bpp tiles { source = tile }\n"
+              "play clear 0 1 0 1 0\nplay tiles 0 1 0 1 1\nwait 0.2\nend\n");
+    RunResult run = runDemoplayer(dir.path(), environment);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_TRUE(logHasInOrder({"message : end of demo", "max used 64k Slots = 0", "max used Screen Slots = 0"}));
+  }
+  // Each pooled size asks an empty pool and ends the run with its message.
+  const struct {
+    const char* layer;
+    const char* message;
+  } pooled[] = {
+      {"Layer32bpp t = size 256 256", "LayerManager::findEmptySlots256K : Out of empty slots"},
+      {"Layer8bpp t = size 256 256", "LayerManager::findEmptySlots64K : Out of empty slots"},
+      {"Layer8bpp t = size 64 40", "LayerManager::findEmptyScreenSlot : Out of empty slots"},
+  };
+  for (const auto& c : pooled) {
+    ScopedDemoDir dir;
+    writeEmptyPoolConfig();
+    writeFile("main.txt", std::string("create ") + c.layer + "\nend\n");
+    RunResult run = runDemoplayer(dir.path(), environment);
+    EXPECT_EQ(run.exitStatus, 1) << c.layer;
+    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+  }
 }
 
 // A capture folder that does not exist yet is made with its parents (frames and

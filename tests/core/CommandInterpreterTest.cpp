@@ -131,7 +131,9 @@ TEST_F(TimelineTest, WaitframeResumesAtTheNextStep) {
 TEST_F(TimelineTest, HowAScriptEnds) {
   EXPECT_EQ(endTextOf(timeline("end\n", "a.txt"), 0.0f), "end of demo");
   EXPECT_EQ(errorOf([&] { timeline("wait 0\n", "b.txt").step(0.0f); }),
-            "line 2 of b.txt: command interpreter : unknow keyword : \n");
+            "line 2 of b.txt: command interpreter : unknow keyword : end of file");
+  EXPECT_EQ(errorOf([&] { timeline("wait 0 \"", "f.txt").step(0.0f); }),  // a delimiter at the end is a token
+            "line 1 of f.txt: command interpreter : unknow keyword : \"");
   EXPECT_EQ(errorOf([&] { timeline("wait 0 Play", "c.txt").step(0.0f); }),
             "line 1 of c.txt: command interpreter : unknow keyword : Play");
   CommandInterpreter& last = timeline("wait 999999\n", "d.txt");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/Error.h"
 #include "support/TestSupport.h"
 
@@ -113,4 +115,23 @@ TEST(InputFileArchive, MissingArchiveAndSlotLimit) {
   open.back()->close();
   EXPECT_NO_THROW(extra.open("a.txt"));  // a closed file frees its slot
   InputFile::resetArchiveForTests();
+}
+
+TEST(InputFileDisk, WholeFileReadsAreCapped) {
+  ScopedDemoDir dir;
+  writeFile("big.pcx", "");
+  // A sparse file: it takes no disk space and is refused before a byte is read.
+  std::filesystem::resize_file("big.pcx", InputFile::kMaxWholeFileBytes + 1);
+  InputFile file;
+  file.open("big.pcx");
+  try {
+    file.readRest();
+    FAIL() << "no error";
+  } catch (const error& e) {
+    EXPECT_EQ(e.message, "InputFile: file too large to read whole (at most 268435456 bytes) : big.pcx");
+  }
+  std::filesystem::resize_file("big.pcx", InputFile::kMaxWholeFileBytes);
+  file.open("big.pcx");
+  file.seek(-3, 2);
+  EXPECT_EQ(file.readRest().size(), 3u);
 }

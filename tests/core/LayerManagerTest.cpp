@@ -45,6 +45,14 @@ std::string failureOf(LayerManager& pools, size_t size) {
   }
   return "no error";
 }
+std::string failureOfMaking(int slots64k, int screenSlots, int screenSize) {
+  try {
+    LayerManager pools(slots64k, screenSlots, screenSize);
+  } catch (const error& e) {
+    return e.message;
+  }
+  return "no error";
+}
 }  // namespace
 
 TEST_F(LayerManagerTest, SlotsAreAlignedAndZeroed) {
@@ -99,6 +107,22 @@ TEST_F(LayerManagerTest, Blocks256kStartOnTheirBoundary) {
     EXPECT_EQ(slotOf(pools, pools.alloc(k256k)), 3);
   }
   std::free(storage);
+}
+
+TEST_F(LayerManagerTest, FourSlotsPerTableHoldThatManyTablesWhereverTheHeapIs) {
+  // Heap blocks of odd sizes held in between move where the next pool's
+  // storage lands; the pool's base stays on a 262144-byte boundary.
+  std::vector<std::vector<uint8_t>> heapNoise;
+  for (int tables : {1, 3, 16}) {
+    for (size_t noise : {size_t{16}, size_t{70000}, size_t{200000}}) {
+      heapNoise.emplace_back(noise);
+      LayerManager pools(4 * tables, 1, 1000);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(pools.base64k()) % k256k, 0u);
+      for (int i = 0; i < tables; ++i) EXPECT_EQ(slotOf(pools, pools.alloc(k256k)), 4 * i) << tables;
+      EXPECT_EQ(failureOf(pools, k256k), "LayerManager::findEmptySlots256K : Out of empty slots");
+      EXPECT_EQ(pools.max64k(), 4 * tables);
+    }
+  }
 }
 
 TEST_F(LayerManagerTest, ExhaustedPoolsThrowTheirMessages) {
@@ -166,4 +190,25 @@ TEST_F(LayerManagerTest, LayersNeedTheRunManager) {
   freeLayerBuffer(allocLayerBuffer(k64k));
   resetLayerManagerForTests();
   EXPECT_EQ(layerManager, nullptr);
+}
+
+TEST_F(LayerManagerTest, PoolsAndHeapBuffersAreHeldToTheBudget) {
+  EXPECT_GT(LayerManager::memoryBudget(), uint64_t{0});
+  LayerManager::setMemoryBudgetForTests(4 * k64k);
+  EXPECT_EQ(failureOfMaking(4, 0, 100), "LayerManager::LayerManager : not enough memory for 327680 bytes");
+  EXPECT_EQ(failureOfMaking(0, 3, 87000), "LayerManager::LayerManager : not enough memory for 326560 bytes");
+  {
+    LayerManager pools(1, 1, 1000);  // 2 * 65536 + 1008 bytes of pools
+    EXPECT_EQ(pools.memoryInUse(), 2 * k64k + 1008);
+    void* first = pools.alloc(k64k + 1);
+    EXPECT_EQ(failureOf(pools, k64k - 1008), "LayerManager::alloc : not enough memory for 64528 bytes");
+    void* second = pools.alloc(k64k - 1009);  // exactly to the budget
+    EXPECT_EQ(pools.memoryInUse(), 4 * k64k);
+    EXPECT_EQ(failureOf(pools, 1), "LayerManager::alloc : not enough memory for 1 bytes");
+    pools.free(first);
+    pools.free(second);
+    EXPECT_EQ(pools.memoryInUse(), 2 * k64k + 1008);
+    EXPECT_EQ(failureOf(pools, SIZE_MAX), "LayerManager::alloc : not enough memory for 18446744073709551615 bytes");
+  }
+  LayerManager::setMemoryBudgetForTests(0);
 }

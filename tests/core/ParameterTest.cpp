@@ -64,7 +64,7 @@ TEST_F(ParameterTest, ConstantsAreLimitedWhenRead) {
     float expected;
   } cases[] = {
       {"const 2.5", 0.0f, 1.0f, 1.0f}, {"const -2", 0.0f, 1.0f, 0.0f},   {"const 0.25", 0.0f, 1.0f, 0.25f},
-      {"const nan", 0.0f, 1.0f, 0.0f}, {"const 1e30", 0.0f, 1.0f, 1.0f}, {"const -7", -9999.0f, 9999.0f, -7.0f},
+      {"const 1e30", 0.0f, 1.0f, 1.0f}, {"const -7", -9999.0f, 9999.0f, -7.0f},
   };
   for (const Case& c : cases) {
     MoverParameter<float> p(0.5f);
@@ -82,8 +82,12 @@ TEST_F(ParameterTest, ConstantsAreLimitedWhenRead) {
   MoverParameter<Vector2> v(0.0f, 0.0f);
   v.min = Vector2(0, 0);
   v.max = Vector2(1, 1);
-  parse(v, "const ( nan , 4 )");
+  parse(v, "const ( -1 , 4 )");
   EXPECT_EQ(v.get(0.0f), Vector2(0, 1));
+  // A NaN can only come from a mover at run time; the limit makes it min.
+  EXPECT_EQ(clampToRange(Vector2(std::nanf(""), 4), v.min, v.max), Vector2(0, 1));
+  EXPECT_EQ(errorOf([&] { parse(v, "const ( nan , 4 )"); }),
+            "line 1 of s9.txt: expecting a finite float, the token was 'nan'");
 }
 
 TEST_F(ParameterTest, DefaultOutsideTheRangeIsLeftAlone) {

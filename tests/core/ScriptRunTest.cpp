@@ -35,7 +35,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
        "destroy f\nend\n",
        "Repository::destroy: can not destroy f: at least one Parameter currently reference this symbol"},
       {"create Foo x end\n", "line 1 of main.txt: Repository::create: unknow resource type : Foo"},
-      {"wait 0\n", "line 2 of main.txt: command interpreter : unknow keyword : \n"},
+      {"wait 0\n", "line 2 of main.txt: command interpreter : unknow keyword : end of file"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;

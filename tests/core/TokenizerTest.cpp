@@ -48,6 +48,31 @@ TEST(Tokenizer, SplitsTokensAndSkipsComments) {
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text, c.count), c.expected) << c.text;
 }
 
+TEST(Tokenizer, TheEndTokenIsNamedInMessages) {
+  ScopedDemoDir dir;
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;  // tokenText() of each token in turn
+  } cases[] = {
+      {"end\n", {"end", "end of file", "end of file"}},
+      {"end  \n\t", {"end", "end of file"}},
+      {"end", {"end", "end of file"}},
+      {"{a}", {"{", "a", "}", "end of file"}},
+      {"", {"end of file", "end of file"}},
+  };
+  for (const Case& c : cases) {
+    writeFile("t.txt", c.text);
+    Tokenizer tokens("t.txt");
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      tokens.nextToken();
+      texts.push_back(tokens.tokenText());
+      EXPECT_EQ(tokens.atEnd(), texts.back() == "end of file") << c.text;
+    }
+    EXPECT_EQ(texts, c.expected) << c.text;
+  }
+}
+
 TEST(Tokenizer, CountsLines) {
   ScopedDemoDir dir;
   writeFile("t.txt", "x# comment\ny <a\nb>\nz");
@@ -75,27 +100,44 @@ TEST(Tokenizer, EmptyFileIsNotGood) {
 }
 
 TEST(Tokenizer, NumbersTakeTheLeadingNumber) {
+  using enum LeadingNumber;
   struct Case {
     const char* token;
-    bool intOk;
+    LeadingNumber intRead;
     int intValue;
-    bool floatOk;
+    LeadingNumber floatRead;
     float floatValue;
   } cases[] = {
-      {"12abc", true, 12, true, 12.0f}, {"1.5", true, 1, true, 1.5f},  {"-.5", false, 0, true, -0.5f},
-      {"1e3", true, 1, true, 1000.0f},  {"abc", false, 0, false, 0.0f}, {"", false, 0, false, 0.0f},
-      {" ", false, 0, false, 0.0f},     {"99999999999", true, 2147483647, true, 99999999999.0f},
-      {"-99999999999", true, -2147483647 - 1, true, -99999999999.0f},
+      {"12abc", kValue, 12, kValue, 12.0f},
+      {"1.5", kValue, 1, kValue, 1.5f},
+      {"-.5", kNone, 0, kValue, -0.5f},
+      {"1e3", kValue, 1, kValue, 1000.0f},
+      {"abc", kNone, 0, kNone, 0.0f},
+      {"", kNone, 0, kNone, 0.0f},
+      {" ", kNone, 0, kNone, 0.0f},
+      {"2147483647", kValue, 2147483647, kValue, 2147483647.0f},
+      {"-2147483648", kValue, -2147483647 - 1, kValue, -2147483648.0f},
+      {"2147483648", kOutOfRange, 0, kValue, 2147483648.0f},
+      {"-99999999999", kOutOfRange, 0, kValue, -99999999999.0f},
+      {"99999999999999999999999", kOutOfRange, 0, kValue, 1e23f},
+      {"3e38", kValue, 3, kValue, 3e38f},
+      {"1e39", kValue, 1, kOutOfRange, 0.0f},
+      {"-1e39x", kValue, -1, kOutOfRange, 0.0f},
+      {"1e-50", kValue, 1, kValue, 0.0f},  // too small: read as it comes
+      {"nan", kNone, 0, kOutOfRange, 0.0f},
+      {"-NaN(1)", kNone, 0, kOutOfRange, 0.0f},
+      {"inf", kNone, 0, kOutOfRange, 0.0f},
+      {"-infinity", kNone, 0, kOutOfRange, 0.0f},
   };
   for (const Case& c : cases) {
     int i = 0;
     float f = 0.0f;
-    EXPECT_EQ(parseLeadingInt(c.token, i), c.intOk) << c.token;
-    if (c.intOk) {
+    EXPECT_EQ(parseLeadingInt(c.token, i), c.intRead) << c.token;
+    if (c.intRead == kValue) {
       EXPECT_EQ(i, c.intValue) << c.token;
     }
-    EXPECT_EQ(parseLeadingFloat(c.token, f), c.floatOk) << c.token;
-    if (c.floatOk) {
+    EXPECT_EQ(parseLeadingFloat(c.token, f), c.floatRead) << c.token;
+    if (c.floatRead == kValue) {
       EXPECT_FLOAT_EQ(f, c.floatValue) << c.token;
     }
   }
@@ -111,6 +153,12 @@ TEST(Tokenizer, ReadersAndTheirMessages) {
             "line 2 of t.txt: expecting int, the token was '\n'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readFloat(); }, "x\n"),
             "line 2 of t.txt: expecting float, the token was 'x'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readFloat(); }, "nan "),
+            "line 1 of t.txt: expecting a finite float, the token was 'nan'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readVector3(); }, "(1,\n1e39,0)"),
+            "line 2 of t.txt: expecting a finite float, the token was '1e39'");
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readInt(); }, "4294967296"),
+            "line 1 of t.txt: int out of range, the token was '4294967296'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.expect("sizex"); }, "sizey = 1"),
             "line 1 of t.txt: expected token is 'sizex' the token was 'sizey'");
 

@@ -66,4 +66,3 @@ Bytes jpegWithScan(int height, int width, int components) {
   return b.u8({0, 63, 0, 0x00, 0xFF, 0xD9});
 }
 
-std::string corpusDir() { return std::string(DEMOPLAYER_SOURCE_DIR) + "/tests/fuzz/corpus"; }

@@ -36,5 +36,3 @@ Bytes jpegFrameOnly(int height, int width, int components);
 // whose data end at once: the header reads, the data decode as a flat picture.
 // The frame's height is at bytes 76-77 and its width at 78-79.
 Bytes jpegWithScan(int height, int width, int components);
-// Every fixture folder of the fuzz corpus: <source>/tests/fuzz/corpus.
-std::string corpusDir();

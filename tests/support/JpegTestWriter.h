@@ -1,8 +1,10 @@
 #pragma once
 // Writes JPEG files with libjpeg-turbo from raw samples, for the decoder tests
-// and benchmarks: pictures made here, in any channel layout the library writes.
+// and benchmarks: pictures made here, in any channel layout the library writes;
+// and reads them back with libjpeg-turbo alone, the peer they are held to.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -48,4 +50,28 @@ inline std::vector<uint8_t> writeTestJpeg(const JpegTestPicture& picture) {
   jpeg_destroy_compress(&info);
   std::free(out);
   return bytes;
+}
+
+// libjpeg-turbo alone, from memory: the whole picture in the output colour
+// space `space`, rows of width * bytesPerPixel bytes packed from `out` on, in
+// rec_outbuf_height rows per call.
+inline void readTestJpeg(const std::vector<uint8_t>& file, J_COLOR_SPACE space, int bytesPerPixel, uint8_t* out) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = space;
+  jpeg_start_decompress(&info);
+  const size_t rowBytes = static_cast<size_t>(info.output_width) * bytesPerPixel;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[4];
+    JDIMENSION count = std::min<JDIMENSION>(4, info.output_height - info.output_scanline);
+    count = std::min<JDIMENSION>(count, info.rec_outbuf_height);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out + (info.output_scanline + i) * rowBytes;
+    jpeg_read_scanlines(&info, rows, count);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
 }

@@ -103,8 +103,9 @@ void writeConfig(const DemoConfig& config) {
                               "\nheight = " + std::to_string(config.height) + "\nheight_offset = " +
                               std::to_string(config.heightOffset) + "\nmax_64k_slots = " +
                               std::to_string(config.slots64k) + "\nmax_screen_slots = " +
-                              std::to_string(config.screenSlots) +
-                              "\nmax_polys = 100\nmax_verts = 300\nmax_edges = 300\n" + config.flags);
+                              std::to_string(config.screenSlots) + "\nmax_polys = " + std::to_string(config.polys) +
+                              "\nmax_verts = " + std::to_string(config.verts) +
+                              "\nmax_edges = " + std::to_string(config.edges) + "\n" + config.flags);
 }
 
 void writeSmallConfig(const std::string& flags, int sizex, int sizey, int height, int heightOffset) {

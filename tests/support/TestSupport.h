@@ -60,6 +60,9 @@ struct DemoConfig {
   int heightOffset = 4;
   int slots64k = 16;
   int screenSlots = 4;
+  int polys = 100;
+  int verts = 300;
+  int edges = 300;
   std::string flags;
 };
 // A config.txt with the nine integers and the flags, and the glyph sheet beside it.

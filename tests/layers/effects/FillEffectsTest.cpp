@@ -87,6 +87,30 @@ TEST_F(FillEffectsTest, SourceWiderThanTheLayerStillRepeats) {
   EXPECT_EQ(at(screen, 319, 0), 289u);
 }
 
+// A layer wider than the pieces in which a row of tiles is built, a tile
+// seven pixels wide and a window that starts off the layer's edge: every
+// pixel shows its tile position, copied or blended half way.
+TEST_F(FillEffectsTest, WideLayersShowTheirTilePositionsInEveryPiece) {
+  numberedSource("tile", 7, 3);
+  window("w", 1, 5, 5, 4500);
+  for (int render : {32, 16}) {
+    SCOPED_TRACE(render);
+    const std::string name = "s" + std::to_string(render);
+    Layer32bpp& screen = layer32(name, 4500, 5, {0x00FEFEFE});
+    run("FillLayer32bpp f" + name + " { screen = " + name + " source = tile window = w render = const " +
+        std::to_string(render) + offset("-2 , 1") + "}");
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 4500; ++x) {
+        // Tiles start at x = -2 and y = -2 (1 - 3).
+        const uint32_t tile = static_cast<uint32_t>(positiveRemainder(y + 2, 3)) << 16 |
+                              static_cast<uint32_t>(positiveRemainder(x + 2, 7));
+        uint32_t expected = render == 32 ? tile : ((tile & 0xFEFEFE) + 0xFEFEFE) >> 1;
+        if (x < 5 || y < 1) expected = 0x00FEFEFE;
+        ASSERT_EQ(at(screen, x, y), expected) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(FillEffectsTest, TheWindowDecidesWhichPixelsChange) {
   numberedSource("tile", 7, 5);
   Layer32bpp& whole = layer32("whole", 40, 12, {0xDEADBEEF});
@@ -124,15 +148,18 @@ TEST_F(FillEffectsTest, FillLayer32bppRenderValues) {
       {100, {0xF0F0F0F0, 0xF0F0F0F0, 0xF0F0F0F0}},  // names no operation
       {290, {0xF0F0F0F0, 0xD0D0D0D0, 0xF0F0F0F0}},  // keyed table subtract (seven-bit channels)
   };
+  // Three tiles across and two down, so whole layer rows of tiles are drawn at once.
   layer32("tile", 3, 1, {0x00000000, 0x20202020, 0x00000001});
-  window("w", 0, 1, 0, 3);
+  window("w", 0, 2, 0, 9);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.render);
     const std::string name = "s" + std::to_string(c.render);
-    Layer32bpp& screen = layer32(name, 3, 1, {0xF0F0F0F0});
+    Layer32bpp& screen = layer32(name, 9, 2, {0xF0F0F0F0});
     run("FillLayer32bpp f" + name + " { screen = " + name + " source = tile window = w render = const " +
         std::to_string(c.render) + " }");
-    EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(std::begin(c.expected), std::end(c.expected)));
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < 6; ++i) expected.insert(expected.end(), std::begin(c.expected), std::end(c.expected));
+    EXPECT_EQ(pixelsOf(screen), expected);
   }
 }
 
@@ -170,16 +197,17 @@ TEST_F(FillEffectsTest, FillBlendedLayer32bppLooksChannelsUp) {
   layer8("takeSource", 256, 256, sourceTable);
   layer8("keepDestination", 256, 256, destinationTable);
   layer32("tile", 2, 1, {0x00102030, 0xFF405060});
-  window("w", 0, 1, 0, 2);
-  Layer32bpp& a = layer32("a", 2, 1, {0x00A0B0C0});
-  Layer32bpp& b = layer32("b", 2, 1, {0x00A0B0C0});
+  window("w", 0, 2, 0, 5);
+  Layer32bpp& a = layer32("a", 5, 2, {0x00A0B0C0});
+  Layer32bpp& b = layer32("b", 5, 2, {0x00A0B0C0});
   run("FillBlendedLayer32bpp fa { screen = a source = tile lut = takeSource window = w }");
   run("FillBlendedLayer32bpp fb { screen = b source = tile lut = keepDestination window = w }");
   // The alpha byte of a table result is not defined: only the colour channels are compared.
-  EXPECT_EQ(at(a, 0, 0) & 0xFFFFFF, 0x102030u);
-  EXPECT_EQ(at(a, 1, 0) & 0xFFFFFF, 0x405060u);
-  EXPECT_EQ(at(b, 0, 0) & 0xFFFFFF, 0xA0B0C0u);
-  EXPECT_EQ(at(b, 1, 0) & 0xFFFFFF, 0xA0B0C0u);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(at(a, x, y) & 0xFFFFFF, x % 2 == 0 ? 0x102030u : 0x405060u) << x << "," << y;
+      EXPECT_EQ(at(b, x, y) & 0xFFFFFF, 0xA0B0C0u) << x << "," << y;
+    }
 }
 
 TEST_F(FillEffectsTest, LookupTablesMustBe256By256) {
@@ -205,4 +233,22 @@ TEST_F(FillEffectsTest, FetchErrorsComeBeforeAnyPixelChanges) {
   EXPECT_EQ(runError("FillLayer32bpp f { screen = s source = tile window = nowhere }"),
             "Repository::aquire: resource not found : nowhere");
   EXPECT_EQ(pixelsOf(screen), std::vector<uint32_t>(2, 5));
+}
+
+// The layer tiled with itself, one pixel to the right: the tile at x = 1
+// blends pixel by pixel in order, so each pixel takes the one just written
+// to its left. Grey ramp 0x10 * x over 16 pixels, level 16 (half way, low
+// bits dropped): pixel 0 = avg(0xF0, 0) = 0x78 (from the tile at x = -15),
+// pixel 1 = avg(0x78, 0x10) = 0x44, pixel 2 = avg(0x44, 0x20) = 0x32,
+// pixel 3 = avg(0x32, 0x30) = 0x31, pixel 4 = avg(0x31, 0x40) = 0x38.
+TEST_F(FillEffectsTest, ALayerTiledOntoItselfBlendsInOrder) {
+  std::vector<uint32_t> ramp;
+  for (int y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 16; ++x) ramp.push_back(0x101010u * x);
+  Layer32bpp& screen = layer32("self", 16, 2, ramp);
+  window("whole", 0, 2, 0, 16);
+  run("FillLayer32bpp f { screen = self source = self window = whole render = const 16" + offset("1 , 0") + "}");
+  const uint32_t expected[] = {0x787878, 0x444444, 0x323232, 0x313131, 0x383838};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(screen, x, y), expected[x]) << x << "," << y;
 }

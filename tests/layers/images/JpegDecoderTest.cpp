@@ -99,3 +99,33 @@ TEST(JpegDecoder, OneDecoderReadsInSteps) {
   EXPECT_EQ(pixels[0] >> 24, 0u);
   EXPECT_TRUE(decoder.release());
 }
+
+// The decoder gives, bit for bit, what libjpeg-turbo decodes into plain RGB
+// rows, for sizes that end rows and row groups anywhere, in colour (2 x 2
+// chroma subsampling, so the library hands out rows in groups) and in grey.
+TEST(JpegDecoder, PixelsAreTheLibrarysOwnRgbRows) {
+  const struct {
+    int width, height, components;
+  } pictures[] = {{1, 1, 3}, {17, 13, 3}, {301, 37, 3}, {64, 9, 1}, {5, 33, 1}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height) + "x" + std::to_string(p.components));
+    JpegTestPicture picture;
+    picture.width = p.width;
+    picture.height = p.height;
+    picture.components = p.components;
+    picture.input = p.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    picture.stored = p.components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    for (int i = 0; i < p.width * p.height * p.components; ++i)
+      picture.samples.push_back(static_cast<uint8_t>(i * 37 + (i / 7) * 11));
+    const std::vector<uint8_t> file = writeTestJpeg(picture);
+
+    std::vector<uint8_t> rgb(static_cast<size_t>(p.width) * p.height * 3);
+    readTestJpeg(file, JCS_RGB, 3, rgb.data());
+
+    JpegImage image;
+    ASSERT_EQ(readJpeg(file, image), JpegResult::Ok);
+    ASSERT_EQ(image.pixels.size(), rgb.size() / 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+      ASSERT_EQ(image.pixels[i], packRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
+  }
+}

@@ -166,3 +166,44 @@ TEST_F(Blits, KeyedBlocksSkipZeroWords) {
     EXPECT_EQ(untouched, std::vector<uint32_t>(14, 0xAA));
   }
 }
+
+// A layer drawn scaled or keyed onto itself (source and destination in one
+// buffer, the same pitch): the fast paths give the in-order result.
+TEST_F(Blits, BlitsOntoTheirOwnSourceMatchTheInOrderReference) {
+  for (uint32_t caseNo = 1; caseNo <= 600; ++caseNo) {
+    ScaledJob job = makeScaledJob(caseNo);
+    CaseRandom random(caseNo + 5000);
+    // Rows of one layer: the same pitch on both sides, no wider than it.
+    job.blit.dstPitch = job.blit.srcPitch;
+    job.blit.w = std::min(job.blit.w, job.blit.srcPitch);
+    const int shifts[] = {1, 2, 3, 5, -1, -2, 0, job.blit.srcPitch + 1, job.blit.w - 1};
+    const int shift = shifts[random.below(9)];
+    const size_t margin = static_cast<size_t>(std::max(0, -shift));
+    const size_t dstEnd = margin + shift + static_cast<size_t>(job.blit.dstPitch) * job.blit.h;
+    const size_t keyedEnd = margin + static_cast<size_t>(job.blit.srcPitch) * job.blit.h + job.blit.w;
+    std::vector<uint32_t> buffer = random.pixels(std::max({margin + job.src.size(), dstEnd, keyedEnd}));
+    for (size_t i = 0; i < job.src.size(); ++i) buffer[margin + i] = job.src[i];
+    for (int kind = 0; kind < 5; ++kind) {
+      auto run = [&](PixelPath path) {
+        std::vector<uint32_t> b = buffer;
+        uint32_t* src = b.data() + margin;
+        uint32_t* dst = src + shift;
+        setPixelPath(path);
+        switch (kind) {
+          case 0: scaledBlitOp(dst, src, job.blit, job.render); break;
+          case 1: scaledBlitKeyOp(dst, src, job.blit, job.render); break;
+          case 2: scaledBlitAlphamap(dst, src, job.map.data(), job.blit); break;
+          case 3: scaledBlitAlpha(dst, src, job.blit); break;
+          default:
+            blitKeyOp(dst, src, job.blit.w, job.blit.h, job.blit.srcPitch, job.blit.dstPitch, job.render);
+            break;
+        }
+        return b;
+      };
+      const std::vector<uint32_t> reference = run(PixelPath::Reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(run(path), reference) << "kind " << kind << " case " << caseNo << " shift " << shift << " path "
+                                        << static_cast<int>(path);
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -118,4 +119,30 @@ TEST_F(BulkOps, Downsamplers) {
   downsample32(pair, wide, 4, 2);
   EXPECT_EQ(pair[0], 0x000A0A0Au);
   EXPECT_EQ(pair[1], 0x00FBFBFBu);
+}
+
+// The saturating add and subtract of a buffer onto itself, shifted either
+// way: byte by byte in order, as the reference goes.
+TEST_F(BulkOps, SaturatingBytesOntoTheirOwnSourceGoInOrder) {
+  for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+    CaseRandom random(caseNo);
+    const size_t n = static_cast<size_t>(random.below(caseNo % 5 == 0 ? 3000 : 200));
+    const int shifts[] = {4, 8, 1, 16, 64, -4, -16, 0, static_cast<int>(n) - 4};
+    const int shift = shifts[random.below(9)];
+    const size_t margin = static_cast<size_t>(std::max(0, -shift));
+    const std::vector<uint8_t> buffer = random.bytes(n + margin + static_cast<size_t>(std::max(0, shift)) + 8);
+    for (bool add : {true, false}) {
+      auto run = [&](PixelPath path) {
+        std::vector<uint8_t> b = buffer;
+        setPixelPath(path);
+        uint8_t* src = b.data() + margin;
+        if (add) addBytesSaturated(src + shift, src, n);
+        else subtractBytesSaturated(src + shift, src, n);
+        return b;
+      };
+      const std::vector<uint8_t> reference = run(PixelPath::Reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(run(path), reference) << "add " << add << " case " << caseNo << " shift " << shift;
+    }
+  }
 }

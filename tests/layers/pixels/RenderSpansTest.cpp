@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -29,7 +30,9 @@ struct SpanJob {
 SpanJob makeJob(uint32_t caseNo) {
   CaseRandom random(caseNo);
   SpanJob job;
-  job.count = random.below(70);
+  // Every third job is long, with long stretches of one level below.
+  const bool longRuns = caseNo % 3 == 0;
+  job.count = random.below(longRuns ? 400 : 70);
   job.offset = random.below(4);
   const size_t n = static_cast<size_t>(job.count + job.offset);
   job.dst = random.pixels(n);
@@ -44,14 +47,20 @@ SpanJob makeJob(uint32_t caseNo) {
   // The alphas (of the map and of the source pixels) change at every pixel
   // in a third of the jobs (the bytes above), come in runs in another third,
   // as sprites have them: transparent, opaque, or one shade, for up to 12
-  // pixels each, and ramp up or down by a few steps per pixel in the rest, as
-  // the soft edge of a sprite does.
+  // pixels each (up to 120 in the long jobs, where a shade's alphas wander
+  // inside its level, or keep one byte in half the runs), and ramp up or
+  // down by a few steps per pixel in the rest, as the soft edge of a sprite
+  // does.
   const int alphaPattern = random.below(3);
   if (alphaPattern == 1) {
     for (size_t i = 0; i < n;) {
+      const int level = 1 + random.below(31);
       const uint8_t alphas[] = {0, 255, static_cast<uint8_t>(random.next())};
-      const uint8_t alpha = alphas[random.below(3)];
-      for (size_t end = std::min(n, i + 1 + static_cast<size_t>(random.below(12))); i < end; ++i) job.map[i] = alpha;
+      const int kind = random.below(3);
+      const bool wander = longRuns && kind == 2 && random.below(2) == 0;
+      const size_t length = 1 + static_cast<size_t>(random.below(longRuns ? 120 : 12));
+      for (size_t end = std::min(n, i + length); i < end; ++i)
+        job.map[i] = wander ? static_cast<uint8_t>(8 * level - random.below(8)) : alphas[kind];
     }
   } else if (alphaPattern == 2) {
     const int step = random.below(25) - 12;
@@ -273,4 +282,47 @@ TEST_F(RenderSpans, CombineLut8ReadsRowBySecondSource) {
   EXPECT_EQ(dst[0], 0xAB000201u);
   EXPECT_EQ(dst[1], 0xAB00FFFFu);
   EXPECT_EQ(dst[2], 0xAB000000u);
+}
+
+// A run whose source and destination share one buffer (a layer drawn onto
+// itself): the fast paths give the reference's in-order result for every
+// shift, ahead or behind, near or past the run's length.
+TEST_F(RenderSpans, OverlappingRunsMatchTheInOrderReference) {
+  struct OverlapSpan {
+    const char* name;
+    std::function<void(uint32_t* dst, const uint32_t* src, SpanJob& j)> run;
+  };
+  const OverlapSpan spans[] = {
+      {"opSpan", [](uint32_t* d, const uint32_t* s, SpanJob& j) { opSpan(d, s, j.count, j.render); }},
+      {"lutOpSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) { lutOpSpan(d, s, j.table.data(), j.count, j.render); }},
+      {"alphaSpan", [](uint32_t* d, const uint32_t* s, SpanJob& j) { alphaSpan(d, s, j.count); }},
+      {"alphamapSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) { alphamapSpan(d, s, j.count, j.map.data() + j.offset); }},
+      {"remappedAlphamapSpan",
+       [](uint32_t* d, const uint32_t* s, SpanJob& j) {
+         remappedAlphamapSpan(d, s, j.count, j.map.data() + j.offset, j.remap.data());
+       }},
+  };
+  for (const OverlapSpan& span : spans) {
+    for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+      SpanJob job = makeJob(caseNo);
+      CaseRandom random(caseNo + 1000);
+      const int shifts[] = {1, 2, 3, 4, 5, 8, 9, -1, -3, -4, 0, job.count, job.count - 1};
+      const int shift = shifts[random.below(13)];
+      const int margin = std::max(0, -shift);
+      std::vector<uint32_t> buffer = random.pixels(static_cast<size_t>(job.count + std::abs(shift) + 8));
+      auto runOn = [&](PixelPath path) {
+        std::vector<uint32_t> b = buffer;
+        SpanJob j = job;
+        setPixelPath(path);
+        span.run(b.data() + margin + shift, b.data() + margin, j);
+        return b;
+      };
+      const std::vector<uint32_t> reference = runOn(PixelPath::Reference);
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+        ASSERT_EQ(runOn(path), reference) << span.name << " path " << static_cast<int>(path) << " case " << caseNo
+                                          << " shift " << shift << " render " << job.render;
+    }
+  }
 }

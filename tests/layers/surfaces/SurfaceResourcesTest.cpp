@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "core/LayerManager.h"
 #include "layers/ImageFixtures.h"
 #include "layers/LayerEffectFixture.h"
 #include "layers/surfaces/LayerRle.h"
@@ -79,6 +80,29 @@ TEST_F(SurfaceResources, RefusedCreationsStoreNothing) {
     EXPECT_EQ(errorOf([&] { create(c.text); }), (c.positioned ? position : "") + c.message) << c.text;
     EXPECT_EQ(repository().find("x"), nullptr) << c.text;
   }
+}
+
+namespace {
+class SurfaceBudget : public ScriptFixture {
+ protected:
+  ~SurfaceBudget() override { LayerManager::setMemoryBudgetForTests(0); }
+  static bool smallBudget() {
+    LayerManager::setMemoryBudgetForTests(uint64_t{64} << 20);
+    return true;
+  }
+  bool budgetSet_ = smallBudget();  // before the pools below are made
+  ScopedLayerManager layers_{8, 4, 320 * 200};
+};
+}  // namespace
+
+TEST_F(SurfaceBudget, LayersPastTheMemoryBudgetAreRefusedAtOnce) {
+  create("Layer32bpp a = size 2000 2000");  // 16 MB, beside pools of 0.8 MB
+  create("Layer8bpp b = size 4000 4000");
+  EXPECT_EQ(errorOf([&] { create("Layer32bpp c = size 3000 3000"); }),
+            "LayerManager::alloc : not enough memory for 36000000 bytes");
+  EXPECT_EQ(repository().find("c"), nullptr);
+  repository().destroy("a");
+  create("Layer32bpp c = size 3000 3000");  // room again once "a" is gone
 }
 
 TEST_F(SurfaceResources, ZbufferHoldsClearedDepthWordsAndTagZero) {

@@ -1,0 +1,55 @@
+// Replays the text fuzzers' corpus (config.txt, whole scripts, archives)
+// through their entries under the normal build, and so under ASan/UBSan in the
+// sanitizer build: the seeds end as they should, and their truncations and
+// bit flips end in a result (an error, or the run's end), never in a bad
+// access, a hang or a crash.
+#include <gtest/gtest.h>
+
+#include "fuzz/TextFuzzEntries.h"
+#include "support/CorpusReplay.h"
+#include "support/TestSupport.h"
+
+namespace {
+std::vector<uint8_t> bytesOf(const std::string& path) {
+  const std::string text = readFile(path);
+  return {text.begin(), text.end()};
+}
+
+class TextCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("police.pcx", glyphSheetBytes());
+    writeFile("ball.pcx", readFile(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample/ball.pcx"));
+  }
+  void TearDown() override {
+    resetLayerManagerForTests();
+    LayerManager::setMemoryBudgetForTests(0);
+  }
+  ScopedDemoDir dir_;
+};
+}  // namespace
+
+TEST_F(TextCorpus, SeedsEndAsTheyShould) {
+  for (const std::string& file : corpusFiles("config")) {
+    const bool complete = file.find("numbers") == std::string::npos;  // that one holds no full configuration
+    EXPECT_EQ(fuzzConfig(bytesOf(file)), complete ? 0 : 1) << file;
+  }
+  for (const std::string& file : corpusFiles("script")) EXPECT_EQ(fuzzScript(bytesOf(file)), 0) << file;
+  for (const std::string& file : corpusFiles("zip")) EXPECT_EQ(fuzzZip(bytesOf(file)), 3) << file;
+}
+
+TEST_F(TextCorpus, TruncationsAndBitFlipsEndInAResult) {
+  struct Reader {
+    const char* folder;
+    int (*read)(std::span<const uint8_t>);
+    size_t truncationStep;
+    int flips;
+  } readers[] = {{"config", fuzzConfig, 1, 200}, {"zip", fuzzZip, 7, 200}, {"script", fuzzScript, 23, 100}};
+  for (const Reader& reader : readers) {
+    for (const std::string& file : corpusFiles(reader.folder)) {
+      SCOPED_TRACE(file);
+      replayDamaged(bytesOf(file), reader.truncationStep, reader.flips,
+                    [&](std::span<const uint8_t> bytes) { reader.read(bytes); });
+    }
+  }
+}

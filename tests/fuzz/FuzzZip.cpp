@@ -1,0 +1,13 @@
+// libFuzzer target of the archive entry reader.
+#include "fuzz/FuzzScratchFolder.h"
+#include "fuzz/TextFuzzEntries.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterFuzzScratchFolder(DEMOPLAYER_SOURCE_DIR);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzZip(std::span<const uint8_t>(data, size));
+  return 0;
+}
