@@ -11,6 +11,9 @@
 #include "effects2d/OffsetsEffects.h"
 #include "effects2d/WarperEffects.h"
 #include "effects2d/Transitions.h"
+#include "effects2d/LineEffects.h"
+#include "effects2d/LineTunnel.h"
+#include "effects2d/PixelFilters.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -43,6 +46,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &offsetsEffectTypes,
     &blurResourceTypes,
     &transitionResourceTypes,
+    &pixelFilterResourceTypes,
+    &lineEffectResourceTypes,
 };
 }  // namespace
 

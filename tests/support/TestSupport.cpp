@@ -124,6 +124,12 @@ RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const
   return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=1000"});
 }
 
+RunResult runCapturingFrames(const ScopedDemoDir& dir, int frames) {
+  std::filesystem::create_directory("capture");
+  return runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=10", "DEMOPLAYER_FRAMES=" + std::to_string(frames),
+                                    "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
+}
+
 ::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected) {
   std::vector<std::string> lines = readLines("logfile.txt");
   auto at = lines.begin();

@@ -85,6 +85,11 @@ RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::strin
 // frames per second of the virtual clock.
 RunResult runScript(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "");
 
+// The player on the current folder (config.txt and main.txt already written)
+// for `frames` frames at 10 frames per second, every frame captured into the
+// folder "capture" (read back with readCapturedFrame).
+RunResult runCapturingFrames(const ScopedDemoDir& dir, int frames);
+
 // True when `expected` appear in logfile.txt in this order (other lines between).
 ::testing::AssertionResult logHasInOrder(const std::vector<std::string>& expected);
 // True when logfile.txt holds the error section of `message`: a dash line,

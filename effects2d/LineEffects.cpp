@@ -1,0 +1,253 @@
+#include "effects2d/LineEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/RandomGenerator.h"
+#include "core/EffectAllocator.h"
+#include "core/FloatConversion.h"
+#include "effects2d/EffectEngine.h"
+#include "effects2d/FilterKernels.h"
+#include "layers/effects/LayerEffectParameters.h"
+#include "layers/pixels/BulkOps.h"
+#include "layers/pixels/RenderOps.h"
+#include "layers/pixels/RenderSpans.h"
+
+LineShiftEngine::LineShiftEngine(int width, int height)
+    : width(width), height(height), shifts_(static_cast<size_t>(std::max(height, 0))) {}
+
+void LineShiftEngine::setSource(const Layer32bpp& source) {
+  source_ = source.pixels;
+  sourceWidth_ = source.width;
+  sourceHeight_ = source.height;
+}
+
+int LineShiftEngine::top() const {
+  return truncToInt(static_cast<float>(height >> 2) * y + static_cast<float>(height >> 1)) - (sourceHeight_ >> 1);
+}
+
+int LineShiftEngine::left() const {
+  return truncToInt(static_cast<float>(width >> 2) * x + static_cast<float>(width >> 1)) - (sourceWidth_ >> 1);
+}
+
+int LineShiftEngine::firstRow() const { return std::max(0, -top()); }
+
+int LineShiftEngine::lastRow() const {
+  const int t = top();
+  const int last = sourceHeight_ + t > height ? height - t : sourceHeight_;
+  // Never more rows than the screen has (and so than the shifts hold).
+  return std::max(firstRow(), std::min(last, firstRow() + height));
+}
+
+void LineShiftEngine::draw(uint32_t* screen) const {
+  const int t = top();
+  const int l = left();
+  for (int i = firstRow(), last = lastRow(); i < last; ++i) {
+    const int g = l + shiftOf(i);
+    const int dstColumn = std::max(g, 0);
+    const int srcColumn = std::max(-g, 0);
+    const int run = std::min(sourceWidth_ - srcColumn, width - dstColumn);
+    if (run <= 0) continue;
+    copyBytes(screen + static_cast<size_t>(t + i) * width + dstColumn,
+              source_ + static_cast<size_t>(i) * sourceWidth_ + srcColumn, static_cast<size_t>(run) * 4);
+  }
+}
+
+void CanalPlusEngine::prepare(float scale) {
+  // A scale below 1 (negative or not a number included) shifts nothing; a
+  // negative one would otherwise wrap the unsigned product far to the right.
+  RandomGenerator random(scale >= 1.0f ? scale : 0.0f, 0.0f);
+  const int first = firstRow();
+  for (int i = first, last = lastRow(); i < last; ++i) shifts_[static_cast<size_t>(i - first)] = random.getInt(0.0f);
+}
+
+void CanalPlusFilterEngine::prepare(float phase) {
+  const int first = firstRow();
+  for (int i = first, last = lastRow(); i < last; ++i) {
+    const float angle = static_cast<float>(i) * frequency + phase;
+    const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+    const float shift = c * amplitude;
+    shifts_[static_cast<size_t>(i - first)] = truncToInt(shift);
+  }
+}
+
+NoiseLinesEngine::NoiseLinesEngine(int width, int height)
+    : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))) {}
+
+void NoiseLinesEngine::update(float t) {
+  if (t - lastTime < period) return;
+  lastTime = t;
+  seed = static_cast<uint32_t>(truncToIntOrMin(static_cast<double>(t) * 32767.0));
+  for (int k = 0, n = std::max(width, height); k < n; ++k) {
+    const uint32_t r = (nextSeed() * 32767u) >> 16;
+    if (k < height) lineFlags[static_cast<size_t>(k)] = r < static_cast<uint32_t>(threshold) ? 1 : 0;
+  }
+}
+
+void NoiseLinesEngine::draw(uint32_t* screen) {
+  for (int y = 0; y < height; ++y)
+    if (lineFlags[static_cast<size_t>(y)]) drawLine(screen + static_cast<size_t>(y) * width);
+}
+
+void NoiseLinesEngine::drawLine(uint32_t* row) {
+  int x = 0;
+  while (x < width) {
+    const int gap = gapMin + static_cast<int>((static_cast<int64_t>(gapMax - gapMin) * nextSeed()) >> 16);
+    const int dash = lengthMin + static_cast<int>((static_cast<int64_t>(lengthMax - lengthMin) * nextSeed()) >> 16);
+    // Every gap and dash moves on by one pixel at least; a dash that would
+    // start at or past the end ends the line.
+    x += std::max(gap, 1);
+    if (x >= width) break;
+    const int length = std::min(std::max(dash, 1), width - x);
+    if (render == kRenderCopy) fillSpan(row + x, color, length);
+    else opColorSpan(row + x, color, length, render);
+    x += length;
+  }
+}
+
+namespace {
+LayerParameter<Layer32bpp>& declareScreen(Modifier& effect) { return declareLayer<Layer32bpp>(effect, "screen", "screen"); }
+
+MoverParameter<float>& declareFloat(Modifier& effect, std::string_view name, float value, float lo, float hi) {
+  auto& p = effect.declare(name, std::make_unique<MoverParameter<float>>(value));
+  p.min = lo;
+  p.max = hi;
+  return p;
+}
+
+MoverParameter<int>& declareInt(Modifier& effect, std::string_view name, int value) {
+  return effect.declare(name, std::make_unique<MoverParameter<int>>(value));
+}
+
+// Default white; each channel limited to 0..255.
+MoverParameter<Vector3>& declareWhite(Modifier& effect) {
+  auto& color = effect.declare("color", std::make_unique<MoverParameter<Vector3>>(255.0f, 255.0f, 255.0f));
+  color.min = Vector3(0.0f, 0.0f, 0.0f);
+  color.max = Vector3(255.0f, 255.0f, 255.0f);
+  return color;
+}
+
+template <class Engine>
+std::unique_ptr<Engine> engineFor(LayerParameter<Layer32bpp>& screen) {
+  return buildEngineForScreen(screen, [](const Layer32bpp& layer) {
+    return std::make_unique<Engine>(layer.width, layer.height);
+  });
+}
+}  // namespace
+
+CanalPlus32bpp::CanalPlus32bpp()
+    : screen_(declareScreen(*this)),
+      source_(declareLayer<Layer32bpp>(*this, "source")),
+      intensity_(declareFloat(*this, "intensity", 10.0f, -9999.0f, 9999.0f)) {
+  screen_.initializer = true;
+}
+
+void CanalPlus32bpp::setUpAfterBlock() { engine_ = engineFor<CanalPlusEngine>(screen_); }
+
+void CanalPlus32bpp::execute(float t) {
+  Layer32bpp& screen = screen_.get();
+  Layer32bpp& source = source_.get();
+  const float intensity = intensity_.get(t);
+  engine_->setSource(source);
+  engine_->x = engine_->y = 0.0f;
+  engine_->prepare(intensity);
+  engine_->draw(screen.pixels);
+}
+
+CanalPlusFilter32bpp::CanalPlusFilter32bpp()
+    : screen_(declareScreen(*this)),
+      source_(declareLayer<Layer32bpp>(*this, "source")),
+      amplitude_(declareFloat(*this, "amplitude", 16.0f, 0.0f, 16.0f)),
+      frequency_(declareFloat(*this, "frequency", 1.0f, 0.0f, 16.0f)) {}
+
+void CanalPlusFilter32bpp::setUpAfterBlock() { engine_ = engineFor<CanalPlusFilterEngine>(screen_); }
+
+void CanalPlusFilter32bpp::execute(float t) {
+  Layer32bpp& screen = screen_.get();
+  Layer32bpp& source = source_.get();
+  const float amplitude = amplitude_.get(t);
+  const float frequency = frequency_.get(t);
+  engine_->setSource(source);
+  engine_->x = engine_->y = 0.0f;
+  engine_->amplitude = amplitude;
+  engine_->frequency = frequency;
+  engine_->prepare(t);
+  engine_->draw(screen.pixels);
+}
+
+NoiseLines32bpp::NoiseLines32bpp()
+    : screen_(declareScreen(*this)), color_(declareWhite(*this)), render_(declareInt(*this, "render", kRenderCopy)) {}
+
+void NoiseLines32bpp::setUpAfterBlock() { engine_ = engineFor<NoiseLinesEngine>(screen_); }
+
+void NoiseLines32bpp::execute(float t) {
+  Layer32bpp& screen = screen_.get();
+  engine_->color = colorWord(color_.get(t));
+  engine_->render = render_.get(t);
+  engine_->update(t);
+  if (isRenderOp(engine_->render)) engine_->draw(screen.pixels);
+}
+
+NoiseTvoff32bpp::NoiseTvoff32bpp()
+    : screen_(declareScreen(*this)), render_(declareInt(*this, "render", kRenderCopy)) {}
+
+void NoiseTvoff32bpp::execute(float t) {
+  Layer32bpp& screen = screen_.get();
+  const int render = render_.get(t);
+  if (!isRenderOp(render)) return;
+  const int n = commonElementCount(screen);
+  // The pattern is the same at every run: made once (again only for a larger screen).
+  if (greys_.size() < static_cast<size_t>(n)) {
+    greys_.resize(static_cast<size_t>(n));
+    noiseGreys(greys_.data(), n);
+  }
+  tvNoise(screen.pixels, greys_.data(), n, render);
+}
+
+BrantleBands32bpp::BrantleBands32bpp()
+    : screen_(declareScreen(*this)),
+      min_(declareInt(*this, "min", 4)),
+      max_(declareInt(*this, "max", 64)),
+      color_(declareWhite(*this)),
+      render_(declareInt(*this, "render", kRenderCopy)),
+      coverage_(declareFloat(*this, "coverage", 0.5f, 0.0f, 1.0f)) {}
+
+void BrantleBands32bpp::execute(float t) {
+  Layer32bpp& screen = screen_.get();
+  const int minRows = min_.get(t);
+  const int maxRows = max_.get(t);
+  const uint32_t color = colorWord(color_.get(t));
+  const int render = render_.get(t);
+  const float coverage = std::min(coverage_.get(t), 1.0f);
+  // The generator takes its place in the run's sequence of seeds even though
+  // its own seed is the whole part of the time.
+  RandomGenerator random(1.0f, 0.0f);
+  random.setSeed(static_cast<uint32_t>(truncToIntOrMin(t)));
+  const float span = static_cast<float>(maxRows - minRows);
+  const float lowest = static_cast<float>(minRows);
+  for (int y = 0; y < screen.height;) {
+    const float g1 = random.getFloat(0.0f);
+    const float g2 = random.getFloat(0.0f);
+    const float rows = g1 * span + lowest;
+    // A band is one row at least, so the walk always reaches the bottom.
+    const int h = std::max(truncToInt(rows), 1);
+    if (g2 > coverage) {
+      screen.cursorX = 0;
+      screen.cursorY = y;
+      screen.fillRect(screen.width, h, color, render);
+    }
+    y += std::min(h, screen.height - y);
+  }
+}
+
+namespace {
+constexpr ResourceTypeEntry kLineEffectTypes[] = {
+    effectType<CanalPlus32bpp>("CanalPlus32bpp"),
+    effectType<CanalPlusFilter32bpp>("CanalPlusFilter32bpp"),
+    effectType<NoiseLines32bpp>("NoiseLines32bpp"),
+    effectType<NoiseTvoff32bpp>("NoiseTvoff32bpp"),
+    effectType<BrantleBands32bpp>("BrantleBands32bpp"),
+};
+}  // namespace
+
+std::span<const ResourceTypeEntry> lineEffectResourceTypes() { return kLineEffectTypes; }
