@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "core/ReferenceManual.h"
 #include "support/ScriptFixture.h"
@@ -101,4 +103,26 @@ TEST_F(RegistryTest, MoverAndEffectEntries) {
                         "\n\n\n"),
             std::string::npos)
       << manual;
+}
+
+// The 2D effects are the last 44 keywords of the order; every one has its row,
+// and the manual lists them among the others in byte order.
+TEST_F(RegistryTest, Every2dEffectHasItsRow) {
+  constexpr int kFirst2dEffect = 84;
+  EXPECT_EQ(kRegistrationOrder[kFirst2dEffect], "ShadingLut");
+  std::set<std::string_view> rows;
+  forEachResourceTypeInOrder(resourceFamilies(), [&](const ResourceTypeEntry& entry) { rows.insert(entry.keyword); });
+  for (int i = kFirst2dEffect; i < kScriptTypeCount; ++i)
+    EXPECT_TRUE(rows.count(kRegistrationOrder[i])) << kRegistrationOrder[i];
+  EXPECT_EQ(kScriptTypeCount - kFirst2dEffect, 44);
+
+  std::string manual = manualOf(repository());
+  std::vector<std::string> sorted(std::begin(kRegistrationOrder) + kFirst2dEffect, std::end(kRegistrationOrder));
+  std::sort(sorted.begin(), sorted.end());
+  size_t at = 0;
+  for (const std::string& keyword : sorted) {
+    size_t found = manual.find("\n\n" + keyword + " -> ", at);
+    ASSERT_NE(found, std::string::npos) << keyword;
+    at = found + 1;
+  }
 }

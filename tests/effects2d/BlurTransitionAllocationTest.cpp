@@ -5,7 +5,7 @@
 #include <string>
 
 #include "layers/LayerEffectFixture.h"
-#include "support/HeapAllocationCounter.h"
+#include "support/HeapAllocationCounter.h"  // the one file of the effects2d tests that counts operator new
 
 namespace {
 class BlurTransitionAllocation : public LayerEffectFixture {};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "layers/LayerEffectFixture.h"
-#include "support/HeapAllocationCounter.h"
+#include "support/HeapAllocationCount.h"  // the counter itself lives in BlurTransitionAllocationTest.cpp
 
 class FilterFrameAllocationTest : public LayerEffectFixture {};
 

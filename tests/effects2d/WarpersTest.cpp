@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
@@ -92,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExpanderCase{"below zero", 16, texels(0, 0, -16, 0, 0, -16, -16, -16),
                      [](int c, int r) { return ((256 - r) % 256) * 256 + (256 - c) % 256; }},
         // Quarter texels per pixel: each texel covers 4 pixels of a row.
-        ExpanderCase{"fractions", 8, texels(1, 2, 3, 2, 1, 2, 3, 2), [](int c, int) { return 2 * 256 + 1 + c / 4; }}));
+        ExpanderCase{"fractions", 8, texels(1, 2, 3, 2, 1, 2, 3, 2), [](int c, int) { return 2 * 256 + 1 + c / 4; }}),
+    // Each case is named after its row (the default name would print the bytes of the row).
+    [](const ::testing::TestParamInfo<ExpanderCase>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return std::to_string(info.index) + "_" + name;
+    });
 
 TEST(Warpers, RandomCornersMatchTheExactInterpolation) {
   const std::vector<uint32_t> texture = indexTexture();
