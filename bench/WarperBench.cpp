@@ -16,6 +16,7 @@
 #include "effects2d/FireBumpCorners.h"
 #include "effects2d/WarperEffects.h"
 #include "effects2d/Warpers.h"
+#include "bench/FrameLoop.h"
 #include "layers/pixels/PixelPath.h"
 #include "tests/support/HeapAllocationCount.h"
 
@@ -56,13 +57,7 @@ Images& images() {
 
 template <class Body>
 void run(benchmark::State& state, PixelPath path, int64_t bytesPerFrame, Body body) {
-  setPixelPath(path);
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  setPixelPath(PixelPath::Fast);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytesPerFrame);
+  runFrameLoop(state, path, static_cast<size_t>(bytesPerFrame), body);
 }
 
 RotozoomWarper& rotozoom() {
