@@ -12,7 +12,6 @@
 #include "effects2d/WarperEffects.h"
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
-#include "effects2d/LineTunnel.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
