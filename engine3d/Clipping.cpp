@@ -36,37 +36,23 @@ MeshVertex& intersection(const MeshVertex& a, const MeshVertex& b, int plane, fl
   const Vector3& p = a.position;
   float dx = b.position.x - p.x, dy = b.position.y - p.y, dz = b.position.z - p.z;
   float t = 0.0f;
-  switch (plane) {
-    case 0:
-      t = (p.z - p.y) / (dy - dz);
-      out.position.z = p.z + dz * t;
-      out.position.y = out.position.z;
-      out.position.x = p.x + dx * t;
-      break;
-    case 1:
-      t = -(p.z + p.y) / (dz + dy);
-      out.position.z = p.z + dz * t;
-      out.position.y = -out.position.z;
-      out.position.x = p.x + dx * t;
-      break;
-    case 2:
-      t = (p.x - p.z) / (dz - dx);
-      out.position.z = p.z + dz * t;
-      out.position.x = out.position.z;
-      out.position.y = p.y + dy * t;
-      break;
-    case 3:
-      t = -(p.z + p.x) / (dz + dx);
-      out.position.z = p.z + dz * t;
-      out.position.x = -out.position.z;
-      out.position.y = p.y + dy * t;
-      break;
-    default:
-      t = (near - p.z) / dz;
-      out.position.z = near;
-      out.position.x = p.x + dx * t;
-      out.position.y = p.y + dy * t;
-      break;
+  if (plane < 4) {
+    // Planes 0 and 1 are y = +z and y = -z, planes 2 and 3 x = +z and x = -z:
+    // t = (a.z - s a.c) / (s dc - dz) for the cut coordinate c and side s.
+    float side = (plane & 1) ? -1.0f : 1.0f;
+    bool cutsY = plane < 2;
+    float cut = cutsY ? p.y : p.x, cutStep = cutsY ? dy : dx;
+    float other = cutsY ? p.x : p.y, otherStep = cutsY ? dx : dy;
+    t = (p.z - side * cut) / (side * cutStep - dz);
+    float z = p.z + dz * t;
+    out.position.z = z;
+    (cutsY ? out.position.y : out.position.x) = side * z;
+    (cutsY ? out.position.x : out.position.y) = other + otherStep * t;
+  } else {
+    t = (near - p.z) / dz;
+    out.position.z = near;
+    out.position.x = p.x + dx * t;
+    out.position.y = p.y + dy * t;
   }
   if (carried.uv) {
     out.u = lerp(a.u, b.u, t);
