@@ -1,11 +1,23 @@
 #include "engine3d/IsoLattice.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "core/Error.h"
 #include "engine3d/IsoTables.h"
 
 namespace {
-int checkedGridSize(int gridSize) {
-  if (gridSize < 1 || gridSize > IsoLattice::kMaxGridSize) throw error("IsoLattice: grid size out of range (1 to 128)");
+// The lattice's outermost points lie at +-gridSize / 2 cells: they must be
+// finite floats for the field and the vertices to stay finite.
+int checkedGridSize(int gridSize, float cellSize) {
+  if (gridSize < 1 || gridSize > IsoLattice::kMaxGridSize)
+    throw error("Isosurface::Isosurface: grid size out of range (1 to 128) : " + std::to_string(gridSize));
+  const double extent = 0.5 * gridSize * static_cast<double>(cellSize);
+  if (!(cellSize > 0.0f) || !(extent <= 3.4028234663852886e38)) {
+    std::ostringstream text;
+    text << "Isosurface::Isosurface: cell size must be above 0 and keep the lattice finite : " << cellSize;
+    throw error(text.str());
+  }
   return gridSize;
 }
 
@@ -15,7 +27,7 @@ int64_t latticeEdges(int64_t g) { return 3 * g * (g + 1) * (g + 1); }
 }  // namespace
 
 IsoLattice::IsoLattice(int gridSize, float cellSize)
-    : nx(checkedGridSize(gridSize)),
+    : nx(checkedGridSize(gridSize, cellSize)),
       ny(gridSize),
       nz(gridSize),
       cellSize(cellSize),

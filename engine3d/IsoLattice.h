@@ -42,8 +42,10 @@ class IsoLattice {
  public:
   static constexpr int kMaxGridSize = 128;
 
-  // `gridSize` within 1 to kMaxGridSize, else `error`
-  // "IsoLattice: grid size out of range (1 to 128)".
+  // `gridSize` within 1 to kMaxGridSize, else `error` "Isosurface::Isosurface:
+  // grid size out of range (1 to 128) : <g>"; `cellSize` above 0 with the
+  // lattice's extent (g / 2 cells) a finite float, else "Isosurface::Isosurface:
+  // cell size must be above 0 and keep the lattice finite : <c>".
   IsoLattice(int gridSize, float cellSize);
   IsoLattice(const IsoLattice&) = delete;
   IsoLattice& operator=(const IsoLattice&) = delete;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "core/Error.h"
 #include "engine3d/IsoTables.h"
 
@@ -86,13 +89,32 @@ TEST(IsoLattice, OddGridPutsTheOriginInACellMiddle) {
   EXPECT_EQ(lattice.points[lattice.pointIndex(1, 1, 1)].position.z, 1.0f);
 }
 
-TEST(IsoLattice, GridSizeOutsideTheRangeIsRefused) {
-  for (int g : {0, -1, 129}) {
+TEST(IsoLattice, SizesOutsideTheirRangesAreRefused) {
+  struct Case {
+    int grid;
+    float cell;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, 1.0f, "grid size out of range (1 to 128) : 0"},
+      {-1, 1.0f, "grid size out of range (1 to 128) : -1"},
+      {129, 1.0f, "grid size out of range (1 to 128) : 129"},
+      {100000, 0.1f, "grid size out of range (1 to 128) : 100000"},
+      {32, -1.0f, "cell size must be above 0 and keep the lattice finite : -1"},
+      {32, 0.0f, "cell size must be above 0 and keep the lattice finite : 0"},
+      {32, std::numeric_limits<float>::quiet_NaN(), "cell size must be above 0 and keep the lattice finite : nan"},
+      {32, std::numeric_limits<float>::infinity(), "cell size must be above 0 and keep the lattice finite : inf"},
+      {128, 1e37f, "cell size must be above 0 and keep the lattice finite : 1e+37"},
+  };
+  for (const Case& c : cases) {
     try {
-      IsoLattice lattice(g, 1.0f);
-      ADD_FAILURE() << g;
+      IsoLattice lattice(c.grid, c.cell);
+      ADD_FAILURE() << c.grid << " " << c.cell;
     } catch (const error& e) {
-      EXPECT_EQ(e.message, "IsoLattice: grid size out of range (1 to 128)");
+      EXPECT_EQ(e.message, std::string("Isosurface::Isosurface: ") + c.message);
     }
   }
+  // The largest cell whose outermost points stay finite at grid size 2.
+  const IsoLattice widest(2, std::numeric_limits<float>::max());
+  EXPECT_EQ(widest.points[0].position.x, -std::numeric_limits<float>::max());
 }
