@@ -25,9 +25,9 @@ struct Corner {
 };
 
 // The projection's first row of a projected y: close to the smallest row r
-// with r >= y - 0.5.
+// with r >= y - 0.5 (in 64 bits, for the far-off corners of the clipping cases).
 inline int32_t firstRowOf(float y) {
-  return static_cast<int32_t>((32767 - static_cast<int32_t>(std::trunc(-65535.0 * y))) >> 16);
+  return static_cast<int32_t>((32767 - static_cast<int64_t>(std::trunc(-65535.0 * y))) >> 16);
 }
 
 inline const Material* asMaterial(const DrawStyle& style) { return reinterpret_cast<const Material*>(&style); }
