@@ -35,7 +35,8 @@ inline DrawStyle styleBehind(const Material* material) { return *reinterpret_cas
 
 inline DrawStyle flatColorStyle(int render = 32, bool solid = true) {
   DrawStyle s;
-  s.style = drawstyle::kFlatColor32bpp;
+  s.draws = true;
+  s.style = MaterialStyle::flatColor32bpp;
   s.render = render;
   s.solid = solid;
   return s;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/Repository.h"
 #include "engine3d/DrawFixture.h"
 #include "engine3d/FpuPrecision.h"
 #include "engine3d/Quality.h"
@@ -22,12 +25,15 @@ class PolygonDraw : public DrawFixture {
 
 DrawStyle gouraudStyle(int render = 32) {
   DrawStyle s;
-  s.style = drawstyle::kGouraud32bpp;
+  s.draws = true;
+  s.style = MaterialStyle::gouraud32bpp;
   s.render = render;
   return s;
 }
 
 // A 256 x 256 map: columns 0..127 `left`, 128..255 `right`.
+constexpr int32_t styleNumber(MaterialStyle style) { return static_cast<int32_t>(style); }
+
 std::vector<uint32_t> halvesMap(uint32_t left, uint32_t right) {
   std::vector<uint32_t> map(65536);
   for (uint32_t i = 0; i < 65536; ++i) map[i] = (i & 255) < 128 ? left : right;
@@ -144,7 +150,8 @@ TEST_F(PolygonDraw, Texture32ByRenderValue) {
     fill(bg);
     polygonBuffers().resetCounts();
     DrawStyle texture;
-    texture.style = drawstyle::kTexture32bpp;
+    texture.draws = true;
+    texture.style = MaterialStyle::texture32bpp;
     texture.render = c.render;
     texture.map32 = map.data();
     addPolygon(texture, {{0, 0, 0, 0}, {0, 4, 0, 64}, {16, 4, 256, 64}, {16, 0, 256, 0}});
@@ -176,7 +183,7 @@ TEST_F(PolygonDraw, RenderValuesOfTheOtherStyles) {
     polygonBuffers().resetCounts();
     addRect(c.style, 2, 2, 6, 6, c.colour);
     paint();
-    EXPECT_EQ(at(3, 3), c.expected) << "style " << c.style.style << " render " << c.style.render;
+    EXPECT_EQ(at(3, 3), c.expected) << "style " << static_cast<int>(c.style.style) << " render " << c.style.render;
     EXPECT_EQ(at(7, 7), bg);
   }
 }
@@ -188,21 +195,20 @@ TEST_F(PolygonDraw, MaterialsLackingTheirLayersDrawNothing) {
   Layer32bpp patternLayer(pattern.data(), kWidth, kHeight), shortLayer(shortPattern.data(), kWidth, kHeight - 1);
   std::vector<uint8_t> bytes(65536, 1);
   Layer8bpp lut(bytes.data(), 256, 256);
-  using namespace drawstyle;
-  struct Case {
+    struct Case {
     DrawStyle style;
     bool draws;
   } cases[] = {
-      {resolveDrawStyle(kTexture32bpp, 32, true, &right, nullptr, nullptr), true},
-      {resolveDrawStyle(kTexture32bpp, 32, true, &small, nullptr, nullptr), false},
-      {resolveDrawStyle(kTexture32bpp, 32, true, nullptr, nullptr, nullptr), false},
-      {resolveDrawStyle(kTexture32bpp, 32, true, &lut, nullptr, nullptr), false},  // an 8-bit map
-      {resolveDrawStyle(kTexture32bppBlend, 32, true, &right, nullptr, nullptr), false},
-      {resolveDrawStyle(kTexture32bppBlend, 32, true, &right, nullptr, &lut), true},
-      {resolveDrawStyle(kTextureAnysize32bpp, 32, true, &small, nullptr, nullptr), true},
-      {resolveDrawStyle(kFlatPattern32bpp, 32, true, &patternLayer, nullptr, nullptr), true},
-      {resolveDrawStyle(kFlatPattern32bpp, 32, true, &shortLayer, nullptr, nullptr), false},
-      {resolveDrawStyle(kGouraud32bpp, 32, true, nullptr, nullptr, nullptr), true},
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bpp), 32, true, &right, nullptr, nullptr), true},
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bpp), 32, true, &small, nullptr, nullptr), false},
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bpp), 32, true, nullptr, nullptr, nullptr), false},
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bpp), 32, true, &lut, nullptr, nullptr), false},  // an 8-bit map
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bppBlend), 32, true, &right, nullptr, nullptr), false},
+      {resolveDrawStyle(styleNumber(MaterialStyle::texture32bppBlend), 32, true, &right, nullptr, &lut), true},
+      {resolveDrawStyle(styleNumber(MaterialStyle::textureAnysize32bpp), 32, true, &small, nullptr, nullptr), true},
+      {resolveDrawStyle(styleNumber(MaterialStyle::flatPattern32bpp), 32, true, &patternLayer, nullptr, nullptr), true},
+      {resolveDrawStyle(styleNumber(MaterialStyle::flatPattern32bpp), 32, true, &shortLayer, nullptr, nullptr), false},
+      {resolveDrawStyle(styleNumber(MaterialStyle::gouraud32bpp), 32, true, nullptr, nullptr, nullptr), true},
       {resolveDrawStyle(13, 32, true, &right, nullptr, nullptr), false},
   };
   const uint32_t bg = 0xEEEEEEEE;
@@ -211,7 +217,7 @@ TEST_F(PolygonDraw, MaterialsLackingTheirLayersDrawNothing) {
     polygonBuffers().resetCounts();
     addRect(c.style, 2, 2, 6, 6, 3);
     paint();
-    EXPECT_EQ(at(3, 3) != bg, c.draws) << "style " << c.style.style;
+    EXPECT_EQ(at(3, 3) != bg, c.draws) << "style " << static_cast<int>(c.style.style);
   }
 }
 
@@ -219,7 +225,7 @@ TEST_F(PolygonDraw, PatternsAreReadAtTheTargetsPixelIndex) {
   std::vector<uint32_t> pattern(kWidth * kHeight + 7);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint32_t>(i);
   Layer32bpp layer(pattern.data(), kWidth + 1, kHeight);  // more elements than the target
-  const DrawStyle style = resolveDrawStyle(drawstyle::kFlatPattern32bpp, 32, true, &layer, nullptr, nullptr);
+  const DrawStyle style = resolveDrawStyle(styleNumber(MaterialStyle::flatPattern32bpp), 32, true, &layer, nullptr, nullptr);
   addRect(style, 2, 3, 6, 7);
   paint();
   EXPECT_EQ(at(2, 3), static_cast<uint32_t>(3 * kWidth + 2));
@@ -228,7 +234,8 @@ TEST_F(PolygonDraw, PatternsAreReadAtTheTargetsPixelIndex) {
 
 TEST_F(PolygonDraw, EightBitStylesWriteBytesAtThePixelIndex) {
   DrawStyle flat8;
-  flat8.style = drawstyle::kFlatColor8bpp;
+  flat8.draws = true;
+  flat8.style = MaterialStyle::flatColor8bpp;
   addRect(flat8, 0, 1, 4, 2, 0x123456CC);
   paint();
   // Row 1, columns 0..3: bytes kWidth .. kWidth + 3, the first pixel of row 0's second quarter.
@@ -397,4 +404,48 @@ TEST_F(PolygonDraw, AFrameMakesNoHeapAllocation) {
   drawPolygonsZbuffer32(target_, window_, zbuffer, styleBehind);
   drawEdges(target_, window_, shades, 32);
   EXPECT_EQ(heapAllocations(), before);
+}
+
+namespace {
+class MaterialDraw : public PolygonDraw {
+ protected:
+  MaterialDraw() { repository().resetForTests(); }
+  ~MaterialDraw() override { repository().resetForTests(); }
+  static void insertLayer32(const std::string& name, uint32_t* pixels, int width, int height) {
+    repository().insert(
+        std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(pixels, width, height)), name);
+  }
+  void drawWith(Material& material) {
+    fill(0);
+    polygonBuffers().resetCounts();
+    ProjectedPolygon& p = addRect(flatColorStyle(), 2, 2, 6, 6, 0x77);
+    p.material = &material;
+    drawPolygonsPainter32(target_, window_);
+  }
+};
+}  // namespace
+
+TEST_F(MaterialDraw, TheMaterialsStyleRenderAndLayersDecide) {
+  std::vector<uint32_t> map256(65536, 0x00030303), map128(128 * 128, 0x00050505);
+  insertLayer32("map", map256.data(), 256, 256);
+  insertLayer32("small", map128.data(), 128, 128);
+  Material material;  // flatColor32bpp, render 32
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0x77u);
+  material.render = 33;  // seven-bit add over 0
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0x76u);
+  material.render = 32;
+  material.style = MaterialStyle::texture32bpp;
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0u);  // no map yet
+  material.map.hold<Layer32bpp>("map");
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0x00030303u);
+  material.map.hold<Layer32bpp>("small");  // not 256 x 256
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0u);
+  material.style = MaterialStyle::textureAnysize32bpp;
+  drawWith(material);
+  EXPECT_EQ(at(3, 3), 0x00050505u);
 }

@@ -34,7 +34,7 @@ class SpanFillers : public ::testing::Test {
     gBase = pixels_.data();
     settings_.textureLoop = &recordTexture;
     settings_.gouraudLoop = &recordGouraud;
-    style_.style = drawstyle::kTexture32bpp;
+    style_.style = MaterialStyle::texture32bpp;
   }
   SpanRecord span(int count, float w, float gw, float u, float gu) {
     SpanRecord s;
@@ -120,7 +120,7 @@ TEST_F(SpanFillers, GouraudSpansAreExactAtBothEnds) {
 }
 
 TEST_F(SpanFillers, DepthTestedSpansDrawTheirVisibleRunsInPlace) {
-  style_.style = drawstyle::kFlatColor32bpp;
+  style_.style = MaterialStyle::flatColor32bpp;
   style_.render = 32;
   const uint32_t tag = 0x01000000, nearWord = tag | 0xC00000;
   // Pixels 3..5 hidden by a nearer word.
@@ -162,17 +162,18 @@ TEST_F(SpanFillers, DepthTestedTextureRunsStartAtTheirOwnCoordinates) {
 TEST_F(SpanFillers, FlatSpansByRenderValue) {
   std::vector<uint32_t> pattern(64, 0x00F08001);
   struct Case {
-    int32_t style, render;
+    MaterialStyle style;
+    int32_t render;
     uint32_t result;
   } cases[] = {
-      {drawstyle::kFlatColor32bpp, 32, 0x00102030},
-      {drawstyle::kFlatColor32bpp, 288, 0x00102030},  // the low 8 bits: a fill, no key
-      {drawstyle::kFlatColor32bpp, 35, 0x00102030 + 0x00204060},
-      {drawstyle::kFlatPattern32bpp, 32, 0x00F08001},
-      {drawstyle::kFlatPattern32bpp, 288, 0x00F08001},
-      {drawstyle::kFlatPattern32bpp, 33, 0x00FFC061},  // per-byte saturation
-      {drawstyle::kFlatPattern32bpp, 35, 0x00FFC061},  // the same as 33
-      {drawstyle::kFlatPattern32bpp, 34, 0x00000000 | 0x0000005F},
+      {MaterialStyle::flatColor32bpp, 32, 0x00102030},
+      {MaterialStyle::flatColor32bpp, 288, 0x00102030},  // the low 8 bits: a fill, no key
+      {MaterialStyle::flatColor32bpp, 35, 0x00102030 + 0x00204060},
+      {MaterialStyle::flatPattern32bpp, 32, 0x00F08001},
+      {MaterialStyle::flatPattern32bpp, 288, 0x00F08001},
+      {MaterialStyle::flatPattern32bpp, 33, 0x00FFC061},  // per-byte saturation
+      {MaterialStyle::flatPattern32bpp, 35, 0x00FFC061},  // the same as 33
+      {MaterialStyle::flatPattern32bpp, 34, 0x00000000 | 0x0000005F},
   };
   for (const Case& c : cases) {
     std::fill(pixels_.begin(), pixels_.end(), 0x00204060);
@@ -182,7 +183,7 @@ TEST_F(SpanFillers, FlatSpansByRenderValue) {
     s.colour = 0x00102030;
     s.pattern = pattern.data();
     FlatSpanFiller::fill(s, settings_);
-    EXPECT_EQ(pixels_[0], c.result) << "style " << c.style << " render " << c.render;
+    EXPECT_EQ(pixels_[0], c.result) << "style " << static_cast<int>(c.style) << " render " << c.render;
     EXPECT_EQ(pixels_[2], c.result);
     EXPECT_EQ(pixels_[3], 0x00204060u);
   }
