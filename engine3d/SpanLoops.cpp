@@ -1,6 +1,7 @@
 #include "engine3d/SpanLoops.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "layers/pixels/OpRuns.h"
 #include "layers/pixels/PixelPath.h"
@@ -168,6 +169,8 @@ void runFormula(uint32_t* dst, int count, Source source) {
   inGatheredBlocks(dst, count, source, &formulaBlock<Formula>);
 }
 
+struct AsFetched;
+
 // The render operation r8 (0..35, else nothing), keyed or not: the
 // reference's per-pixel table calls, or the words fetched ahead in blocks and
 // combined by the span library's streaming loops. `wrap` turns the block of
@@ -182,6 +185,11 @@ void runOperation(uint32_t* dst, int count, int r8, Source source, Wrap wrap) {
     runFor<keyed, Direct>(r8)(dst, count, wrap(source));
     return;
   }
+  if constexpr (!keyed && std::is_same_v<Wrap, AsFetched>)
+    if (r8 == kRenderCopy) {
+      source.gather(dst, count);  // a copy fetches straight into the destination
+      return;
+    }
   const RunFn<keyed, Fetched> run = runFor<keyed, Fetched>(r8);
   inGatheredBlocks(dst, count, source, [&](uint32_t* d, const uint32_t* words, int n) { run(d, n, wrap(words)); });
 }
