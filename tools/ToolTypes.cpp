@@ -1,4 +1,12 @@
 #include "tools/ToolTypes.h"
 
-// The tools add their rows here as they come.
-std::span<const ResourceTypeEntry> toolResourceTypes() { return {}; }
+#include "core/EffectAllocator.h"
+#include "tools/DumpMsh.h"
+
+namespace {
+constexpr ResourceTypeEntry kToolResourceTypes[] = {
+    effectType<DumpMsh>("DumpMsh"),
+};
+}  // namespace
+
+std::span<const ResourceTypeEntry> toolResourceTypes() { return kToolResourceTypes; }
