@@ -171,8 +171,8 @@ def main():
     write("asc", "quad.asc",
           'Ambient light color: Red=0.3 Green=0.3 Blue=0.3\n\nNamed object: "Quad #1"\n'
           "Tri-mesh, Vertices: 4     Faces: 2\nMapped\nVertex list:\n"
-          "Vertex 0:  X:-1     Y:-1     Z:0     U:0     V:0\nVertex 1:  X:1     Y:-1     Z:0     U:1     V:0\n"
-          "Vertex 2:  X:1     Y:1     Z:0     U:1     V:-1\nVertex 3:  X:-1     Y:1     Z:0     U:0     V:-1\n"
+          "Vertex 0:  X:-1     Y:0     Z:-1     U:0     V:0\nVertex 1:  X:1     Y:0     Z:-1     U:1     V:0\n"
+          "Vertex 2:  X:1     Y:0     Z:1     U:1     V:-1\nVertex 3:  X:-1     Y:0     Z:1     U:0     V:-1\n"
           "Face list:\nFace 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\nMaterial:\"Material #1\"\nSmoothing:  1\n"
           "Face 1:    A:0 B:2 C:3 AB:0 BC:1 CA:1\nMaterial:\"Material #1\"\nSmoothing:  1\n")
     write("msh", "quad.msh",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/MeshFileFixture.h"
+#include "support/MeshBuilder.h"
 
 namespace {
 class MeshFiles : public MeshFileFixture {};
@@ -191,4 +192,54 @@ TEST_F(MeshFiles, DispatchByTheTextAfterTheFirstDot) {
   EXPECT_EQ(errorOf([&] { GenMeshs().loadMeshMaterial("cube.3D"); }),
             "GenMeshs::loadMeshMaterial : unknow file extention : cube.3D");
   EXPECT_EQ(errorOf([&] { GenMeshs().loadMesh("none.msh", m); }), "Could not open file none.msh on disk");
+}
+
+// One quad in each format (two triangles where the format holds triangles
+// only, the axes as each stores them) carries the positions and texture
+// coordinates of the quad the test builder makes.
+TEST_F(MeshFiles, OneQuadInEachFormatMatchesTheBuiltQuad) {
+  const std::unique_ptr<Mesh> quad = makeQuadMesh(1.0f);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::vector<int>> triangles;  // the quad's corners of each polygon
+  } cases[] = {
+      {"q.3d", "quad\n4 2\n-1 0 -1 0 0\n1 0 -1 1 0\n1 0 1 1 -1\n-1 0 1 0 -1\n0 1 2\n0 2 3\n", {{0, 1, 2}, {0, 2, 3}}},
+      {"q.asc",
+       "title\nTri-mesh, Vertices: 4 Faces: 2\nMapped\nVertex list:\n"
+       "Vertex 0: X:-1 Y:0 Z:-1 U:0 V:0\nVertex 1: X:1 Y:0 Z:-1 U:1 V:0\n"
+       "Vertex 2: X:1 Y:0 Z:1 U:1 V:-1\nVertex 3: X:-1 Y:0 Z:1 U:0 V:-1\n"
+       "Face list:\nFace 0: A:0 B:1 C:2 AB:1 BC:1 CA:0\nFace 1: A:0 B:2 C:3 AB:0 BC:1 CA:1\n",
+       {{0, 1, 2}, {0, 2, 3}}},
+      {"q.ase",
+       "*GEOMOBJECT {\n*NODE_NAME \"Quad\"\n*MESH {\n*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2\n"
+       "*MESH_VERTEX 0 -1 0 -1\n*MESH_VERTEX 1 1 0 -1\n*MESH_VERTEX 2 1 0 1\n*MESH_VERTEX 3 -1 0 1\n"
+       "*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0\n*MESH_FACE 1: A: 0 B: 2 C: 3 AB: 0 BC: 1 CA: 1\n"
+       "*MESH_NUMTVERTEX 4\n*MESH_TVERT 0 0 1 0\n*MESH_TVERT 1 1 1 0\n*MESH_TVERT 2 1 0 0\n*MESH_TVERT 3 0 0 0\n"
+       "*MESH_TFACE 0 0 1 2\n*MESH_TFACE 1 0 2 3\n}\n*MATERIAL_REF 0\n}\n",
+       {{0, 1, 2}, {0, 2, 3}}},
+      {"q.msh",
+       "num_verts 4 num_polys 1 num_edges 0\nverts_list\n"
+       "p (-1,-1,0) uv (0,0) i 0 n (0,0,1)\np (1,-1,0) uv (1,0) i 0 n (0,0,1)\n"
+       "p (1,1,0) uv (1,1) i 0 n (0,0,1)\np (-1,1,0) uv (0,1) i 0 n (0,0,1)\n"
+       "polys_list\nedges 4 refs 0 1 2 3 mat_id m n (0,0,1) c (0,0,0)\nedges_list\n",
+       {{0, 1, 2, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = loadWith(c.name, c.text, material("m"));
+    ASSERT_EQ(mesh->nbrPolys, static_cast<int>(c.triangles.size()));
+    for (size_t p = 0; p < c.triangles.size(); ++p) {
+      const MeshPolygon& polygon = mesh->polys[p];
+      ASSERT_EQ(polygon.count, static_cast<int>(c.triangles[p].size()));
+      for (size_t k = 0; k < c.triangles[p].size(); ++k) {
+        const MeshVertex& read = *polygon.vertices[k];
+        const MeshVertex& built = quad->verts[c.triangles[p][k]];
+        expectVector(read.position, built.position, "position");
+        EXPECT_FLOAT_EQ(read.u, built.u);
+        EXPECT_FLOAT_EQ(read.v, built.v);
+      }
+      EXPECT_EQ(polygon.vertices[polygon.count], polygon.vertices[0]);
+    }
+  }
 }
