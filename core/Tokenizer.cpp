@@ -69,11 +69,6 @@ void Tokenizer::refuseWideText() const {
 
 std::string Tokenizer::where() const { return "line " + std::to_string(line_) + " of " + fileName_; }
 
-bool Tokenizer::readByte(char& c) {
-  if (!file_.read(&c, 1, 1)) return false;
-  if (c == 0) refuseWideText();
-  return true;
-}
 
 bool Tokenizer::readChar() {
   char c;

@@ -81,7 +81,11 @@ class Tokenizer {
   uint64_t fileSize() { return file_.size(); }
 
  private:
-  bool readByte(char& c);
+  bool readByte(char& c) {
+    if (!file_.readByte(c)) return false;
+    if (c == 0) refuseWideText();
+    return true;
+  }
   [[noreturn]] void refuseWideText() const;
 
   InputFile file_;
