@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/MeshFileTypes.h"
+#include "engine3d/SceneObjectTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -34,6 +35,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &sceneObjectResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
