@@ -13,6 +13,7 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/MeshFileTypes.h"
 #include "engine3d/SceneObjectTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
@@ -23,6 +24,7 @@
 #include "layers/effects/SpriteEffects.h"
 #include "layers/surfaces/SurfaceResources.h"
 #include "sound/MusicPlayers.h"
+#include "tools/ToolTypes.h"
 
 namespace {
 // One line per family of script types; the order here does not matter (rows
@@ -51,6 +53,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &transitionResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
+    &meshFileResourceTypes,
+    &toolResourceTypes,
 };
 }  // namespace
 

@@ -39,6 +39,14 @@ class InputFile {
   // An archive entry that cannot be inflated, or whose length or CRC is wrong
   // once read to its end, throws "InputFile: damaged archive entry : <name>".
   bool read(void* buffer, size_t size, size_t count);
+  // One byte, exactly as read(&c, 1, 1) gives it, taken straight from the
+  // buffer: the tokenizer's per-character path.
+  bool readByte(char& c) {
+    if (bufferPos_ == bufferEnd_) return read(&c, 1, 1);
+    c = static_cast<char>(buffer_[bufferPos_++]);
+    ++position_;
+    return true;
+  }
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   void seek(long offset, int origin);
   // Size in bytes (in archive mode the entry's uncompressed size from its header).

@@ -1,0 +1,13 @@
+// libFuzzer target of the "msh" mesh reader, with and without a given Material.
+#include "fuzz/FuzzScratchFolder.h"
+#include "fuzz/MeshFuzzEntries.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterFuzzScratchFolder(DEMOPLAYER_SOURCE_DIR);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzMeshFile("msh", std::span<const uint8_t>(data, size));
+  return 0;
+}
