@@ -1,8 +1,10 @@
 #include "engine3d/Projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "core/FloatConversion.h"
 #include "layers/surfaces/Window.h"
 
 namespace {
@@ -54,14 +56,6 @@ void writeScreenPosition(const MeshVertex& q, const ViewportMapping& view, float
   out.sy = screenY - 0.5f;
 }
 
-// trunc toward zero into 64 bits, saturating far beyond any screen (NaN gives 0).
-int64_t truncToInt64Bounded(double value) {
-  constexpr double kBound = 4611686018427387904.0;  // 2^62: room for the row arithmetic
-  if (std::isnan(value)) return 0;
-  if (value >= kBound) return INT64_C(4611686018427387904);
-  if (value <= -kBound) return -INT64_C(4611686018427387904);
-  return static_cast<int64_t>(value);
-}
 }  // namespace
 
 VertexAttributes attributesForStyle(int style) {
@@ -99,8 +93,11 @@ ViewportMapping orthographicViewport(const Window& window) {
 }
 
 int32_t firstScanRow(float screenY) {
-  const int64_t scaled = truncToInt64Bounded(-65535.0 * static_cast<double>(screenY));
-  const int64_t row = (INT64_C(32767) - scaled) >> 16;  // arithmetic shift: rounds toward minus infinity
+  // Held to +-2^62 so the subtraction below cannot wrap; rows that far out are clamped anyway.
+  constexpr long long kBound = 1LL << 62;
+  const long long scaled =
+      std::clamp(roundToInt64(std::trunc(-65535.0 * static_cast<double>(screenY))), -kBound, kBound);
+  const long long row = (32767LL - scaled) >> 16;  // arithmetic shift: rounds toward minus infinity
   if (row > INT32_MAX) return INT32_MAX;
   if (row < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(row);
