@@ -169,3 +169,134 @@ TEST_F(ProjectedQuad, ReversedOrFlatQuadsDrawNothing) {
   drawPainter({&reversed, &oneRow});
   expectUntouched();
 }
+
+namespace {
+// Tables for the styles that read 8-bit maps and lookup tables.
+struct StyleTables {
+  std::vector<uint8_t> map8 = std::vector<uint8_t>(256 * 256);
+  std::vector<uint8_t> light8 = std::vector<uint8_t>(256 * 256, 2);
+  std::vector<uint32_t> lut32 = std::vector<uint32_t>(256 * 256);
+  std::vector<uint8_t> lut8 = std::vector<uint8_t>(256 * 256);
+  std::vector<uint32_t> anysize = std::vector<uint32_t>(64 * 32);
+  StyleTables() {
+    for (int row = 0; row < 256; ++row)
+      for (int column = 0; column < 256; ++column) {
+        map8[row * 256 + column] = static_cast<uint8_t>(row * 16 + column);
+        lut32[row * 256 + column] = static_cast<uint32_t>(row * 256 + column);
+        lut8[row * 256 + column] = static_cast<uint8_t>((row + column) >> 1);  // (destination + texel) / 2
+      }
+    for (int k = 0; k < 64 * 32; ++k) anysize[k] = static_cast<uint32_t>(k) | 0x00100000u;
+  }
+};
+}  // namespace
+
+TEST_F(ProjectedQuad, OneWorkedPixelInEachOtherStyle) {
+  // Pixel (81, 51): u is 1.6 texels into the map (column 1), v 1.28 + 2.56 =
+  // 3.84 (row 3), taken at the column itself and at the row's centre. The
+  // 8-bit styles write one byte per pixel at row x 320 + column of the
+  // target's bytes.
+  StyleTables tables;
+  std::vector<uint32_t> pattern32(kWidth * kHeight);
+  std::vector<uint8_t> pattern8(kWidth * kHeight);
+  for (size_t k = 0; k < pattern32.size(); ++k) {
+    pattern32[k] = static_cast<uint32_t>(k) * 3u;
+    pattern8[k] = static_cast<uint8_t>(k * 7);
+  }
+  const int pixel = 51 * kWidth + 81;
+  const uint8_t texel = 3 * 16 + 1;  // map8 at row 3, column 1
+  struct Case {
+    const char* name;
+    DrawStyle style;
+    float j, i;          // the corners' j and i
+    bool byteTarget;     // the 8-bit styles
+    uint32_t expected;   // the pixel word, or the byte
+  };
+  auto with = [](int32_t number, auto fill) {
+    DrawStyle s = styleOf(number);
+    fill(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"texture8bpp", with(drawstyle::kTexture8bpp, [&](DrawStyle& s) { s.map8 = tables.map8.data(); }), 0, 0, true,
+       texel},
+      // Every texel 0x00204060 over 0x00A0A0A0, each channel (destination + texel) / 2.
+      {"texture32bppBlend",
+       with(drawstyle::kTexture32bppBlend,
+            [&](DrawStyle& s) {
+              static std::vector<uint32_t> flatMap(256 * 256, 0x00204060);
+              s.map32 = flatMap.data();
+              s.mapWidth = s.mapHeight = 256;
+              s.lut8 = tables.lut8.data();
+            }),
+       0, 0, false, 0x00607080},
+      // The lightmap read at (i, j) = (0.5, 0.25) holds 2: lut32[2 x 256 + texel].
+      {"dualTexture32bpp",
+       with(drawstyle::kDualTexture32bpp,
+            [&](DrawStyle& s) {
+              s.map8 = tables.map8.data();
+              s.back8 = tables.light8.data();
+              s.lut32 = tables.lut32.data();
+            }),
+       0.25f, 0.5f, false, 2u * 256u + texel},
+      // Intensity 200 is the lookup row: lut32[200 x 256 + texel].
+      {"textureGouraud32bpp",
+       with(drawstyle::kTextureGouraud32bpp,
+            [&](DrawStyle& s) {
+              s.map8 = tables.map8.data();
+              s.lut32 = tables.lut32.data();
+            }),
+       0, 200.0f, false, 200u * 256u + texel},
+      {"gouraud8bpp", styleOf(drawstyle::kGouraud8bpp), 0, 200.0f, true, 200},
+      {"flatColor8bpp", styleOf(drawstyle::kFlatColor8bpp), 0, 0, true, 0x56},
+      {"flatPattern8bpp",
+       with(drawstyle::kFlatPattern8bpp,
+            [&](DrawStyle& s) {
+              s.back8 = pattern8.data();
+              s.patternElements = pattern8.size();
+            }),
+       0, 0, true, static_cast<uint8_t>(pixel * 7)},
+      {"flatPattern32bpp",
+       with(drawstyle::kFlatPattern32bpp,
+            [&](DrawStyle& s) {
+              s.map32 = pattern32.data();
+              s.mapWidth = kWidth;
+              s.mapHeight = kHeight;
+              s.patternElements = pattern32.size();
+            }),
+       0, 0, false, static_cast<uint32_t>(pixel) * 3u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(pixels_.begin(), pixels_.end(), kBackground);
+    drawPainter({&quad(c.style, 0x00123456, c.j, c.i)});
+    if (c.byteTarget)
+      EXPECT_EQ(reinterpret_cast<const uint8_t*>(pixels_.data())[pixel], c.expected);
+    else
+      EXPECT_EQ(pixels_[pixel], c.expected);
+  }
+}
+
+TEST_F(ProjectedQuad, AnysizeAndOffsetsPixels) {
+  // textureAnysize32bpp on a 64 x 32 map: u = 63 x (200 - 80) / 160 = 47.25,
+  // v = 31 x (0.5 + 50) / 100 = 15.655 at pixel (200, 100): texel 15 x 64 + 47.
+  StyleTables tables;
+  DrawStyle anysize = styleOf(drawstyle::kTextureAnysize32bpp);
+  anysize.map32 = tables.anysize.data();
+  anysize.mapWidth = 64;
+  anysize.mapHeight = 32;
+  drawPainter({&quad(anysize)});
+  EXPECT_EQ(at(200, 100), (15u * 64u + 47u) | 0x00100000u);
+  EXPECT_EQ(at(80, 50), 0x00100000u);  // texel (0, 0)
+
+  // offsets32bpp with every entry +320: each pixel takes the one below it,
+  // not yet drawn (rows go down), so the quad shows the background one row lower.
+  for (size_t k = 0; k < pixels_.size(); ++k) pixels_[k] = static_cast<uint32_t>(k);
+  std::vector<uint32_t> offsets(256 * 256, 320u);
+  DrawStyle shift = styleOf(drawstyle::kOffsets32bpp);
+  shift.map32 = offsets.data();
+  shift.mapWidth = shift.mapHeight = 256;
+  drawPainter({&quad(shift)});
+  EXPECT_EQ(at(81, 51), 52u * 320u + 81u);
+  EXPECT_EQ(at(239, 149), 150u * 320u + 239u);
+  EXPECT_EQ(at(240, 149), 149u * 320u + 240u);  // outside the quad
+}
