@@ -11,6 +11,7 @@
 #include "engine3d/DrawFixture.h"
 #include "engine3d/FrameStamp.h"
 #include "engine3d/PolygonLists.h"
+#include "layers/surfaces/Zbuffer.h"
 
 namespace {
 constexpr int kWidth = 320;
@@ -299,4 +300,152 @@ TEST_F(ProjectedQuad, AnysizeAndOffsetsPixels) {
   EXPECT_EQ(at(81, 51), 52u * 320u + 81u);
   EXPECT_EQ(at(239, 149), 150u * 320u + 239u);
   EXPECT_EQ(at(240, 149), 149u * 320u + 240u);  // outside the quad
+}
+
+TEST_F(ProjectedQuad, ScrolledTextureWrapsAsWritten) {
+  // u from 1000 to 1001: 1000 whole turns of the map, the same picture.
+  std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
+  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  texture.map32 = map.data();
+  texture.mapWidth = texture.mapHeight = 256;
+  drawPainter({&polygon(texture, {{-1, 1, 2, 1000, 0}, {-1, -1, 2, 1000, 1}, {1, -1, 2, 1001, 1}, {1, 1, 2, 1001, 0}})});
+  expectQuad([](int x) { return x < 160 ? 0x00000011u : 0x00002200u; });
+}
+
+TEST_F(ProjectedQuad, AnysizeCoordinatesOutsideTheMapAreHeldToItsEdge) {
+  // u from -1 to 2 across the quad: columns left of u = 0 read column 0, those
+  // right of u = 1 column 63; v = 15.655 at row 100 (row 15).
+  StyleTables tables;
+  DrawStyle anysize = styleOf(drawstyle::kTextureAnysize32bpp);
+  anysize.map32 = tables.anysize.data();
+  anysize.mapWidth = 64;
+  anysize.mapHeight = 32;
+  drawPainter({&polygon(anysize, {{-1, 1, 2, -1, 0}, {-1, -1, 2, -1, 1}, {1, -1, 2, 2, 1}, {1, 1, 2, 2, 0}})});
+  EXPECT_EQ(at(81, 100), (15u * 64u) | 0x00100000u);
+  EXPECT_EQ(at(160, 100), (15u * 64u + 31u) | 0x00100000u);  // u = 63 x 0.5
+  EXPECT_EQ(at(239, 100), (15u * 64u + 63u) | 0x00100000u);
+}
+
+TEST_F(ProjectedQuad, CollinearFirstCornersTakeTheNextTriple) {
+  // A pentagon whose first three corners lie on the left edge: the gradients
+  // come from the first triple that is not collinear, so the texture lands as
+  // on the plain quad.
+  std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
+  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  texture.map32 = map.data();
+  texture.mapWidth = texture.mapHeight = 256;
+  drawPainter({&polygon(texture, {{-1, 1, 2, 0, 0}, {-1, 0, 2, 0, 0.5f}, {-1, -1, 2, 0, 1}, {1, -1, 2, 1, 1},
+                                  {1, 1, 2, 1, 0}})});
+  expectQuad([](int x) { return x < 160 ? 0x00000011u : 0x00002200u; });
+}
+
+TEST_F(ProjectedQuad, RenderValuesThatNameNoOperationDrawNothing) {
+  std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
+  for (int32_t render : {36, 0x100 | 36, 255}) {
+    DrawStyle texture = styleOf(drawstyle::kTexture32bpp, render);
+    texture.map32 = map.data();
+    texture.mapWidth = texture.mapHeight = 256;
+    drawPainter({&quad(texture)});
+    expectUntouched();
+  }
+}
+
+namespace {
+// A 320 x 200 target inside a larger buffer, with guard pixels around it.
+struct GuardedTarget {
+  static constexpr size_t kGuard = 4096;
+  std::vector<uint32_t> buffer = std::vector<uint32_t>(kWidth * kHeight + 2 * kGuard, 0xDEADBEEF);
+  Layer32bpp layer{buffer.data() + kGuard, kWidth, kHeight};
+  void expectGuardsUntouched() const {
+    for (size_t k = 0; k < kGuard; ++k) {
+      ASSERT_EQ(buffer[k], 0xDEADBEEFu) << k;
+      ASSERT_EQ(buffer[buffer.size() - 1 - k], 0xDEADBEEFu) << k;
+    }
+  }
+  bool allOf(uint32_t value) const {
+    for (int k = 0; k < kWidth * kHeight; ++k)
+      if (layer.pixels[k] != value) return false;
+    return true;
+  }
+};
+
+template <class List>
+void drawInto(Layer32bpp& layer, const Window& window, const MeshPolygon& p) {
+  List list(styleBehind);
+  list.reset();
+  list.setViewport(window);
+  stepFrameStamp();
+  list.addPolygon(p);
+  list.draw32(layer);
+}
+}  // namespace
+
+TEST_F(ProjectedQuad, AWindowLargerThanTheTargetIsCutToIt) {
+  // Window -100..420 x -50..250: centre (160, 100), half sizes 260 and 150.
+  // The quad x, y = +-2 at z = 2 spans the window, past the target on every side.
+  GuardedTarget target;
+  const Window large(-50, 250, -100, 420);
+  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  drawInto<PainterPolygonList>(target.layer, large,
+                               polygon(flat, {{-2, 2, 2}, {-2, -2, 2}, {2, -2, 2}, {2, 2, 2}}, 0x00ABCDEF));
+  target.expectGuardsUntouched();
+  EXPECT_TRUE(target.allOf(0x00ABCDEF));
+}
+
+TEST_F(ProjectedQuad, AnOrthographicSceneReachingOutsideIsCutToTheTarget) {
+  // Orthographic: sx = x / 2 + 160, Y = 100 - 0.3125 y; x, y = +-1000 reach
+  // far past the window, which the view volume does not prevent.
+  GuardedTarget target;
+  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  drawInto<OrthoPainterPolygonList>(
+      target.layer, Window(target.layer),
+      polygon(flat, {{-1000, 1000, 2}, {-1000, -1000, 2}, {1000, -1000, 2}, {1000, 1000, 2}}, 0x00ABCDEF));
+  target.expectGuardsUntouched();
+  EXPECT_TRUE(target.allOf(0x00ABCDEF));
+
+  // The same quad scaled down lands without perspective: x = +-100 at any
+  // depth covers columns 110..209 (sx 110 and 210), y = +-160 rows 50..149.
+  std::fill(target.layer.pixels, target.layer.pixels + kWidth * kHeight, 0u);
+  drawInto<OrthoPainterPolygonList>(target.layer, Window(target.layer),
+                                    polygon(flat, {{-100, 160, 7}, {-100, -160, 3}, {100, -160, 3}, {100, 160, 7}},
+                                            0x00ABCDEF));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const bool covered = x >= 110 && x < 210 && y >= 50 && y < 150;
+      ASSERT_EQ(target.layer.pixels[y * kWidth + x], covered ? 0x00ABCDEFu : 0u) << x << ", " << y;
+    }
+}
+
+TEST_F(ProjectedQuad, AQuadOnTheNearPlaneKeepsTheFrameTag) {
+  // z = 1: w = 1 would give the depth part 2^24, which would change the tag;
+  // it is held to 0xFFFFFF.
+  std::vector<uint32_t> depthWords(kWidth * kHeight, 0);
+  Layer32bpp depthLayer(depthWords.data(), kWidth, kHeight);
+  Zbuffer zbuffer(depthLayer);
+  zbuffer.frameTag = 0x05000000;
+  ZbufferPolygonList list(styleBehind);
+  list.reset();
+  list.setViewport(window_);
+  stepFrameStamp();
+  list.addPolygon(polygon(styleOf(drawstyle::kFlatColor32bpp), {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},
+                          0x00123456));
+  list.draw32(target_, zbuffer);
+  // x, y = +-1 at z = 1 spans the window: every pixel drawn, every depth word the tag and 0xFFFFFF.
+  for (int k = 0; k < kWidth * kHeight; ++k) {
+    ASSERT_EQ(pixels_[k], 0x00123456u) << k;
+    ASSERT_EQ(depthWords[k], 0x05FFFFFFu) << k;
+  }
+}
+
+TEST_F(ProjectedQuad, ADepthLayerSmallerThanTheTargetDrawsNothing) {
+  std::vector<uint32_t> depthWords(kWidth * (kHeight - 1), 0);
+  Layer32bpp depthLayer(depthWords.data(), kWidth, kHeight - 1);
+  Zbuffer zbuffer(depthLayer);
+  ZbufferPolygonList list(styleBehind);
+  list.reset();
+  list.setViewport(window_);
+  stepFrameStamp();
+  list.addPolygon(quad(styleOf(drawstyle::kFlatColor32bpp), 0x00123456));
+  list.draw32(target_, zbuffer);
+  expectUntouched();
 }
