@@ -449,3 +449,90 @@ TEST_F(ProjectedQuad, ADepthLayerSmallerThanTheTargetDrawsNothing) {
   list.draw32(target_, zbuffer);
   expectUntouched();
 }
+
+namespace {
+// The quad at depth z covering x, y in -h..h (at z = 2, h = 1 covers 80..239 x 50..149).
+std::vector<CameraCorner> square(float h, float z) {
+  return {{-h, h, z}, {-h, -h, z}, {h, -h, z}, {h, h, z}};
+}
+}  // namespace
+
+TEST_F(ProjectedQuad, PainterOrder) {
+  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  // Equal keys keep submission order: the second quad at the same depth covers the first.
+  drawPainter({&polygon(flat, square(1, 2), 0x00000001), &polygon(flat, square(1, 2), 0x00000002)});
+  EXPECT_EQ(at(160, 100), 2u);
+  // Far to near whatever the submission order: the near quad (z = 2) stays on top of the far one (z = 4).
+  drawPainter({&polygon(flat, square(1, 2), 0x00000003), &polygon(flat, square(4, 4), 0x00000004)});
+  EXPECT_EQ(at(160, 100), 3u);
+  EXPECT_EQ(at(10, 10), 4u);  // only the far one reaches the corner
+}
+
+TEST_F(ProjectedQuad, ZbufferOrder) {
+  std::vector<uint32_t> depthWords(kWidth * kHeight, 0);
+  Layer32bpp depthLayer(depthWords.data(), kWidth, kHeight);
+  Zbuffer zbuffer(depthLayer);
+  auto draw = [&](std::initializer_list<const MeshPolygon*> list) {
+    std::fill(depthWords.begin(), depthWords.end(), 0u);
+    std::fill(pixels_.begin(), pixels_.end(), kBackground);
+    ZbufferPolygonList projector(styleBehind);
+    projector.reset();
+    projector.setViewport(window_);
+    stepFrameStamp();
+    for (const MeshPolygon* p : list) projector.addPolygon(*p);
+    projector.draw32(target_, zbuffer);
+  };
+  DrawStyle solid = styleOf(drawstyle::kFlatColor32bpp);
+  DrawStyle glass = solid;
+  glass.solid = false;
+  // A near solid quad hides a far one submitted after it, and one submitted before it.
+  draw({&polygon(solid, square(1, 2), 1), &polygon(solid, square(4, 4), 2)});
+  EXPECT_EQ(at(160, 100), 1u);
+  draw({&polygon(solid, square(4, 4), 2), &polygon(solid, square(1, 2), 1)});
+  EXPECT_EQ(at(160, 100), 1u);
+  EXPECT_EQ(at(10, 10), 2u);
+  // A non-solid quad in front of a solid one shows; one behind it is hidden.
+  draw({&polygon(solid, square(4, 4), 2), &polygon(glass, square(1, 2), 3)});
+  EXPECT_EQ(at(160, 100), 3u);
+  draw({&polygon(glass, square(8, 8), 4), &polygon(solid, square(1, 2), 1)});
+  EXPECT_EQ(at(160, 100), 1u);
+  EXPECT_EQ(at(10, 10), 4u);
+  // Two non-solid quads both draw, the farther one last (the second pass runs near to far).
+  draw({&polygon(glass, square(1, 2), 5), &polygon(glass, square(4, 4), 6)});
+  EXPECT_EQ(at(160, 100), 6u);
+  EXPECT_EQ(at(10, 10), 6u);
+}
+
+TEST_F(ProjectedQuad, ASharedVertexIsProjectedOnceByTheFirstPolygon) {
+  // Two triangles sharing a corner: the texture32bpp one, flushed first,
+  // decides its attributes (256 w u), which the gouraud32bpp one then uses.
+  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  DrawStyle gouraud = styleOf(drawstyle::kGouraud32bpp);
+  MeshPolygon& first = polygon(texture, {{-1, 1, 2, 1, 0}, {-1, -1, 2}, {1, -1, 2}});
+  MeshPolygon& second = polygon(gouraud, {{1, 1, 2}, {1, -1, 2}, {-1, 1, 2}});
+  second.vertices[2] = first.vertices[0];
+  second.vertices[3] = second.vertices[0];
+  PainterPolygonList list(styleBehind);
+  list.reset();
+  list.setViewport(window_);
+  stepFrameStamp();
+  list.addPolygon(first);
+  list.addPolygon(second);
+  PolygonBuffers& buffers = polygonBuffers();
+  EXPECT_EQ(buffers.vertices.count(), 5);
+  EXPECT_EQ(buffers.polygons[1].vertices[2], buffers.polygons[0].vertices[0]);
+  EXPECT_EQ(buffers.polygons[1].vertices[2]->a[0], 128.0f);
+  // Edges project their ends flat, once, and reuse projected ones.
+  list.addLine(MeshEdge{first.vertices[0], &vertices_.emplace_back()});
+  EXPECT_EQ(buffers.vertices.count(), 6);
+  EXPECT_EQ(buffers.edges[0].v1, buffers.polygons[0].vertices[0]);
+  // A new frame projects again; reset empties the lists.
+  list.reset();
+  EXPECT_EQ(buffers.polygons.count(), 0);
+  EXPECT_EQ(buffers.vertices.count(), 0);
+  EXPECT_EQ(buffers.edges.count(), 0);
+  stepFrameStamp();
+  list.addPolygon(second);
+  EXPECT_EQ(buffers.vertices.count(), 3);
+  EXPECT_EQ(buffers.polygons[0].vertices[2]->a[0], 0.5f);  // now w u of the gouraud projection
+}
