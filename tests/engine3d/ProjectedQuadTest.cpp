@@ -10,7 +10,9 @@
 
 #include "engine3d/DrawFixture.h"
 #include "engine3d/FrameStamp.h"
+#include "engine3d/FpuPrecision.h"
 #include "engine3d/PolygonLists.h"
+#include "engine3d/Quality.h"
 #include "layers/surfaces/Zbuffer.h"
 
 namespace {
@@ -535,4 +537,17 @@ TEST_F(ProjectedQuad, ASharedVertexIsProjectedOnceByTheFirstPolygon) {
   list.addPolygon(second);
   EXPECT_EQ(buffers.vertices.count(), 3);
   EXPECT_EQ(buffers.polygons[0].vertices[2]->a[0], 0.5f);  // now w u of the gouraud projection
+}
+
+TEST_F(ProjectedQuad, LowQualityDrawsTheSamePixelsAndRestoresTheControlWord) {
+  std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
+  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  texture.map32 = map.data();
+  texture.mapWidth = texture.mapHeight = 256;
+  const uint16_t controlWord = fpuControlWord();
+  setLowQuality();
+  drawPainter({&quad(texture)});
+  resetLowQualityForTests();
+  EXPECT_EQ(fpuControlWord(), controlWord);
+  expectQuad([](int x) { return x < 160 ? 0x00000011u : 0x00002200u; });
 }
