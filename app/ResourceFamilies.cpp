@@ -13,6 +13,7 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -34,6 +35,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
     &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
