@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CommandInterpreter.h"
 #include "core/Modifier.h"
 #include "engine3d/Camera.h"
 #include "engine3d/FrameStamp.h"
@@ -30,6 +31,18 @@
 #include "support/ScriptFixture.h"
 
 namespace {
+// Moves the camera named "camera" to `position` when executed: stands for
+// the camera modifiers of a demo.
+class MoveCamera final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "moves the camera";
+  MoveCamera() : position_(declare("position", std::make_unique<MoverParameter<Vector3>>(0.0f, 0.0f, 256.0f))) {}
+  void execute(float time) override { repository().aquire<Camera>("camera").position = position_.get(time); }
+
+ private:
+  MoverParameter<Vector3>& position_;
+};
+
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr uint32_t kBackground = 0x00A0A0A0;
@@ -47,6 +60,7 @@ class ScenePlayer : public ScriptFixture {
     resetFrameStampForTests();
     resetSceneRenderersForTests();
     resetScenePlayerRampsForTests();
+    repository().registerResource("MoveCamera", std::make_unique<TableAllocator>(effectType<MoveCamera>("MoveCamera")));
     // Columns 0..126 of the map hold kLeft, 127..255 kRight.
     for (int row = 0; row < 256; ++row)
       for (int column = 0; column < 256; ++column) map_[row * 256 + column] = column < 127 ? kLeft : kRight;
@@ -355,4 +369,38 @@ TEST_F(ScenePlayer, ManualEntries) {
   documentEffect<ScenePlayerZbuffer32bpp>(zbuffered);
   EXPECT_EQ(zbuffered.str(), "Effect: draw a scene with the zbuffer algorithm\n  parameters :\n" + shared +
                                  "\n  - zbuffer : symbol of a Zbuffer Resource\n    default symbol = zbuffer\n\n");
+}
+
+TEST_F(ScenePlayer, ACameraMovedEarlierInTheFrameIsSeenFromItsNewPlace) {
+  // The mover plays with order 0, the players with order 1: in the frame at
+  // t = 0.5 the camera already stands at (0, 0, 448), so the cube's front
+  // face at distance 384 spans sx 160 +- 46.19: columns 114..205, rows 54..145.
+  insertFlatMaterial();
+  insertMesh("cube", makeCubeMesh(64.0f, {&repository().aquire<Material>("flat"), 0x00123456}));
+  run("create Node root\n"
+      "execute LinkMeshToNode { node = root mesh = cube }\n"
+      "create Zbuffer zbuffer = 320 200\n");
+  for (const char* player : {"ScenePlayerPainter32bpp", "ScenePlayerZbuffer32bpp"}) {
+    SCOPED_TRACE(player);
+    std::fill(screen_.begin(), screen_.end(), kBackground);
+    repository().aquire<Camera>("camera").position = Vector3(0.0f, 0.0f, 256.0f);
+    const std::string suffix = player[11] == 'P' ? "P" : "Z";
+    const std::string name = "timeline" + suffix + ".txt";
+    writeFile(name, std::string("create ") + player + " scene" + suffix + " { }\n" +
+                        "create MoveCamera move" + suffix + " { position = const ( 0 , 0 , 448 ) }\n" +
+                        "play scene" + suffix + " 0 10 0 1 1\n" +
+                        "play move" + suffix + " 0 10 0 1 0\n" +
+                        "execute UpdateZbuffer { }\n"
+                        "wait 10\n");
+    const std::string failure = errorOf([&] {
+      CommandInterpreter timeline(name);
+      timeline.step(0.5f);
+    });
+    ASSERT_EQ(failure, "(no error)");
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool covered = x >= 114 && x < 206 && y >= 54 && y < 146;
+        ASSERT_EQ(at(x, y), covered ? 0x00123456u : kBackground) << "pixel " << x << ", " << y;
+      }
+  }
 }
