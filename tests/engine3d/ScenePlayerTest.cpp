@@ -404,3 +404,29 @@ TEST_F(ScenePlayer, ACameraMovedEarlierInTheFrameIsSeenFromItsNewPlace) {
       }
   }
 }
+
+TEST_F(ScenePlayer, EdgesAreDrawnOverThePolygonsWhateverTheDepthBufferHolds) {
+  // The front face's left edge runs down sx = 67.62: the line covers
+  // columns 67 and 68, over the face's first column, in both players.
+  insertFlatMaterial();
+  insertMesh("cube", makeCubeMesh(64.0f, {&repository().aquire<Material>("flat"), 0x00123456}));
+  run("create Node root\n"
+      "execute LinkMeshToNode { node = root mesh = cube }\n"
+      "execute SetNodeDrawmode { node = root draw_visible_edges = true }\n"
+      "create Zbuffer zbuffer = 320 200\n"
+      "create ScenePlayerPainter32bpp painter { render = const 32 }\n"
+      "create ScenePlayerZbuffer32bpp zbuffered { render = const 32 }\n");
+  for (const char* player : {"painter", "zbuffered"}) {
+    SCOPED_TRACE(player);
+    std::fill(screen_.begin(), screen_.end(), kBackground);
+    run("execute UpdateZbuffer { }");
+    play(player);
+    EXPECT_EQ(at(160, 100), 0x00123456u);
+    EXPECT_NE(at(68, 100), 0x00123456u);
+    EXPECT_NE(at(68, 100), kBackground);
+    // Grey ramp from 128 to 255: every channel equal.
+    const uint32_t edge = at(68, 100);
+    EXPECT_EQ(edge & 0xFF, (edge >> 8) & 0xFF);
+    EXPECT_EQ(edge & 0xFF, (edge >> 16) & 0xFF);
+  }
+}
