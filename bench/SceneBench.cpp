@@ -211,8 +211,11 @@ void ourFrames(benchmark::State& state, const SceneCase& scene, const OurScene& 
   std::vector<const MeshPolygon*> front(ours.polygons.size());
   List list(styleBehind);
   double submit = 0, project = 0, sort = 0, draw = 0;
-  const long allocationsBefore = heapAllocations().load();
-  for (auto _ : state) {
+  struct StageTimes {
+    double submit, project, sort, draw;
+  };
+  // One frame; its stage times. The first, untimed, touches the buffers.
+  auto frame = [&]() -> StageTimes {
     const Clock::time_point t0 = Clock::now();
     size_t frontCount = 0;
     for (const MeshPolygon& p : ours.polygons)
@@ -233,11 +236,17 @@ void ourFrames(benchmark::State& state, const SceneCase& scene, const OurScene& 
       list.draw32(target);
     }
     const Clock::time_point t4 = Clock::now();
-    submit += secondsBetween(t0, t1);
-    project += secondsBetween(t1, t2);
-    sort += secondsBetween(t2, t3);
-    draw += secondsBetween(t3, t4);
-    state.SetIterationTime(secondsBetween(t0, t2) + secondsBetween(t3, t4));
+    return {secondsBetween(t0, t1), secondsBetween(t1, t2), secondsBetween(t2, t3), secondsBetween(t3, t4)};
+  };
+  frame();
+  const long allocationsBefore = heapAllocations().load();
+  for (auto _ : state) {
+    const StageTimes t = frame();
+    submit += t.submit;
+    project += t.project;
+    sort += t.sort;
+    draw += t.draw;
+    state.SetIterationTime(t.submit + t.project + t.draw);
   }
   const long allocations = heapAllocations().load() - allocationsBefore;
   if (allocations != 0) state.SkipWithError("a frame allocated on the heap");

@@ -178,6 +178,7 @@ void stageRow(benchmark::State& state, int triangles, Shading shading, Resolutio
   Color32 ramp[256];
   Palette::gradient(ramp, 0, 32, Color32(128.0f, 128.0f, 128.0f), Color32(255.0f, 255.0f, 255.0f));
   double submit = 0, project = 0, sort = 0, raster = 0, edges = 0;
+  ScenePlayerZbuffer32bpp().execute(0.0f);  // an untimed frame touches the pools and lists first
   for (auto _ : state) {
     std::fill(scene.screenPixels.begin(), scene.screenPixels.end(), 0u);
     scene.zbuffer->frameTag = (scene.zbuffer->frameTag + Zbuffer::kFrameTagStep) & 0x7F000000u;
