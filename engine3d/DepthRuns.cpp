@@ -1,7 +1,5 @@
 #include "engine3d/DepthRuns.h"
 
-#include <algorithm>
-
 #include "core/FloatConversion.h"
 
 namespace {
@@ -9,8 +7,11 @@ namespace {
 constexpr int64_t kDepthMax = 0xFFFFFF;
 constexpr float kDepthScale = 16777216.0f;
 
+// Depth parts in 128 bits: the first value and step may be saturated ones.
+__int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
+
 bool endsInRange(DepthSteps s, int count) {
-  const int64_t last = s.first + s.step * (count - 1);
+  const __int128 last = depthAt(s, count - 1);
   return s.first >= 0 && s.first <= kDepthMax && last >= 0 && last <= kDepthMax;
 }
 
@@ -21,9 +22,12 @@ struct DepthWords {
   DepthSteps s;
   uint32_t tag;
   uint32_t at(int k) const {
-    int64_t depth = s.first + s.step * k;
-    if constexpr (kClamped) depth = std::clamp<int64_t>(depth, 0, kDepthMax);
-    return static_cast<uint32_t>(depth) | tag;
+    if constexpr (kClamped) {
+      const __int128 depth = depthAt(s, k);
+      return static_cast<uint32_t>(depth < 0 ? 0 : depth > kDepthMax ? kDepthMax : depth) | tag;
+    } else {
+      return static_cast<uint32_t>(s.first + s.step * k) | tag;
+    }
   }
 };
 

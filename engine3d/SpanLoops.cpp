@@ -24,6 +24,7 @@ constexpr int kGatherBlock = 64;
 template <class Source, bool kScattered = true>
 struct FetchedWords {
   static constexpr bool kGathers = true;
+  static constexpr bool kScatteredFetch = kScattered;
   void gather(uint32_t* out, int n) {
     Source copy = static_cast<Source&>(*this);
     if constexpr (kScattered)
@@ -185,9 +186,9 @@ void runOperation(uint32_t* dst, int count, int r8, Source source, Wrap wrap) {
     runFor<keyed, Direct>(r8)(dst, count, wrap(source));
     return;
   }
-  if constexpr (!keyed && std::is_same_v<Wrap, AsFetched>)
+  if constexpr (!keyed && std::is_same_v<Wrap, AsFetched> && Source::kScatteredFetch)
     if (r8 == kRenderCopy) {
-      source.gather(dst, count);  // a copy fetches straight into the destination
+      source.gather(dst, count);  // a copy of texels fetches straight into the destination
       return;
     }
   const RunFn<keyed, Fetched> run = runFor<keyed, Fetched>(r8);
