@@ -60,12 +60,7 @@ int withWords(float w, float gw, int count, uint32_t tag, Run run) {
 }  // namespace
 
 DepthSteps depthSteps(float w, float gw) {
-  // Held to +-2^40, far past the 24-bit depth part, so first + step * k
-  // stays inside 64 bits for every pixel count (a saturated step times the
-  // count would wrap).
-  constexpr int64_t kBound = int64_t{1} << 40;
-  return DepthSteps{std::clamp<int64_t>(roundToInt64(w * kDepthScale), -kBound, kBound),
-                    std::clamp<int64_t>(roundToInt64(gw * kDepthScale), -kBound, kBound)};
+  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
 }
 
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag) { return DepthWords<true>{steps, frameTag}.at(k); }
