@@ -15,6 +15,7 @@
 #include "effects2d/PixelFilters.h"
 #include "engine3d/MeshFileTypes.h"
 #include "engine3d/SceneObjectTypes.h"
+#include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -38,6 +39,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &depthBufferEffectTypes,
     &sceneObjectResourceTypes,
     &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
