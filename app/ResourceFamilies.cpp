@@ -13,6 +13,7 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/IsosurfaceTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -47,6 +48,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &transitionResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
+    &isosurfaceResourceTypes,
 };
 }  // namespace
 
