@@ -44,16 +44,9 @@ BuildIsosurface::BuildIsosurface()
   tori_.max = IsoPrimitiveArrays::kTori;
 }
 
-void BuildIsosurface::execute(float t) {
-  Isosurface& surface = isosurface_.get();
-  const float isolevel = isolevel_.get(t);
-  Material& material = material_.get();
-  const int balls = balls_.get(t), cubes = cubes_.get(t), tori = tori_.get(t);
+void placeOnOrbits(Isosurface& surface, int balls, int cubes, int tori, float t) {
   IsoPrimitiveArrays& arrays = isoPrimitiveArrays();
-
   surface.primitiveCount = 0;
-  surface.isolevel = isolevel;
-  surface.setMaterial(material_.symbol(), material);
   for (int i = 0; i < balls; ++i) surface.primitives[surface.primitiveCount++] = &arrays.balls[i];
   for (int i = 0; i < cubes; ++i) surface.primitives[surface.primitiveCount++] = &arrays.cubes[i];
   for (int i = 0; i < tori; ++i) surface.primitives[surface.primitiveCount++] = &arrays.tori[i];
@@ -79,6 +72,16 @@ void BuildIsosurface::execute(float t) {
     torus.centre = kOrbit.orbit(cubes + i, t);
     torus.turn(kOrbit.orbit(balls + cubes + i, t));
   }
+}
+
+void BuildIsosurface::execute(float t) {
+  Isosurface& surface = isosurface_.get();
+  const float isolevel = isolevel_.get(t);
+  Material& material = material_.get();
+  const int balls = balls_.get(t), cubes = cubes_.get(t), tori = tori_.get(t);
+  surface.isolevel = isolevel;
+  surface.setMaterial(material_.symbol(), material);
+  placeOnOrbits(surface, balls, cubes, tori, t);
   surface.polygonize();
 }
 

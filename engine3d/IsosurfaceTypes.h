@@ -14,10 +14,10 @@
 #include "core/ValueParameters.h"
 #include "engine3d/Isosurface.h"
 
-// Places the primitives at time t on the shared arrays (balls 0 to nb - 1,
-// then cubes, then tori), hands them to the isosurface with the isolevel and
-// the material, and polygonizes it. Cube i follows the path of ball i, torus
-// i the path nc + i; the strengths are rewritten at every execution.
+// Places the primitives at time t (placeOnOrbits), hands them to the
+// isosurface with the isolevel and the material, and polygonizes it. Cube i
+// follows the path of ball i, torus i the path nc + i; the strengths are
+// rewritten at every execution.
 class BuildIsosurface final : public Modifier {
  public:
   static constexpr std::string_view kDescription = "create the underlying mesh of an implicit surface";
@@ -48,6 +48,12 @@ class EnvmapIsosurface final : public Modifier {
   MoverParameter<Vector3>& rotation_;
   BooleanParameter& lightmap_;
 };
+
+// What BuildIsosurface does with the counts (each within its array's size)
+// before it polygonizes: points the surface's primitive list at balls 0 to
+// balls - 1, then the cubes, then the tori of the shared arrays, and places
+// them at time t on their orbits with their strengths and shapes.
+void placeOnOrbits(Isosurface& surface, int balls, int cubes, int tori, float t);
 
 // The rows Isosurface, BuildIsosurface and EnvmapIsosurface.
 std::span<const ResourceTypeEntry> isosurfaceResourceTypes();
