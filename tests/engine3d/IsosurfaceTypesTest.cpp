@@ -142,11 +142,18 @@ TEST_F(IsosurfaceTypesTest, TheMaterialOfTheLastBuildIsHeld) {
   create("BuildIsosurface rebuild { isosurface = blob material = other nbr_balls = const 1 }");
   effect("build").execute(0.0f);
   repository().destroy("build");  // the effect's own reference goes
-  EXPECT_NE(errorOf([] { repository().destroy("mat"); }), "(no error)");
+  EXPECT_EQ(errorOf([] { repository().destroy("mat"); }),
+            "Repository::destroy: can not destroy mat: at least one Parameter currently reference this symbol");
   EXPECT_NE(repository().find("mat"), nullptr);
   effect("rebuild").execute(0.0f);
   EXPECT_EQ(errorOf([] { repository().destroy("mat"); }), "(no error)");
   EXPECT_EQ(repository().find("mat"), nullptr);
+  // A destroyed isosurface lets its Material go.
+  repository().destroy("rebuild");
+  EXPECT_EQ(errorOf([] { repository().destroy("other"); }),
+            "Repository::destroy: can not destroy other: at least one Parameter currently reference this symbol");
+  repository().destroy("blob");
+  EXPECT_EQ(errorOf([] { repository().destroy("other"); }), "(no error)");
 }
 
 TEST_F(IsosurfaceTypesTest, EnvmapWritesOnlyTheCurrentVertices) {
