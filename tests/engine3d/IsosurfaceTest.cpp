@@ -476,3 +476,20 @@ TEST(Isosurface, FloodDepthNeedsNoCallStack) {
   EXPECT_GT(surface.nbrPolys, Isosurface::kPolygonSlots / 2);
   expectWellFormed(surface);
 }
+
+// floodFill on its own: nothing outside the lattice or on a cell the surface
+// does not cross; from a crossed cell, the whole connected surface.
+TEST(Isosurface, FloodFillFromOneCell) {
+  IsoBall ball = ballAt({0.0f, 0.0f, 0.0f});
+  Isosurface surface(16, 0.5f);
+  use(surface, {&ball}, 1.0f);
+  surface.floodFill(-1, 0, 0);
+  surface.floodFill(8, 8, 16);
+  surface.floodFill(8, 8, 8);  // inside the ball: not crossed
+  EXPECT_EQ(surface.nbrPolys, 0);
+  surface.floodFill(11, 8, 8);  // x from 1.5 to 2: crossed
+  EXPECT_GT(surface.nbrPolys, 0);
+  ++surface.surfaceStamp;  // as polygonize would end
+  expectWellFormed(surface);
+  EXPECT_EQ(trackedTriangles(surface), referenceTriangles(surface));
+}
