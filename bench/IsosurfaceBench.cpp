@@ -6,7 +6,7 @@
 // tori, on 32^3 and 64^3 lattices; the cell size makes the lattice cover the
 // orbits, the isolevel (1.0) keeps every surface within the capacities.
 // Counters: field evaluations and triangles per frame. A tracked frame that
-// allocates or is cut at the capacities fails the row.
+// allocates, or a surface cut at the capacities, fails the row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -41,25 +41,29 @@ int64_t evaluatedPoints(const Isosurface& surface) {
 void BM_IsosurfaceTracked(benchmark::State& state) {
   const Scene& scene = kScenes[state.range(0)];
   auto surface = surfaceFor(scene, static_cast<int>(state.range(1)));
-  placeOnOrbits(*surface, scene.balls, scene.cubes, scene.tori, 0.0f);
-  surface->polygonize();
-  int64_t frame = 0, evaluations = 0, triangles = 0;
+  // The counters come from an untimed pass over the same frames, so the
+  // timed loop runs on its own.
+  constexpr int64_t kCountedFrames = 100;
+  int64_t evaluations = 0, triangles = 0;
+  for (int64_t frame = 0; frame < kCountedFrames; ++frame) {
+    placeOnOrbits(*surface, scene.balls, scene.cubes, scene.tori, frameTime(frame));
+    surface->polygonize();
+    evaluations += evaluatedPoints(*surface) * surface->primitiveCount;
+    triangles += surface->nbrPolys;
+    if (surface->cutAtCapacity()) {
+      state.SkipWithError("the surface does not fit the capacities");
+      return;
+    }
+  }
+  int64_t frame = 0;
   const long allocationsBefore = heapAllocations().load();
   for (auto _ : state) {
     placeOnOrbits(*surface, scene.balls, scene.cubes, scene.tori, frameTime(frame++));
     surface->polygonize();
-    if (surface->cutAtCapacity()) {
-      state.SkipWithError("the surface does not fit the capacities");
-      break;
-    }
-    state.PauseTiming();
-    evaluations += evaluatedPoints(*surface) * surface->primitiveCount;
-    triangles += surface->nbrPolys;
-    state.ResumeTiming();
   }
   if (heapAllocations().load() != allocationsBefore) state.SkipWithError("a frame allocated");
-  state.counters["field_evals_per_frame"] = benchmark::Counter(double(evaluations) / double(frame ? frame : 1));
-  state.counters["triangles_per_frame"] = benchmark::Counter(double(triangles) / double(frame ? frame : 1));
+  state.counters["field_evals_per_frame"] = benchmark::Counter(double(evaluations) / kCountedFrames);
+  state.counters["triangles_per_frame"] = benchmark::Counter(double(triangles) / kCountedFrames);
 }
 
 void BM_IsosurfaceWholeLattice(benchmark::State& state) {
