@@ -13,6 +13,7 @@
 #include "engine3d/MeshLighting.h"
 #include "engine3d/Node.h"
 #include "layers/surfaces/Palette.h"
+#include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
 #include "support/ScriptFixture.h"
 
@@ -147,6 +148,28 @@ TEST_F(SceneTreeTypes, LinkIsosurfaceToNodeDrawsTheSurfaceAndHoldsIt) {
   run("LinkMeshToNode { node = n mesh = quad }");  // lets the surface go
   EXPECT_NO_THROW(repository().destroy("blob"));
   EXPECT_THROW(repository().destroy("quad"), error);
+}
+
+TEST_F(SceneTreeTypes, PlayedEveryFrameTheModifiersAllocateNothing) {
+  makeNode("root");
+  makeNode("n");
+  insertMesh("m", makeQuadMesh());
+  insertCountingPalette("lut");
+  insertObject<Directlight>("sun");
+  create("LinkMeshToNode a { node = n mesh = m }");
+  create("LinkNodeToNode b { parent = root node = n }");
+  create("SetNodeTransformations c { node = n position = const ( 1 , 2 , 3 ) }");
+  create("SetNodeDrawmode d { node = n draw_verts = true }");
+  create("LightMesh32bpp e { node = n type = \"directlight\" directlight = sun palette = lut }");
+  create("SetLightTransformations f { type = \"directlight\" directlight = sun lookat = const ( 1 , 1 , 1 ) }");
+  std::vector<Modifier*> effects;
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) effects.push_back(&repository().aquire<Modifier>(name));
+  for (Modifier* effect : effects) effect->execute(0.0f);
+  long before = heapAllocations();
+  for (int frame = 0; frame < 3; ++frame)
+    for (Modifier* effect : effects) effect->execute(0.1f * static_cast<float>(frame));
+  EXPECT_EQ(heapAllocations() - before, 0);
+  EXPECT_EQ(repository().find("m")->refCount, 2);  // the effect's parameter and the node
 }
 
 TEST_F(SceneTreeTypes, SetNodeDrawmodeSumsTheFlags) {
