@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/IsosurfaceTypes.h"
+#include "engine3d/SceneObjectTypes.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
@@ -35,6 +36,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &sceneObjectResourceTypes,
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
     &fillResourceTypes,
