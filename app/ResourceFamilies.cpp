@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/MeshFileTypes.h"
+#include "engine3d/IsosurfaceTypes.h"
 #include "engine3d/SceneObjectTypes.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
@@ -57,6 +58,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &lineEffectResourceTypes,
     &meshFileResourceTypes,
     &toolResourceTypes,
+    &isosurfaceResourceTypes,
 };
 }  // namespace
 

@@ -74,18 +74,26 @@ void IsoLattice::initEdges() {
       for (int k = 0; k < nz; ++k) add(pointIndex(i, j, k), pointIndex(i, j, k + 1));
 }
 
+// Every record of the cell array starts at stamp 0 (made so); what is left
+// are the offsets from a cell's lowest point and edges to its corners and edges.
 void IsoLattice::initCells() {
-  IsoCell* cell = cells.get();
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i, ++cell) {
-        cell->stamp = 0;
-        for (int n = 0; n < 8; ++n)
-          cell->corners[n] = pointIndex(i + isoCornerOffsets[n][0], j + isoCornerOffsets[n][1], k + isoCornerOffsets[n][2]);
-        for (int n = 0; n < 12; ++n) {
-          const IsoCellEdge& e = isoCellEdgeTable[n];
-          const int a = i + e.dx, b = j + e.dy, c = k + e.dz;
-          cell->edges[n] = e.axis == IsoAxis::X ? xEdgeIndex(a, b, c) : e.axis == IsoAxis::Y ? yEdgeIndex(a, b, c) : zEdgeIndex(a, b, c);
-        }
-      }
+  for (int n = 0; n < 8; ++n)
+    cornerOffset[n] = pointIndex(isoCornerOffsets[n][0], isoCornerOffsets[n][1], isoCornerOffsets[n][2]);
+  for (int n = 0; n < 12; ++n) {
+    const IsoCellEdge& e = isoCellEdgeTable[n];
+    switch (e.axis) {
+      case IsoAxis::X:
+        edgeAxis[n] = 0;
+        edgeOffset[n] = xEdgeIndex(e.dx, e.dy, e.dz) - xEdgeIndex(0, 0, 0);
+        break;
+      case IsoAxis::Y:
+        edgeAxis[n] = 1;
+        edgeOffset[n] = yEdgeIndex(e.dx, e.dy, e.dz) - yEdgeIndex(0, 0, 0);
+        break;
+      case IsoAxis::Z:
+        edgeAxis[n] = 2;
+        edgeOffset[n] = zEdgeIndex(e.dx, e.dy, e.dz) - zEdgeIndex(0, 0, 0);
+        break;
+    }
+  }
 }

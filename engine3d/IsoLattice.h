@@ -9,8 +9,11 @@
 //   x-edge (i, j, k), i < n:  i + n(k + (n+1)j)
 //   y-edge (i, j, k), j < n:  firstYEdge + j + n(k + (n+1)i)
 //   z-edge (i, j, k), k < n:  firstZEdge + k + n(j + (n+1)i)
-//   cell (i, j, k), each < n: i + n(j + nk); corners and edges in the order of
-//                     isoCornerOffsets and isoCellEdgeTable
+//   cell (i, j, k), each < n: i + n(j + nk); its corners and edges, in the
+//                     order of isoCornerOffsets and isoCellEdgeTable, are its
+//                     lowest point and its x-, y- and z-edge there plus
+//                     offsets that are the same for every cell (cornerOffset,
+//                     edgeOffset), so a cell record holds only its stamp
 // Every record starts with stamp 0; a record whose stamp equals the frame
 // stamp of the current polygonisation holds this frame's value, so nothing is
 // cleared between frames.
@@ -33,9 +36,7 @@ struct IsoLatticeEdge {
 };
 
 struct IsoCell {
-  int32_t edges[12] = {};   // lattice edge indices, cell-edge order
-  int32_t corners[8] = {};  // point indices, corner order
-  uint32_t stamp = 0;       // current once the cell was visited this frame
+  uint32_t stamp = 0;  // current once the cell was visited this frame
 };
 
 class IsoLattice {
@@ -56,6 +57,17 @@ class IsoLattice {
   int zEdgeIndex(int i, int j, int k) const { return firstZEdge + k + nz * (j + (ny + 1) * i); }
   int cellIndex(int i, int j, int k) const { return i + nx * (j + ny * k); }
 
+  // The point indices of cell (i, j, k)'s corners and the lattice-edge
+  // indices of its edges.
+  void cellCorners(int i, int j, int k, int32_t corners[8]) const {
+    const int32_t base = pointIndex(i, j, k);
+    for (int n = 0; n < 8; ++n) corners[n] = base + cornerOffset[n];
+  }
+  void cellEdges(int i, int j, int k, int32_t edges[12]) const {
+    const int32_t bases[3] = {xEdgeIndex(i, j, k), yEdgeIndex(i, j, k), zEdgeIndex(i, j, k)};
+    for (int n = 0; n < 12; ++n) edges[n] = bases[edgeAxis[n]] + edgeOffset[n];
+  }
+
   const int nx, ny, nz;
   const float cellSize;
   const int cellCount;
@@ -63,6 +75,9 @@ class IsoLattice {
   const int edgeCount;    // 3 g (g+1)^2
   int firstYEdge = 0;     // the x-edge count, g (g+1)^2
   int firstZEdge = 0;     // firstYEdge + (g+1) g (g+1)
+  int32_t cornerOffset[8] = {};  // corner n's point index less the cell's lowest point's
+  int32_t edgeOffset[12] = {};   // edge n's index less the cell's lattice edge along its axis
+  uint8_t edgeAxis[12] = {};     // 0, 1, 2: x, y, z
 
   std::unique_ptr<IsoLatticePoint[]> points;
   std::unique_ptr<IsoLatticeEdge[]> edges;

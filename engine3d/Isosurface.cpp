@@ -52,7 +52,7 @@ int Isosurface::polygonize() {
     for (; i < lattice_.nx; ++i) {
       const int cell = lattice_.cellIndex(int(i), int(j), int(k));
       if (lattice_.cells[cell].stamp == surfaceStamp) break;
-      if (polygonizeCell(cell)) {
+      if (visitCell(int(i), int(j), int(k), cell)) {
         spreadFrom(int(i), int(j), int(k));
         break;
       }
@@ -66,7 +66,7 @@ int Isosurface::polygonize() {
 void Isosurface::floodFill(int i, int j, int k) {
   if (!inside(i, lattice_.nx) || !inside(j, lattice_.ny) || !inside(k, lattice_.nz)) return;
   const int cell = lattice_.cellIndex(i, j, k);
-  if (lattice_.cells[cell].stamp == surfaceStamp || !polygonizeCell(cell)) return;
+  if (lattice_.cells[cell].stamp == surfaceStamp || !visitCell(i, j, k, cell)) return;
   spreadFrom(i, j, k);
 }
 
@@ -83,7 +83,7 @@ void Isosurface::spreadFrom(int i, int j, int k) {
     const int ni = top.i + step[0], nj = top.j + step[1], nk = top.k + step[2];
     if (!inside(ni, lattice_.nx) || !inside(nj, lattice_.ny) || !inside(nk, lattice_.nz)) continue;
     const int cell = lattice_.cellIndex(ni, nj, nk);
-    if (lattice_.cells[cell].stamp == surfaceStamp || !polygonizeCell(cell)) continue;
+    if (lattice_.cells[cell].stamp == surfaceStamp || !visitCell(ni, nj, nk, cell)) continue;
     if (depth == fillStackSize_) {  // cannot happen: each entry holds a written polygon
       noteCut();
       break;
@@ -101,11 +101,17 @@ void Isosurface::noteCut() {
 }
 
 bool Isosurface::polygonizeCell(int cellIndex) {
-  IsoCell& cell = lattice_.cells[cellIndex];
-  cell.stamp = surfaceStamp;
+  const int i = cellIndex % lattice_.nx, j = cellIndex / lattice_.nx % lattice_.ny, k = cellIndex / lattice_.nx / lattice_.ny;
+  return visitCell(i, j, k, cellIndex);
+}
+
+bool Isosurface::visitCell(int i, int j, int k, int cellIndex) {
+  lattice_.cells[cellIndex].stamp = surfaceStamp;
+  int32_t corners[8];
+  lattice_.cellCorners(i, j, k, corners);
   int caseIndex = 0;
   for (int n = 0; n < 8; ++n) {
-    IsoLatticePoint& point = lattice_.points[cell.corners[n]];
+    IsoLatticePoint& point = lattice_.points[corners[n]];
     if (point.stamp != surfaceStamp) {
       float value = 0.0f;
       for (int p = 0; p < primitiveCount; ++p) value += primitives[p]->value(point.position);
@@ -117,9 +123,11 @@ bool Isosurface::polygonizeCell(int cellIndex) {
   if (caseIndex == 0 || caseIndex == 255) return false;
 
   const uint16_t crossed = isoEdgeTable[caseIndex];
+  int32_t edges[12];
+  lattice_.cellEdges(i, j, k, edges);
   int newVertices = 0;
   for (int n = 0; n < 12; ++n)
-    if ((crossed >> n & 1) && lattice_.edges[cell.edges[n]].stamp != surfaceStamp) ++newVertices;
+    if ((crossed >> n & 1) && lattice_.edges[edges[n]].stamp != surfaceStamp) ++newVertices;
   const int triangles = triangleCount(caseIndex);
   if (nbrVerts + newVertices > allocatedVerts || nbrPolys + triangles > allocatedPolys) {
     noteCut();
@@ -128,7 +136,7 @@ bool Isosurface::polygonizeCell(int cellIndex) {
 
   MeshVertex* vertex[12] = {};
   for (int n = 0; n < 12; ++n)
-    if (crossed >> n & 1) vertex[n] = edgeVertex(lattice_.edges[cell.edges[n]]);
+    if (crossed >> n & 1) vertex[n] = edgeVertex(lattice_.edges[edges[n]]);
   const int8_t* row = isoTriangleTable[caseIndex];
   for (int t = 0; t < triangles; ++t, row += 3) {
     MeshPolygon& polygon = polys[nbrPolys++];

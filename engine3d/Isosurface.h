@@ -72,6 +72,8 @@ class Isosurface : public Mesh {
   };
   // Runs the flood from the crossed cell (i, j, k), which is already visited.
   void spreadFrom(int i, int j, int k);
+  // polygonizeCell for the cell (i, j, k) of that index.
+  bool visitCell(int i, int j, int k, int cellIndex);
   void noteCut();
 
   IsoLattice lattice_;

@@ -59,13 +59,15 @@ TEST_P(IsoLatticeSizes, IndexFormulasAndRecords) {
       for (int i = 0; i < g; ++i) {
         const int c = i + g * (j + g * k);
         ASSERT_EQ(lattice.cellIndex(i, j, k), c);
-        const IsoCell& cell = lattice.cells[c];
-        EXPECT_EQ(cell.stamp, 0u);
+        EXPECT_EQ(lattice.cells[c].stamp, 0u);
+        int32_t cellCorners[8], cellEdges[12];
+        lattice.cellCorners(i, j, k, cellCorners);
+        lattice.cellEdges(i, j, k, cellEdges);
         const int corners[8] = {lattice.pointIndex(i, j, k),         lattice.pointIndex(i + 1, j, k),
                                 lattice.pointIndex(i + 1, j + 1, k), lattice.pointIndex(i, j + 1, k),
                                 lattice.pointIndex(i, j, k + 1),     lattice.pointIndex(i + 1, j, k + 1),
                                 lattice.pointIndex(i + 1, j + 1, k + 1), lattice.pointIndex(i, j + 1, k + 1)};
-        for (int n = 0; n < 8; ++n) EXPECT_EQ(cell.corners[n], corners[n]) << n;
+        for (int n = 0; n < 8; ++n) EXPECT_EQ(cellCorners[n], corners[n]) << n;
         const int edges[12] = {lattice.xEdgeIndex(i, j, k),         lattice.yEdgeIndex(i + 1, j, k),
                                lattice.xEdgeIndex(i, j + 1, k),     lattice.yEdgeIndex(i, j, k),
                                lattice.xEdgeIndex(i, j, k + 1),     lattice.yEdgeIndex(i + 1, j, k + 1),
@@ -73,10 +75,10 @@ TEST_P(IsoLatticeSizes, IndexFormulasAndRecords) {
                                lattice.zEdgeIndex(i, j, k),         lattice.zEdgeIndex(i + 1, j, k),
                                lattice.zEdgeIndex(i + 1, j + 1, k), lattice.zEdgeIndex(i, j + 1, k)};
         for (int n = 0; n < 12; ++n) {
-          EXPECT_EQ(cell.edges[n], edges[n]) << n;
+          EXPECT_EQ(cellEdges[n], edges[n]) << n;
           // The edge joins the two corners the cell-edge table names.
-          EXPECT_EQ(lattice.edges[cell.edges[n]].lower, cell.corners[isoCellEdgeTable[n].fromCorner]) << n;
-          EXPECT_EQ(lattice.edges[cell.edges[n]].upper, cell.corners[isoCellEdgeTable[n].toCorner]) << n;
+          EXPECT_EQ(lattice.edges[cellEdges[n]].lower, cellCorners[isoCellEdgeTable[n].fromCorner]) << n;
+          EXPECT_EQ(lattice.edges[cellEdges[n]].upper, cellCorners[isoCellEdgeTable[n].toCorner]) << n;
         }
       }
 }

@@ -86,7 +86,7 @@ class RecursiveSearch {
         const int cell = lattice_.cellIndex(i, j, k);
         if (visited_[cell]) break;
         visited_[cell] = true;
-        if (visit(cell)) {
+        if (visit(i, j, k)) {
           neighbours(i, j, k);
           break;
         }
@@ -104,7 +104,7 @@ class RecursiveSearch {
     const int cell = lattice_.cellIndex(i, j, k);
     if (visited_[cell]) return;
     visited_[cell] = true;
-    if (visit(cell)) neighbours(i, j, k);
+    if (visit(i, j, k)) neighbours(i, j, k);
   }
   void neighbours(int i, int j, int k) {
     fill(i + 1, j, k);
@@ -114,15 +114,16 @@ class RecursiveSearch {
     fill(i, j, k + 1);
     fill(i, j, k - 1);
   }
-  bool visit(int cellIndex) {
-    const IsoCell& cell = lattice_.cells[cellIndex];
+  bool visit(int i, int j, int k) {
+    int32_t corners[8], edges[12];
+    lattice_.cellCorners(i, j, k, corners);
+    lattice_.cellEdges(i, j, k, edges);
     int caseIndex = 0;
     for (int n = 0; n < 8; ++n)
-      if (values_[cell.corners[n]] < surface_.isolevel) caseIndex |= 1 << n;
+      if (values_[corners[n]] < surface_.isolevel) caseIndex |= 1 << n;
     if (caseIndex == 0 || caseIndex == 255) return false;
     const int8_t* row = isoTriangleTable[caseIndex];
-    for (int t = 0; t < 15 && row[t] >= 0; t += 3)
-      triangles.push_back({cell.edges[row[t + 2]], cell.edges[row[t + 1]], cell.edges[row[t]]});
+    for (int t = 0; t < 15 && row[t] >= 0; t += 3) triangles.push_back({edges[row[t + 2]], edges[row[t + 1]], edges[row[t]]});
     return true;
   }
 
@@ -475,4 +476,21 @@ TEST(Isosurface, FloodDepthNeedsNoCallStack) {
   pthread_attr_destroy(&attributes);
   EXPECT_GT(surface.nbrPolys, Isosurface::kPolygonSlots / 2);
   expectWellFormed(surface);
+}
+
+// floodFill on its own: nothing outside the lattice or on a cell the surface
+// does not cross; from a crossed cell, the whole connected surface.
+TEST(Isosurface, FloodFillFromOneCell) {
+  IsoBall ball = ballAt({0.0f, 0.0f, 0.0f});
+  Isosurface surface(16, 0.5f);
+  use(surface, {&ball}, 1.0f);
+  surface.floodFill(-1, 0, 0);
+  surface.floodFill(8, 8, 16);
+  surface.floodFill(8, 8, 8);  // inside the ball: not crossed
+  EXPECT_EQ(surface.nbrPolys, 0);
+  surface.floodFill(11, 8, 8);  // x from 1.5 to 2: crossed
+  EXPECT_GT(surface.nbrPolys, 0);
+  ++surface.surfaceStamp;  // as polygonize would end
+  expectWellFormed(surface);
+  EXPECT_EQ(trackedTriangles(surface), referenceTriangles(surface));
 }

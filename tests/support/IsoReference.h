@@ -38,22 +38,27 @@ class FullLatticeMarch {
       values_[p] = value;
     }
     std::fill(edgeVertex_.begin(), edgeVertex_.end(), -1);
-    for (int c = 0; c < lattice.cellCount; ++c) {
-      const IsoCell& cell = lattice.cells[c];
-      int caseIndex = 0;
-      for (int n = 0; n < 8; ++n)
-        if (values_[cell.corners[n]] < surface.isolevel) caseIndex |= 1 << n;
-      const int8_t* row = isoTriangleTable[caseIndex];
-      for (int t = 0; t < 15 && row[t] >= 0; t += 3) {
-        Triangle triangle;
-        for (int n = 0; n < 3; ++n) {
-          const int32_t edge = cell.edges[row[t + 2 - n]];
-          if (edgeVertex_[edge] < 0) addVertex(surface, edge);
-          triangle[n] = edge;
+    for (int k = 0; k < lattice.nz; ++k)
+      for (int j = 0; j < lattice.ny; ++j)
+        for (int i = 0; i < lattice.nx; ++i) {
+          int32_t corners[8], edges[12];
+          lattice.cellCorners(i, j, k, corners);
+          int caseIndex = 0;
+          for (int n = 0; n < 8; ++n)
+            if (values_[corners[n]] < surface.isolevel) caseIndex |= 1 << n;
+          if (caseIndex == 0 || caseIndex == 255) continue;
+          lattice.cellEdges(i, j, k, edges);
+          const int8_t* row = isoTriangleTable[caseIndex];
+          for (int t = 0; t < 15 && row[t] >= 0; t += 3) {
+            Triangle triangle;
+            for (int n = 0; n < 3; ++n) {
+              const int32_t edge = edges[row[t + 2 - n]];
+              if (edgeVertex_[edge] < 0) addVertex(surface, edge);
+              triangle[n] = edge;
+            }
+            triangles.push_back(triangle);
+          }
         }
-        triangles.push_back(triangle);
-      }
-    }
     return int64_t{lattice.pointCount} * surface.primitiveCount;
   }
 
