@@ -67,12 +67,14 @@ void MeshTextureScrolling::execute(float time) {
   const float dv = signedFraction(offsetV_.get(time));
   const bool lightmap = modifyLightmap_.value;
   stepFrameStamp();
+  // The stamp as the vertex word holds it, read once rather than per corner.
+  const int32_t stamp = static_cast<int32_t>(frameStamp());
   for (int p = 0; p < mesh.nbrPolys; ++p) {
     const MeshPolygon& polygon = mesh.polys[p];
     if (polygon.material != material) continue;
     for (int corner = 0; corner < polygon.count; ++corner) {
       MeshVertex& vertex = *polygon.vertices[corner];
-      if (stampIsCurrent(vertex.stamp)) continue;
+      if (vertex.stamp == stamp) continue;
       if (lightmap) {
         vertex.i += du;
         vertex.j += dv;
@@ -80,7 +82,7 @@ void MeshTextureScrolling::execute(float time) {
         vertex.u += du;
         vertex.v += dv;
       }
-      markWithFrameStamp(vertex.stamp);
+      vertex.stamp = stamp;
     }
   }
 }
