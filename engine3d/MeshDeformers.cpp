@@ -98,12 +98,19 @@ void MeshSpherifierState::placeSpheres(int wanted, float radiusBase, float radiu
 
 void MeshSpherifierState::deform(Mesh& target) const {
   const int vertices = sharedVertexCount({source->nbrVerts, target.nbrVerts});
+  std::array<float, kMaxSpheres> reachSquared{};
+  for (int j = 0; j < count; ++j) reachSquared[j] = spheres[j].radius * spheres[j].radius * 1.001f + 1e-6f;
   for (int n = 0; n < vertices; ++n) {
     Vector3 p = source->verts[n].position;
     float best = 0.0f;
     const SpherifierSphere* chosen = nullptr;
     for (int j = 0; j < count; ++j) {
-      const float depth = spheres[j].radius - length(p - spheres[j].centre);
+      const Vector3 away = p - spheres[j].centre;
+      const float squared = away.squaredLength();
+      // Only a vertex inside can be pushed; the bound is a little wide of
+      // radius², so the exact test below decides every case near the surface.
+      if (!(squared < reachSquared[j])) continue;
+      const float depth = spheres[j].radius - std::sqrt(squared);
       if (depth > best) {
         best = depth;
         chosen = &spheres[j];
