@@ -14,6 +14,8 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/MeshEffectTypes.h"
+#include "engine3d/ScenePlayerTypes.h"
+#include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -34,6 +36,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
     &meshEffectResourceTypes,
+    &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
