@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "engine3d/Camera.h"
-#include "engine3d/FrameStamp.h"
-#include "engine3d/FustrumPool.h"
 #include "engine3d/Material.h"
-#include "engine3d/PolygonBuffers.h"
-#include "engine3d/ScenePlayerTypes.h"
-#include "engine3d/SceneRenderer.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "support/MeshBuilder.h"
+#include "support/ScenePools.h"
 #include "support/ScriptFixture.h"
 
 namespace {
@@ -28,12 +24,7 @@ class MeshEffectPicture : public ScriptFixture {
   void SetUp() override {
     ScriptFixture::SetUp();
     layers_ = std::make_unique<ScopedLayerManager>(8, 4, kWidth * kHeight);
-    initFustrumPool(64, 256, 64);
-    initPolygonLists(64, 256, 64);
-    initZbufferList(64);
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
-    resetScenePlayerRampsForTests();
+    pools_ = std::make_unique<ScopedScenePools>(64, 256, 64);
     repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(screen_.data(), kWidth, kHeight)),
                         "screen");
     repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(glow_.data(), 4, 4)),
@@ -45,11 +36,7 @@ class MeshEffectPicture : public ScriptFixture {
   void TearDown() override {
     ScriptFixture::TearDown();
     layers_.reset();
-    resetFustrumPoolForTests();
-    resetPolygonBuffersForTests();
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
-    resetScenePlayerRampsForTests();
+    pools_.reset();
   }
 
   uint32_t at(int x, int y) const { return screen_[static_cast<size_t>(y) * kWidth + x]; }
@@ -57,6 +44,7 @@ class MeshEffectPicture : public ScriptFixture {
   std::vector<uint32_t> screen_ = std::vector<uint32_t>(kWidth * kHeight, kBackground);
   std::vector<uint32_t> glow_ = std::vector<uint32_t>(16, 0x00FFFFFF);
   std::unique_ptr<ScopedLayerManager> layers_;
+  std::unique_ptr<ScopedScenePools> pools_;
 };
 }  // namespace
 
