@@ -157,3 +157,23 @@ TEST_F(MeshDeformersTest, SpherifierThroughTheScript) {
   effect("MeshSpherifier many { mesh = t source = src nbr_balls = const 20 radius_variance = const 3 }").execute(4.0f);
   EXPECT_TRUE(allFinite(target));
 }
+
+// Targets shorter and longer than the source: the shorter takes what it
+// holds, the longer keeps its extra vertices.
+TEST_F(MeshDeformersTest, WobbleAndSpheresRunOverTheSmallerCount) {
+  mesh("src", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, kTriangle);
+  for (const char* type : {"MeshBlobbyfier", "MeshSpherifier"}) {
+    const std::string name = type;
+    Mesh& shortTarget = mesh(name + "_s", {{9, 9, 9}, {9, 9, 9}}, {{0, 1, 1}});
+    Mesh& longTarget = mesh(name + "_l", {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}}, kTriangle);
+    // amplitude 0 and base 1, and a sphere too small to reach: the source itself.
+    const std::string block = name == "MeshBlobbyfier" ? "base = const 1 amplitude = const 0" : "radius_base = const 0.5";
+    for (const char* target : {"_s", "_l"})
+      effect(name + " " + name + target + "_fx { mesh = " + name + target + " source = src " + block + " }").execute(0.0f);
+    EXPECT_EQ(positionsOf(shortTarget), (std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}})) << type;
+    EXPECT_EQ(positionsOf(longTarget),
+              (std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {9, 9, 9}, {9, 9, 9}}))
+        << type;
+    EXPECT_TRUE(allFinite(shortTarget)) << type;
+  }
+}
