@@ -10,7 +10,6 @@
 #include "engine3d/Material.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
-#include "support/MeshBuilder.h"
 #include "support/ScenePools.h"
 #include "support/ScriptFixture.h"
 
@@ -48,19 +47,30 @@ class MeshEffectPicture : public ScriptFixture {
 };
 }  // namespace
 
-TEST_F(MeshEffectPicture, TheSetColourCoversTheCube) {
-  // A cube of half size 64 before the default camera (at (0, 0, 256), 60
-  // degree field of view, k = 1.7320508): its front face at distance 192
-  // spans 160 +- 160 k 64 / 192 = 67.62 .. 252.38 across and 100 +- 92.38
-  // down on 320 x 200, so it covers columns 68..251 and rows 8..191. The
-  // builder winds its faces for the other side: flipped to be seen.
-  std::unique_ptr<Mesh> cube = makeCubeMesh(64.0f, {&repository().aquire<Material>("flat"), 0x00FFFFFF});
-  for (int k = 0; k < cube->nbrPolys; ++k) Mesh::flipPolygon(cube->polys[k]);
-  repository().insert(std::make_unique<ResourceOwner<Mesh>>(std::move(cube)), "cube");
-  for (const char* text : {"Node root", "Vector3 shade = linear [ ( 0 , 0 , 0 ) , ( 200 , 100 , 50 ) , 1 ]",
-                           "SetMeshColor colour { mesh = cube color = shade }", "ScenePlayerPainter32bpp painter { }"})
+TEST_F(MeshEffectPicture, TheSetColourCoversTheQuad) {
+  // A square of half size 64 at z = 64, read from an "msh" file, before the
+  // default camera (at (0, 0, 256), 60 degree field of view, k = 1.7320508):
+  // at distance 192 it spans 160 +- 160 k 64 / 192 = 67.62 .. 252.38 across
+  // and 100 +- 92.38 down on 320 x 200, so it covers columns 68..251 and rows
+  // 8..191. Its corners run so that its normal, (A - B) x (A - C), is
+  // (0, 0, -1): the side the player draws from this camera.
+  writeFile("square.msh",
+            "< a square facing the default camera >\n"
+            "num_verts 4 num_polys 1 num_edges 0\n"
+            "verts_list\n"
+            "p (-64,-64,64) uv (0,0) i 0 n (0,0,1)\n"
+            "p (-64,64,64) uv (0,1) i 0 n (0,0,1)\n"
+            "p (64,64,64) uv (1,1) i 0 n (0,0,1)\n"
+            "p (64,-64,64) uv (1,0) i 0 n (0,0,1)\n"
+            "polys_list\n"
+            "edges 4 refs 0 1 2 3 mat_id flat n (0,0,1) c (255,255,255)\n"
+            "edges_list\n"
+            "end");
+  for (const char* text : {"Mesh square = square.msh flat", "Node root",
+                           "Vector3 shade = linear [ ( 0 , 0 , 0 ) , ( 200 , 100 , 50 ) , 1 ]",
+                           "SetMeshColor colour { mesh = square color = shade }", "ScenePlayerPainter32bpp painter { }"})
     ASSERT_EQ(errorOf([&] { create(text); }), "(no error)") << text;
-  ASSERT_EQ(errorOf([&] { repository().execute(script("LinkMeshToNode { node = root mesh = cube }"), 0.0f); }),
+  ASSERT_EQ(errorOf([&] { repository().execute(script("LinkMeshToNode { node = root mesh = square }"), 0.0f); }),
             "(no error)");
   Modifier& colour = repository().aquire<Modifier>("colour");
   Modifier& painter = repository().aquire<Modifier>("painter");
