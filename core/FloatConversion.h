@@ -5,6 +5,10 @@
 #include <cmath>
 #include <climits>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // NaN gives 0 and everything else saturates to the int range: for positions,
 // counts and sizes, which the caller then clamps.
 inline int truncToInt(double value) {
@@ -28,16 +32,23 @@ inline int truncToIntOrMin(double value) {
 // The same after rounding toward plus infinity.
 inline int ceilToIntOrMin(double value) { return truncToIntOrMin(std::ceil(value)); }
 
-// To the nearest integer (halves to even, as the processor rounds), with the
-// same saturation as truncToInt: for the rasterizers' fixed-point values.
-inline int roundToInt(double value) { return truncToInt(std::nearbyint(value)); }
-
-// The 64-bit twin, for positions and slopes that may pass the int range:
-// NaN gives 0, everything else saturates.
+// The 64-bit nearest integer (halves to even, as the processor rounds),
+// for positions and slopes that may pass the int range: NaN gives 0,
+// everything else saturates.
 inline long long roundToInt64(double value) {
   if (std::isnan(value)) return 0;
-  const double rounded = std::nearbyint(value);
-  if (rounded >= 9223372036854775807.0) return LLONG_MAX;
-  if (rounded <= -9223372036854775808.0) return LLONG_MIN;
-  return static_cast<long long>(rounded);
+  if (value >= 9223372036854775807.0) return LLONG_MAX;
+  if (value <= -9223372036854775808.0) return LLONG_MIN;
+#if defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(value));  // the processor's own rounding, without a library call
+#else
+  return static_cast<long long>(std::nearbyint(value));
+#endif
+}
+
+// The int twin, with the same saturation as truncToInt: for the
+// rasterizers' fixed-point values.
+inline int roundToInt(double value) {
+  const long long rounded = roundToInt64(value);
+  return rounded >= INT_MAX ? INT_MAX : rounded <= INT_MIN ? INT_MIN : static_cast<int>(rounded);
 }

@@ -88,10 +88,14 @@ uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
 }  // namespace
 
 uint32_t wrappedFixed256(float value) {
+  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
+  // are those of the value reduced first (the reduction keeps the fraction
+  // and the parity of a tie); beyond, floats have no fraction to keep.
+  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
   if (!std::isfinite(value)) return 0;
   double reduced = std::fmod(static_cast<double>(value), kTexels256);
   if (reduced < 0.0) reduced += kTexels256;
-  return static_cast<uint32_t>(roundToInt64(reduced));
+  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
 }
 
 void TextureSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {

@@ -123,5 +123,6 @@ void fillWriteDepth(SpanRecord& span, const DrawSettings& settings) {
 }
 
 // The 16.16 word of a 256-wide map coordinate (value in 16.16 as a float):
-// reduced modulo 256 texels first, 0 for a value that is not finite.
+// reduced modulo 256 texels first (0 .. 0xFFFFFF), 0 for a value that is not
+// finite.
 uint32_t wrappedFixed256(float value);

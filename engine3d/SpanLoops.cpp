@@ -1,6 +1,7 @@
 #include "engine3d/SpanLoops.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "layers/pixels/OpRuns.h"
 #include "layers/pixels/PixelPath.h"
@@ -12,12 +13,30 @@ using namespace opruns;
 namespace {
 
 constexpr size_t kMap256Pixels = 256 * 256;
+// Texels fetched ahead of a combine on the fast paths.
+constexpr int kGatherBlock = 64;
 
-// Sources whose words are fetched one by one: four of them, in order, make
-// the four lanes of the fast loops.
-template <class Source>
-struct GatheredLanes {
+// A source of per-pixel words that are fetched one by one (texels, stepped
+// colours). next() gives the next word; gather() the next n words into a
+// buffer, stepping local copies of the coordinates so that nothing written
+// to the buffer can be taken for a coordinate; four in order make the lanes
+// of the in-order fast loops.
+template <class Source, bool kScattered = true>
+struct FetchedWords {
   static constexpr bool kGathers = true;
+  void gather(uint32_t* out, int n) {
+    Source copy = static_cast<Source&>(*this);
+    if constexpr (kScattered)
+      fetchScattered(copy, out, n);
+    else
+      for (int i = 0; i < n; ++i) out[i] = copy.next(0);
+    static_cast<Source&>(*this) = copy;
+  }
+  // Not vectorised: texel fetches are scattered, and the coordinate steps of
+  // the clamped maps vectorise into far slower code than they run as is.
+  __attribute__((optimize("no-tree-vectorize"))) static void fetchScattered(Source& source, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = source.next(0);
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
     Source& self = static_cast<Source&>(*this);
@@ -28,7 +47,7 @@ struct GatheredLanes {
 };
 
 // Texels of a 256 x 256 map along the run, wrapping both ways.
-struct TexelSource : GatheredLanes<TexelSource> {
+struct TexelSource : FetchedWords<TexelSource> {
   const uint32_t* map;
   uint32_t u, v, du, dv;
   // A map that is the target itself is read in order.
@@ -47,7 +66,7 @@ struct TexelSource : GatheredLanes<TexelSource> {
 // map, otherwise the caller has checked that both ends of the run lie inside
 // it (u and v are linear along the run, so every pixel does).
 template <bool kClamped>
-struct AnysizeSource : GatheredLanes<AnysizeSource<kClamped>> {
+struct AnysizeSource : FetchedWords<AnysizeSource<kClamped>> {
   const uint32_t* map;
   int width, height;
   int64_t u, v, du, dv;
@@ -68,7 +87,7 @@ struct AnysizeSource : GatheredLanes<AnysizeSource<kClamped>> {
 };
 
 // The stepped colour of the gouraud32bpp loops.
-struct GouraudSource : GatheredLanes<GouraudSource> {
+struct GouraudSource : FetchedWords<GouraudSource, false> {
   uint32_t r, g, b, dr, dg, db;
   bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) {
@@ -83,39 +102,119 @@ struct GouraudSource : GatheredLanes<GouraudSource> {
 // The two combines of the texture loops that no render operation has.
 struct AverageFormula {
   template <class W>
-  static W apply(const W& t, const W& d) {
+  DEMOPLAYER_WORD_INLINE static W apply(const W& t, const W& d) {
     return shiftRight<1>((t & 0xFEFEFFu) + (d & 0xFEFEFFu));
   }
 };
 struct AddSaturatedFormula {
   template <class W>
-  static W apply(const W& t, const W& d) {
+  DEMOPLAYER_WORD_INLINE static W apply(const W& t, const W& d) {
     const W sum = (t & 0xFEFEFEFFu) + (d & 0xFEFEFEFFu);
     const W carries = sum & 0x01010100u;
     return sum | (carries - shiftRight<7>(carries));
   }
 };
 
-// dst[i] = Formula(S_i, dst[i]): per pixel on the reference path, four at a
-// time on the fast paths unless the source reads what the run writes.
+// Pixels from..count - 1 of dst[i] = Formula(texels[i], dst[i]), as many
+// lanes at a time as W holds; returns the pixels done.
+template <class Formula, class W>
+DEMOPLAYER_WORD_INLINE int formulaLanes(uint32_t* dst, const uint32_t* texels, int from, int count) {
+  using Lanes = PixelLanes<W>;
+  int i = from;
+  for (; i + Lanes::kCount <= count; i += Lanes::kCount)
+    Lanes::store(dst + i, Formula::apply(Lanes::load(texels + i), Lanes::load(dst + i)));
+  return i;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+template <class Formula>
+__attribute__((target("avx2"), flatten)) int formulaBlocksAvx2(uint32_t* dst, const uint32_t* texels, int count) {
+  return formulaLanes<Formula, Word8>(dst, texels, 0, count);
+}
+#endif
+
+// A gathered block through the formula: AVX2 where present, then SSE2.
+template <class Formula>
+void formulaBlock(uint32_t* dst, const uint32_t* texels, int count) {
+  int i = 0;
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) i = formulaBlocksAvx2<Formula>(dst, texels, count);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  i = formulaLanes<Formula, Word4>(dst, texels, i, count);
+#endif
+  formulaLanes<Formula, uint32_t>(dst, texels, i, count);
+}
+
+// The fetched words in blocks, each combined by `combine(dst, words, n)`.
+template <class Source, class Combine>
+void inGatheredBlocks(uint32_t* dst, int count, Source& source, Combine combine) {
+  uint32_t words[kGatherBlock];
+  for (int done = 0; done < count;) {
+    const int n = count - done < kGatherBlock ? count - done : kGatherBlock;
+    source.gather(words, n);
+    combine(dst + done, words, n);
+    done += n;
+  }
+}
+
+// dst[i] = Formula(S_i, dst[i]): per pixel on the reference path and where
+// the source reads what the run writes; fetched ahead in blocks otherwise.
 template <class Formula, class Source>
 void runFormula(uint32_t* dst, int count, Source source) {
-  int i = 0;
-#if DEMOPLAYER_HAVE_WORD4
-  if (!referencePixelPath() && !source.readsEarlierWrites(dst, count)) {
-    for (; i + 4 <= count; i += 4) {
-      const Word4 d = Word4::load(dst + i);
-      Formula::apply(source.next4(d), d).store(dst + i);
-    }
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+    for (int i = 0; i < count; ++i) dst[i] = Formula::apply(source.next(dst[i]), dst[i]);
+    return;
   }
-#endif
-  for (; i < count; ++i) dst[i] = Formula::apply(source.next(dst[i]), dst[i]);
+  inGatheredBlocks(dst, count, source, &formulaBlock<Formula>);
 }
+
+struct AsFetched;
+
+// The render operation r8 (0..35, else nothing), keyed or not: the
+// reference's per-pixel table calls, or the words fetched ahead in blocks and
+// combined by the span library's streaming loops. `wrap` turns the block of
+// words into the source those loops read (the words themselves, or a lookup
+// of them).
+template <bool keyed, class Source, class Wrap>
+void runOperation(uint32_t* dst, int count, int r8, Source source, Wrap wrap) {
+  if (count <= 0 || !isRenderOp(r8)) return;
+  using Fetched = decltype(wrap(static_cast<const uint32_t*>(nullptr)));
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+    using Direct = decltype(wrap(source));
+    runFor<keyed, Direct>(r8)(dst, count, wrap(source));
+    return;
+  }
+  if constexpr (!keyed && std::is_same_v<Wrap, AsFetched>)
+    if (r8 == kRenderCopy) {
+      source.gather(dst, count);  // a copy fetches straight into the destination
+      return;
+    }
+  const RunFn<keyed, Fetched> run = runFor<keyed, Fetched>(r8);
+  inGatheredBlocks(dst, count, source, [&](uint32_t* d, const uint32_t* words, int n) { run(d, n, wrap(words)); });
+}
+
+// The words as they are.
+struct AsFetched {
+  PixelSource operator()(const uint32_t* words) const { return PixelSource{words}; }
+  template <class Source>
+  Source operator()(Source source) const {
+    return source;
+  }
+};
+// The per-channel lookup of lut8 over the words.
+struct LookedUp {
+  const uint8_t* table;
+  LookupSource<PixelSource> operator()(const uint32_t* words) const { return {PixelSource{words}, table}; }
+  template <class Source>
+  LookupSource<Source> operator()(Source source) const {
+    return {source, table};
+  }
+};
 
 template <bool keyed, class Source>
 void runKeyedOrPlain(uint32_t* dst, int count, int r8, Source source) {
-  if (count <= 0 || !isRenderOp(r8)) return;
-  runFor<keyed, Source>(r8)(dst, count, source);
+  runOperation<keyed>(dst, count, r8, source, AsFetched{});
 }
 
 TexelSource texels(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
@@ -221,7 +320,7 @@ void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg,
 
 void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
                     const uint8_t* lut8) {
-  runKeyedOrPlain<false>(dst, count, kRenderCopy, LookupSource<TexelSource>{texels(map, u, v, du, dv), lut8});
+  runOperation<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv), LookedUp{lut8});
 }
 
 void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {

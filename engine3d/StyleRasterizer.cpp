@@ -199,7 +199,10 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
       const int64_t c0 = std::max<int64_t>(columnOf(start.x), clip.left);
       const int64_t c1 = std::min<int64_t>(columnOf(end.x), clip.right);
       if (c1 > c0) {
-        const float frac = static_cast<float>(addSaturated(c0 * 65536, -start.x)) * (1.0f / 65536.0f);
+        // (c0 << 16) - x_start in 16.16, exact in double for every x a
+        // window holds, then one rounding to float.
+        const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(start.x)) *
+                                              (1.0 / 65536.0));
         for (int k = 0; k < 4; ++k) span.a[k] = start.value[k] + span.g[k] * frac;
         span.w = start.value[4] + span.gw * frac;
         const ptrdiff_t index = static_cast<ptrdiff_t>(r) * settings.pitch + static_cast<ptrdiff_t>(c0);

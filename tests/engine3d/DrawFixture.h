@@ -5,6 +5,7 @@
 // Material pointer stands for).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -27,7 +28,9 @@ struct Corner {
 // The projection's first row of a projected y: close to the smallest row r
 // with r >= y - 0.5 (in 64 bits, for the far-off corners of the clipping cases).
 inline int32_t firstRowOf(float y) {
-  return static_cast<int32_t>((32767 - static_cast<int64_t>(std::trunc(-65535.0 * y))) >> 16);
+  const double scaled = std::trunc(-65535.0 * y);
+  if (!(scaled > -1e15 && scaled < 1e15)) return scaled > 0 ? INT32_MIN : INT32_MAX;  // not finite or far off
+  return static_cast<int32_t>((32767 - static_cast<int64_t>(scaled)) >> 16);
 }
 
 inline const Material* asMaterial(const DrawStyle& style) { return reinterpret_cast<const Material*>(&style); }

@@ -10,6 +10,7 @@
 #include "engine3d/DrawFixture.h"
 #include "engine3d/FpuPrecision.h"
 #include "engine3d/Quality.h"
+#include "layers/PixelTestSupport.h"
 #include "layers/surfaces/Color32.h"
 #include "layers/surfaces/Layer8bpp.h"
 #include "layers/surfaces/Zbuffer.h"
@@ -99,7 +100,7 @@ TEST_F(PolygonDraw, CollinearFirstCornersTakeTheNextPlaneOfThree) {
 }
 
 TEST_F(PolygonDraw, PixelsLandOnlyInsideTheWindowsPartOfTheTarget) {
-  const DrawStyle gouraud = gouraudStyle();
+  const DrawStyle gouraud = gouraudStyle(), flat = flatColorStyle();
   struct Case {
     Window window;
     float left, top, right, bottom;
@@ -117,7 +118,7 @@ TEST_F(PolygonDraw, PixelsLandOnlyInsideTheWindowsPartOfTheTarget) {
     // huge rectangle is flat (its red would not be exact in floats).
     const bool huge = c.left < -1000.0f;
     if (huge)
-      addRect(flatColorStyle(), c.left, c.top, c.right, c.bottom, 1);
+      addRect(flat, c.left, c.top, c.right, c.bottom, 1);
     else
       addPolygon(gouraud, {{c.left, c.top, 4 * c.left + 8},
                            {c.left, c.bottom, 4 * c.left + 8},
@@ -230,6 +231,66 @@ TEST_F(PolygonDraw, PatternsAreReadAtTheTargetsPixelIndex) {
   paint();
   EXPECT_EQ(at(2, 3), static_cast<uint32_t>(3 * kWidth + 2));
   EXPECT_EQ(at(5, 6), static_cast<uint32_t>(6 * kWidth + 5));
+}
+
+// One hand-worked pixel per style: a 16 x 4 rectangle at w 1 whose u runs
+// 0..256 texels across (16 per pixel) and v 0..64 down (16 per row). Values
+// are taken at column 3 itself and at row 2's centre (y 2.5), so pixel
+// (3, 2) samples u 48, v 40: texel 40 * 256 + 48 of a 256 x 256 map.
+TEST_F(PolygonDraw, OneWorkedPixelPerStyle) {
+  constexpr uint32_t kTexel = 40 * 256 + 48;
+  std::vector<uint32_t> map32(65536, 0), anysize(64 * 32), lut32(65536);
+  std::vector<uint8_t> map8(65536, 0), light(65536, 0), lut8(65536), pattern8(kWidth * kHeight);
+  map8[kTexel] = 0x5A;
+  light[kTexel] = 0x07;
+  for (uint32_t i = 0; i < 65536; ++i) lut8[i] = static_cast<uint8_t>((i >> 8) + (i & 255));
+  for (uint32_t i = 0; i < 65536; ++i) lut32[i] = 0x00F00000 | i;
+  for (uint32_t i = 0; i < anysize.size(); ++i) anysize[i] = i;
+  for (size_t i = 0; i < pattern8.size(); ++i) pattern8[i] = static_cast<uint8_t>(i);
+  // Byte 2 * kWidth + 3 of the target: the top byte of pixel 16 of row 0.
+  auto byteAt = [this] { return at(kWidth / 2 + 0, 0) >> 24; };
+  struct Case {
+    MaterialStyle style;
+    uint32_t texel32;  // map32[kTexel]
+    float intensity;   // a2 at every corner
+    bool anysizeMap;
+    uint32_t pixel;    // at (3, 2), or the byte for the 8-bit styles
+  } cases[] = {
+      {MaterialStyle::texture8bpp, 0, 0, false, 0x5A},
+      {MaterialStyle::texture32bppBlend, 0x00102030, 0, false, 0x00112131},  // lut8[d * 256 + t] = d + t over 1s
+      {MaterialStyle::offsets32bpp, 0xFFFFFFFF, 0, false, 2 * kWidth + 2},  // the pixel to the left
+      {MaterialStyle::textureAnysize32bpp, 0, 0, true, 19 * 64 + 11},       // u 3 * 63 / 16, v 2.5 * 31 / 4
+      {MaterialStyle::dualTexture32bpp, 0, 0, false, 0x00F0075A},
+      {MaterialStyle::textureGouraud32bpp, 0, 200, false, 0x00F0C85A},     // intensity 200 is the row
+      {MaterialStyle::gouraud8bpp, 0, 200, false, 200},
+      {MaterialStyle::flatPattern8bpp, 0, 0, false, 2 * kWidth + 3},
+  };
+  for (const Case& c : cases) {
+    const bool bytes = c.style == MaterialStyle::texture8bpp || c.style == MaterialStyle::gouraud8bpp ||
+                       c.style == MaterialStyle::flatPattern8bpp;
+    const bool offsets = c.style == MaterialStyle::offsets32bpp;
+    for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = bytes ? 0 : offsets ? static_cast<uint32_t>(i) : 0x01010101;
+    polygonBuffers().resetCounts();
+    map32[kTexel] = c.texel32;
+    DrawStyle style;
+    style.draws = true;
+    style.style = c.style;
+    style.map32 = c.anysizeMap ? anysize.data() : map32.data();
+    style.mapWidth = 64;
+    style.mapHeight = 32;
+    style.map8 = map8.data();
+    style.back8 = c.style == MaterialStyle::flatPattern8bpp ? pattern8.data() : light.data();
+    style.lut8 = lut8.data();
+    style.lut32 = lut32.data();
+    style.patternElements = pattern8.size();
+    const float u = c.anysizeMap ? 63.0f : 256.0f, v = c.anysizeMap ? 31.0f : 64.0f;
+    const float i = c.intensity;
+    // a2, a3 repeat the map coordinates for the lightmap, unless a2 is an intensity.
+    const float a2l = i != 0 ? i : 0, a2r = i != 0 ? i : u;
+    addPolygon(style, {{0, 0, 0, 0, a2l, 0}, {0, 4, 0, v, a2l, v}, {16, 4, u, v, a2r, v}, {16, 0, u, 0, a2r, 0}});
+    paint();
+    EXPECT_EQ(bytes ? byteAt() : at(3, 2), c.pixel) << "style " << static_cast<int>(c.style);
+  }
 }
 
 TEST_F(PolygonDraw, EightBitStylesWriteBytesAtThePixelIndex) {
@@ -418,10 +479,11 @@ class MaterialDraw : public PolygonDraw {
   void drawWith(Material& material) {
     fill(0);
     polygonBuffers().resetCounts();
-    ProjectedPolygon& p = addRect(flatColorStyle(), 2, 2, 6, 6, 0x77);
+    ProjectedPolygon& p = addRect(placeholder_, 2, 2, 6, 6, 0x77);
     p.material = &material;
     drawPolygonsPainter32(target_, window_);
   }
+  const DrawStyle placeholder_ = flatColorStyle();
 };
 }  // namespace
 
@@ -448,4 +510,80 @@ TEST_F(MaterialDraw, TheMaterialsStyleRenderAndLayersDecide) {
   material.style = MaterialStyle::textureAnysize32bpp;
   drawWith(material);
   EXPECT_EQ(at(3, 3), 0x00050505u);
+}
+
+// Polygons of every style with corners anywhere (far outside, on top of each
+// other, not finite), drawn both ways through a window that may pass the
+// target: nothing is written outside the target's part of the window, and
+// the depth buffer only under it. Keyed by case number.
+TEST(PolygonDrawBounds, NoPixelLandsOutsideTheWindowsPartOfTheTarget) {
+  constexpr int kW = 24, kH = 16, kMargin = 64;
+  std::vector<uint32_t> frame(kW * kH + 2 * kMargin), depthFrame(kW * kH + 2 * kMargin);
+  Layer32bpp target(frame.data() + kMargin, kW, kH), depthLayer(depthFrame.data() + kMargin, kW, kH);
+  Zbuffer zbuffer(depthLayer);
+  std::vector<uint32_t> map(65536, 0x00102030), smallMap(7 * 5, 0x00405060), lut32(65536, 0x00111111);
+  std::vector<uint8_t> map8(65536, 3), lut8(65536, 9);
+  std::vector<uint32_t> pattern(kW * kH, 0x00050505);
+  initPolygonLists(16, 128, 8);
+  initZbufferList(16);
+  const float specials[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, 1e-30f, 12.5f, -3.0f, 40.0f};
+  for (uint32_t caseNo = 1; caseNo <= 3000; ++caseNo) {
+    CaseRandom random(caseNo);
+    std::fill(frame.begin(), frame.end(), 0xEEEEEEEE);
+    std::fill(depthFrame.begin(), depthFrame.end(), 0);
+    polygonBuffers().resetCounts();
+    auto value = [&](float scale) {
+      return random.below(6) == 0 ? specials[random.below(10)]
+                                  : (static_cast<float>(random.below(2001)) / 1000.0f - 0.5f) * scale;
+    };
+    DrawStyle styles[4];
+    for (DrawStyle& s : styles) {
+      s.draws = true;
+      s.style = static_cast<MaterialStyle>(random.below(13));
+      const int renders[] = {0, 16, 32, 33, 34, 35, 288, 289, 300, 36, -1, random.below(600)};
+      s.render = renders[random.below(12)];
+      s.solid = random.below(2) == 0;
+      s.map32 = s.style == MaterialStyle::textureAnysize32bpp ? smallMap.data() : map.data();
+      s.mapWidth = 7;
+      s.mapHeight = 5;
+      if (s.style == MaterialStyle::flatPattern32bpp) s.map32 = pattern.data();
+      s.map8 = map8.data();
+      s.back8 = map8.data();
+      s.lut8 = lut8.data();
+      s.lut32 = lut32.data();
+      s.patternElements = pattern.size();
+    }
+    PolygonBuffers& b = polygonBuffers();
+    const int polygons = 1 + random.below(6);
+    for (int p = 0; p < polygons; ++p) {
+      ProjectedPolygon& polygon = b.polygons.add();
+      polygon = ProjectedPolygon{};
+      polygon.material = const_cast<Material*>(asMaterial(styles[random.below(4)]));
+      polygon.color = random.next();
+      polygon.count = 1 + random.below(kMaxPolygonCorners);
+      for (int i = 0; i < polygon.count; ++i) {
+        ProjectedVertex& v = b.vertices.add();
+        const float y = value(3.0f * kH);
+        v = ProjectedVertex{value(3.0f * kW), y - 0.5f, std::isfinite(y) ? firstRowOf(y) : 0,
+                            {value(600), value(600), value(600), value(600)}, value(2.0f)};
+        polygon.vertices[i] = &v;
+      }
+    }
+    const Window window(random.below(kH) - 4, random.below(kH) + 8, random.below(kW) - 4, random.below(kW) + 8);
+    if (random.below(2))
+      drawPolygonsPainter32(target, window, styleBehind);
+    else
+      drawPolygonsZbuffer32(target, window, zbuffer, styleBehind);
+    const PixelRect inside = window.clipTo(target);
+    for (int i = 0; i < static_cast<int>(frame.size()); ++i) {
+      const int pixel = i - kMargin, x = pixel % kW, y = pixel / kW;
+      const bool mayChange = pixel >= 0 && pixel < kW * kH && x >= inside.left && x < inside.right &&
+                             y >= inside.top && y < inside.bottom;
+      // The 8-bit styles write bytes of the first quarter of the target.
+      const bool byteStyles = pixel >= 0 && pixel < kW * kH / 4;
+      if (!mayChange && !byteStyles) ASSERT_EQ(frame[i], 0xEEEEEEEEu) << "case " << caseNo << " pixel " << pixel;
+      if (!mayChange) ASSERT_EQ(depthFrame[i], 0u) << "case " << caseNo << " depth " << pixel;
+    }
+  }
+  resetPolygonBuffersForTests();
 }

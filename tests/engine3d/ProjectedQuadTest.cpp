@@ -37,10 +37,11 @@ class ProjectedQuad : public ::testing::Test {
     resetFrameStampForTests();
   }
 
-  // A polygon over fresh pool vertices, corners in the given order.
+  // A polygon over fresh pool vertices, corners in the given order; the
+  // style is kept for the test's life.
   MeshPolygon& polygon(const DrawStyle& style, std::vector<CameraCorner> corners, uint32_t colour = 0) {
     MeshPolygon& p = polygons_.emplace_back();
-    p.material = const_cast<Material*>(asMaterial(style));
+    p.material = const_cast<Material*>(asMaterial(styles_.emplace_back(style)));
     p.color = colour;
     p.count = static_cast<int32_t>(corners.size());
     for (size_t k = 0; k < corners.size(); ++k) {
@@ -92,6 +93,7 @@ class ProjectedQuad : public ::testing::Test {
   Window window_;
   std::deque<MeshVertex> vertices_;
   std::deque<MeshPolygon> polygons_;
+  std::deque<DrawStyle> styles_;
 };
 
 DrawStyle styleOf(MaterialStyle style, int32_t render = 32) {
