@@ -18,6 +18,11 @@
 #include "engine3d/SceneObjectTypes.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
+#include "engine3d/MeshEffectTypes.h"
+#include "engine3d/ScenePlayerTypes.h"
+#include "engine3d/SceneObjectTypes.h"
+#include "engine3d/SceneTreeTypes.h"
+#include "engine3d/MeshFileTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -38,6 +43,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &meshEffectResourceTypes,
     &sceneObjectResourceTypes,
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
