@@ -13,6 +13,7 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/LensFlare.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -32,6 +33,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &lensFlareEffectTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
