@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/LensFlare.h"
+#include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -34,6 +35,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
     &lensFlareEffectTypes,
+    &sceneTreeResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
