@@ -3,8 +3,6 @@
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Layer8bpp.h"
 
-using namespace drawstyle;
-
 namespace {
 
 bool is256(const Layer* layer) { return layer && layer->width == 256 && layer->height == 256; }
@@ -25,6 +23,7 @@ const uint8_t* pixels8(const Layer* layer, bool need256) {
 struct StyleNeeds {
   bool map32, map8, anysizeMap, pattern32, back8, pattern8, lut8, lut32;
 };
+constexpr int kStyleCount = 13;
 constexpr StyleNeeds kNeeds[kStyleCount] = {
     /* texture8bpp */ {false, true, false, false, false, false, false, false},
     /* texture32bpp */ {true, false, false, false, false, false, false, false},
@@ -49,6 +48,7 @@ DrawStyle resolveDrawStyle(int32_t style, int32_t render, bool solid, const Laye
   out.render = render;
   out.solid = solid;
   if (style < 0 || style >= kStyleCount) return out;
+  out.style = static_cast<MaterialStyle>(style);
   const StyleNeeds& needs = kNeeds[style];
   bool complete = true;
   auto need = [&complete](bool wanted, const auto* pixels) {
@@ -68,12 +68,19 @@ DrawStyle resolveDrawStyle(int32_t style, int32_t render, bool solid, const Laye
   if (needs.pattern8) out.patternElements = back ? back->elementCount() : 0;
   out.lut8 = need(needs.lut8, pixels8(lut, true));
   out.lut32 = need(needs.lut32, pixels32(lut, true));
-  if (complete) out.style = style;
+  out.draws = complete;
   return out;
 }
 
-DrawStyle materialDrawStyle(const Material*) {
-  // Materials draw once their record is wired in; until then every polygon
-  // resolves to nothing.
-  return DrawStyle{};
+namespace {
+const Layer* heldLayer(const MaterialLayer& place) {
+  if (const Layer32bpp* layer = place.layer32()) return layer;
+  return place.layer8();
+}
+}  // namespace
+
+DrawStyle materialDrawStyle(const Material* material) {
+  if (!material) return DrawStyle{};
+  return resolveDrawStyle(static_cast<int32_t>(material->style), material->render, material->solid,
+                          heldLayer(material->map), heldLayer(material->back), heldLayer(material->lut));
 }

@@ -1,41 +1,21 @@
 #pragma once
 // What the polygon draws read of a polygon's Material, resolved once per
-// polygon: the style number, the render value, the solid flag and the
-// layers its style reads. Every layer is checked here for the size the
-// style needs (256 x 256 for maps and tables, at least one texel for an
-// any-size map); a Material that lacks one, or holds one of another size,
-// resolves to a style that draws nothing. Patterns are checked against the
-// target by the draw, which knows it.
+// polygon: the style, the render value, the solid flag and the layers its
+// style reads. Every layer is checked here for the kind and size the style
+// needs (256 x 256 for maps and tables, at least one texel for an any-size
+// map or a pattern); a Material that lacks one, or holds one of another kind
+// or size, resolves to a style that draws nothing. Patterns are checked
+// against the target by the draw, which knows it.
 #include <cstddef>
 #include <cstdint>
 
-class Layer;
-class Layer8bpp;
-class Material;
+#include "engine3d/Material.h"
 
-namespace drawstyle {
-// The style numbers of the Material keywords.
-enum : int32_t {
-  kTexture8bpp = 0,
-  kTexture32bpp = 1,
-  kTexture32bppBlend = 2,
-  kOffsets32bpp = 3,
-  kTextureAnysize32bpp = 4,
-  kDualTexture32bpp = 5,
-  kTextureGouraud32bpp = 6,
-  kGouraud8bpp = 7,
-  kGouraud32bpp = 8,
-  kFlatColor8bpp = 9,
-  kFlatPattern8bpp = 10,
-  kFlatColor32bpp = 11,
-  kFlatPattern32bpp = 12,
-  kStyleCount = 13,
-  kDrawsNothing = -1,
-};
-}  // namespace drawstyle
+class Layer;
 
 struct DrawStyle {
-  int32_t style = drawstyle::kDrawsNothing;
+  bool draws = false;  // false: nothing of the polygon is drawn
+  MaterialStyle style = MaterialStyle::flatColor32bpp;
   int32_t render = 32;
   bool solid = true;
   // The 32-bit map (texture, offsets table, any-size map or pattern).
@@ -51,12 +31,12 @@ struct DrawStyle {
   size_t patternElements = 0;
 };
 
-// The style of `style` with the given layers (any may be null), checked as
-// above: what a Material's fields resolve to.
+// The style number `style` (0..12; any other number draws nothing) with the
+// given layers (any may be null), checked as above.
 DrawStyle resolveDrawStyle(int32_t style, int32_t render, bool solid, const Layer* map, const Layer* back,
                            const Layer* lut);
 
 // How a draw finds the style of a polygon's Material.
 using DrawStyleLookup = DrawStyle (*)(const Material* material);
-// The Material's own fields through resolveDrawStyle.
+// The Material's own fields through resolveDrawStyle; a null Material draws nothing.
 DrawStyle materialDrawStyle(const Material* material);

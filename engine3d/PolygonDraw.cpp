@@ -12,8 +12,6 @@
 #include "layers/surfaces/Window.h"
 #include "layers/surfaces/Zbuffer.h"
 
-using namespace drawstyle;
-
 namespace {
 
 // How a dispatch row matches the render value r.
@@ -24,7 +22,7 @@ enum class RenderMatch {
 };
 
 struct DispatchRow {
-  int32_t style;
+  MaterialStyle style;
   RenderMatch match;
   int32_t render;
   bool readsOperation;  // r & 0xFF indexes renderOpTable: above 35 draws nothing
@@ -42,29 +40,29 @@ constexpr PolygonRasterizer kRaster = &StyleRasterizer<Filler>::drawPolygon;
 // Style and render value to rasterizer and loop, each style's rows in the
 // order its tests are made.
 const DispatchRow kDispatch[] = {
-    {kTexture8bpp, kAny, 0, false, kRaster<Texture8SpanFiller>},
-    {kTexture32bpp, kExactly, 16, false, kRaster<TextureSpanFiller>, &textureAverageSpan},
-    {kTexture32bpp, kExactly, 32, false, kRaster<TextureSpanFiller>, &textureCopySpan},
-    {kTexture32bpp, kExactly, 33, false, kRaster<TextureSpanFiller>, &textureAddSaturatedSpan},
-    {kTexture32bpp, kExactly, 35, false, kRaster<TextureSpanFiller>, &textureAddSpan},
-    {kTexture32bpp, kExactly, 288, false, kRaster<TextureSpanFiller>, &textureKeySpan},
-    {kTexture32bpp, kKeyFlag, 0, true, kRaster<TextureSpanFiller>, &textureKeyOpSpan},
-    {kTexture32bpp, kAny, 0, true, kRaster<TextureSpanFiller>, &textureOpSpan},
-    {kTexture32bppBlend, kAny, 0, false, kRaster<TextureBlendSpanFiller>},
-    {kOffsets32bpp, kAny, 0, false, kRaster<TextureSpanFiller>, &offsetsSpan},
-    {kTextureAnysize32bpp, kExactly, 288, false, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeKeySpan},
-    {kTextureAnysize32bpp, kKeyFlag, 0, true, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeKeyOpSpan},
-    {kTextureAnysize32bpp, kExactly, 32, false, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeCopySpan},
-    {kTextureAnysize32bpp, kAny, 0, true, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeOpSpan},
-    {kDualTexture32bpp, kAny, 0, false, kRaster<DualTextureSpanFiller>},
-    {kTextureGouraud32bpp, kAny, 0, false, kRaster<TextureGouraudSpanFiller>},
-    {kGouraud8bpp, kAny, 0, false, kRaster<Gouraud8SpanFiller>},
-    {kGouraud32bpp, kExactly, 32, false, kRaster<GouraudSpanFiller>, nullptr, nullptr, &gouraudCopySpan},
-    {kGouraud32bpp, kAny, 0, true, kRaster<GouraudSpanFiller>, nullptr, nullptr, &gouraudOpSpan},
-    {kFlatColor8bpp, kAny, 0, false, kRaster<Flat8SpanFiller>},
-    {kFlatPattern8bpp, kAny, 0, false, kRaster<Flat8SpanFiller>},
-    {kFlatColor32bpp, kAny, 0, true, kRaster<FlatSpanFiller>},
-    {kFlatPattern32bpp, kAny, 0, true, kRaster<FlatSpanFiller>},
+    {MaterialStyle::texture8bpp, kAny, 0, false, kRaster<Texture8SpanFiller>},
+    {MaterialStyle::texture32bpp, kExactly, 16, false, kRaster<TextureSpanFiller>, &textureAverageSpan},
+    {MaterialStyle::texture32bpp, kExactly, 32, false, kRaster<TextureSpanFiller>, &textureCopySpan},
+    {MaterialStyle::texture32bpp, kExactly, 33, false, kRaster<TextureSpanFiller>, &textureAddSaturatedSpan},
+    {MaterialStyle::texture32bpp, kExactly, 35, false, kRaster<TextureSpanFiller>, &textureAddSpan},
+    {MaterialStyle::texture32bpp, kExactly, 288, false, kRaster<TextureSpanFiller>, &textureKeySpan},
+    {MaterialStyle::texture32bpp, kKeyFlag, 0, true, kRaster<TextureSpanFiller>, &textureKeyOpSpan},
+    {MaterialStyle::texture32bpp, kAny, 0, true, kRaster<TextureSpanFiller>, &textureOpSpan},
+    {MaterialStyle::texture32bppBlend, kAny, 0, false, kRaster<TextureBlendSpanFiller>},
+    {MaterialStyle::offsets32bpp, kAny, 0, false, kRaster<TextureSpanFiller>, &offsetsSpan},
+    {MaterialStyle::textureAnysize32bpp, kExactly, 288, false, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeKeySpan},
+    {MaterialStyle::textureAnysize32bpp, kKeyFlag, 0, true, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeKeyOpSpan},
+    {MaterialStyle::textureAnysize32bpp, kExactly, 32, false, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeCopySpan},
+    {MaterialStyle::textureAnysize32bpp, kAny, 0, true, kRaster<TextureAnysizeSpanFiller>, nullptr, &anysizeOpSpan},
+    {MaterialStyle::dualTexture32bpp, kAny, 0, false, kRaster<DualTextureSpanFiller>},
+    {MaterialStyle::textureGouraud32bpp, kAny, 0, false, kRaster<TextureGouraudSpanFiller>},
+    {MaterialStyle::gouraud8bpp, kAny, 0, false, kRaster<Gouraud8SpanFiller>},
+    {MaterialStyle::gouraud32bpp, kExactly, 32, false, kRaster<GouraudSpanFiller>, nullptr, nullptr, &gouraudCopySpan},
+    {MaterialStyle::gouraud32bpp, kAny, 0, true, kRaster<GouraudSpanFiller>, nullptr, nullptr, &gouraudOpSpan},
+    {MaterialStyle::flatColor8bpp, kAny, 0, false, kRaster<Flat8SpanFiller>},
+    {MaterialStyle::flatPattern8bpp, kAny, 0, false, kRaster<Flat8SpanFiller>},
+    {MaterialStyle::flatColor32bpp, kAny, 0, true, kRaster<FlatSpanFiller>},
+    {MaterialStyle::flatPattern32bpp, kAny, 0, true, kRaster<FlatSpanFiller>},
 };
 
 bool matches(const DispatchRow& row, const DrawStyle& style) {
@@ -83,7 +81,7 @@ const DispatchRow* rowFor(const DrawStyle& style) {
   return nullptr;
 }
 
-bool isPatternStyle(int32_t style) { return style == kFlatPattern8bpp || style == kFlatPattern32bpp; }
+bool isPatternStyle(MaterialStyle style) { return style == MaterialStyle::flatPattern8bpp || style == MaterialStyle::flatPattern32bpp; }
 
 // One frame's draw into one target.
 class ListDraw {
@@ -101,7 +99,7 @@ class ListDraw {
   // The polygon's Material resolved; false when nothing of it can draw.
   bool resolve(const ProjectedPolygon& polygon, DrawStyle& style) const {
     style = styleOf_(polygon.material);
-    return style.style != kDrawsNothing;
+    return style.draws;
   }
 
   void dispatch(const ProjectedPolygon& polygon, const DrawStyle& style) {

@@ -9,8 +9,6 @@
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
-using namespace drawstyle;
-
 namespace {
 
 constexpr double kTexels256 = 256.0 * 65536.0;
@@ -171,7 +169,7 @@ void FlatSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
   uint32_t* dst = pixels32(span.destination);
   const int r8 = r8Of(span);
   const size_t bytes = static_cast<size_t>(span.count) * 4;
-  if (span.style->style == kFlatColor32bpp) {
+  if (span.style->style == MaterialStyle::flatColor32bpp) {
     if (r8 == kRenderCopy)
       fillSpan(dst, span.colour, span.count);
     else
@@ -189,7 +187,7 @@ void FlatSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 }
 
 void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
-  if (span.style->style == kFlatColor8bpp)
+  if (span.style->style == MaterialStyle::flatColor8bpp)
     std::memset(span.destination, static_cast<int>(span.colour & 0xFF), static_cast<size_t>(span.count));
   else
     copyBytes(span.destination, span.pattern, static_cast<size_t>(span.count));

@@ -6,8 +6,6 @@
 
 #include "core/FloatConversion.h"
 
-using namespace drawstyle;
-
 namespace {
 
 // Attribute k of a corner: a0..a3, then w as the fifth.
@@ -179,8 +177,8 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   span.g[3] = gradients.g[3];
   span.gw = gradients.gw;
   const uint8_t* patternBase = nullptr;
-  if (style.style == kFlatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
-  if (style.style == kFlatPattern8bpp) patternBase = style.back8;
+  if (style.style == MaterialStyle::flatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
+  if (style.style == MaterialStyle::flatPattern8bpp) patternBase = style.back8;
 
   for (;;) {
     if (end.remaining == 0 && !outline.template nextEdge<false>(end, row)) return;

@@ -25,9 +25,9 @@ struct Corner {
 };
 
 // The projection's first row of a projected y: close to the smallest row r
-// with r >= y - 0.5.
+// with r >= y - 0.5 (in 64 bits, for the far-off corners of the clipping cases).
 inline int32_t firstRowOf(float y) {
-  return static_cast<int32_t>((32767 - static_cast<int32_t>(std::trunc(-65535.0 * y))) >> 16);
+  return static_cast<int32_t>((32767 - static_cast<int64_t>(std::trunc(-65535.0 * y))) >> 16);
 }
 
 inline const Material* asMaterial(const DrawStyle& style) { return reinterpret_cast<const Material*>(&style); }
@@ -35,7 +35,8 @@ inline DrawStyle styleBehind(const Material* material) { return *reinterpret_cas
 
 inline DrawStyle flatColorStyle(int render = 32, bool solid = true) {
   DrawStyle s;
-  s.style = drawstyle::kFlatColor32bpp;
+  s.draws = true;
+  s.style = MaterialStyle::flatColor32bpp;
   s.render = render;
   s.solid = solid;
   return s;
