@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/LensFlare.h"
+#include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
@@ -36,6 +37,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &depthBufferEffectTypes,
     &lensFlareEffectTypes,
     &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
