@@ -163,16 +163,17 @@ void buildOurScene(const BenchScene& scene, SceneShading shading, const uint32_t
     }
   }
   out.style = DrawStyle{};
+  out.style.draws = true;
   out.style.render = 32;
   switch (shading) {
     case SceneShading::flat:
-      out.style.style = drawstyle::kFlatColor32bpp;
+      out.style.style = MaterialStyle::flatColor32bpp;
       break;
     case SceneShading::gouraud:
-      out.style.style = drawstyle::kGouraud32bpp;
+      out.style.style = MaterialStyle::gouraud32bpp;
       break;
     case SceneShading::texture:
-      out.style.style = drawstyle::kTexture32bpp;
+      out.style.style = MaterialStyle::texture32bpp;
       out.style.map32 = texture;
       out.style.mapWidth = out.style.mapHeight = 256;
       break;

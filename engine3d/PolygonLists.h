@@ -48,7 +48,7 @@ class ProjectingCollector : public PolygonCollector {
     const int corners = polygon.count < 0 ? 0 : (polygon.count > kMaxPolygonCorners ? kMaxPolygonCorners : polygon.count);
     out.count = corners;
     const DrawStyle style = styleOf_(polygon.material);
-    const VertexAttributes attributes = attributesForStyle(style.style);
+    const VertexAttributes attributes = attributesForStyle(static_cast<int>(style.style));
     const MapSize map{style.mapWidth, style.mapHeight};
     for (int i = 0; i < corners; ++i) out.vertices[i] = projected(*polygon.vertices[i], attributes, map);
   }

@@ -122,3 +122,7 @@ void resetScenePlayerRampsForTests() {
   rampOf<ScenePlayerPainter32bpp>().fill(Color32{});
   rampOf<ScenePlayerZbuffer32bpp>().fill(Color32{});
 }
+
+const Color32* scenePlayerRampForTests(bool zbufferType) {
+  return zbufferType ? rampOf<ScenePlayerZbuffer32bpp>().data() : rampOf<ScenePlayerPainter32bpp>().data();
+}

@@ -21,6 +21,7 @@
 #include "core/Vector3.h"
 
 class Camera;
+class Color32;
 class Layer32bpp;
 class Node;
 class Window;
@@ -65,5 +66,7 @@ class ScenePlayerZbuffer32bpp final : public ScenePlayer32bpp {
 // The two scene-player rows of the 3D family.
 std::span<const ResourceTypeEntry> scenePlayerResourceTypes();
 
-// The kept colour ramps back to their first state; for tests.
+// The kept colour ramps back to their first state, and the first of the
+// 32 entries of either type's ramp as its last execution left them; for tests.
 void resetScenePlayerRampsForTests();
+const Color32* scenePlayerRampForTests(bool zbufferType);

@@ -94,8 +94,9 @@ class ProjectedQuad : public ::testing::Test {
   std::deque<MeshPolygon> polygons_;
 };
 
-DrawStyle styleOf(int32_t style, int32_t render = 32) {
+DrawStyle styleOf(MaterialStyle style, int32_t render = 32) {
   DrawStyle s;
+  s.draws = true;
   s.style = style;
   s.render = render;
   return s;
@@ -111,13 +112,13 @@ std::vector<uint32_t> splitMap(uint32_t left, uint32_t right) {
 }  // namespace
 
 TEST_F(ProjectedQuad, FlatColourCoversTheComputedPixels) {
-  drawPainter({&quad(styleOf(drawstyle::kFlatColor32bpp), 0x00123456)});
+  drawPainter({&quad(styleOf(MaterialStyle::flatColor32bpp), 0x00123456)});
   expectQuad([](int) { return 0x00123456u; });
 }
 
 TEST_F(ProjectedQuad, GouraudWithEqualCornersIsThatColour) {
   // Red, green and blue are u, v and j: equal at every corner.
-  MeshPolygon& p = polygon(styleOf(drawstyle::kGouraud32bpp),
+  MeshPolygon& p = polygon(styleOf(MaterialStyle::gouraud32bpp),
                            {{-1, 1, 2, 200, 100, 50}, {-1, -1, 2, 200, 100, 50}, {1, -1, 2, 200, 100, 50},
                             {1, 1, 2, 200, 100, 50}});
   drawPainter({&p});
@@ -130,7 +131,7 @@ TEST_F(ProjectedQuad, TextureIsSampledAtTheFirstColumnItself) {
   // at column 160 (1.6 x 80 = 128; column 159 has 126.4); sampling at pixel
   // centres would reach it one column earlier (127.2 at 159).
   std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
-  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  DrawStyle texture = styleOf(MaterialStyle::texture32bpp);
   texture.map32 = map.data();
   texture.mapWidth = texture.mapHeight = 256;
   drawPainter({&quad(texture)});
@@ -154,7 +155,7 @@ TEST_F(ProjectedQuad, TextureRenderValuesOverAKnownBackground) {
   };
   for (const Case& c : cases) {
     std::fill(pixels_.begin(), pixels_.end(), kBackground);
-    DrawStyle texture = styleOf(drawstyle::kTexture32bpp, c.render);
+    DrawStyle texture = styleOf(MaterialStyle::texture32bpp, c.render);
     texture.map32 = map.data();
     texture.mapWidth = texture.mapHeight = 256;
     SCOPED_TRACE(c.render);
@@ -164,7 +165,7 @@ TEST_F(ProjectedQuad, TextureRenderValuesOverAKnownBackground) {
 }
 
 TEST_F(ProjectedQuad, ReversedOrFlatQuadsDrawNothing) {
-  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  const DrawStyle flat = styleOf(MaterialStyle::flatColor32bpp);
   // Corners the other way round: the forward chain runs down the right side.
   MeshPolygon& reversed = polygon(flat, {{-1, 1, 2}, {1, 1, 2}, {1, -1, 2}, {-1, -1, 2}}, 0x00FFFFFF);
   // Every corner on one row.
@@ -214,17 +215,17 @@ TEST_F(ProjectedQuad, OneWorkedPixelInEachOtherStyle) {
     bool byteTarget;     // the 8-bit styles
     uint32_t expected;   // the pixel word, or the byte
   };
-  auto with = [](int32_t number, auto fill) {
+  auto with = [](MaterialStyle number, auto fill) {
     DrawStyle s = styleOf(number);
     fill(s);
     return s;
   };
   const Case cases[] = {
-      {"texture8bpp", with(drawstyle::kTexture8bpp, [&](DrawStyle& s) { s.map8 = tables.map8.data(); }), 0, 0, true,
+      {"texture8bpp", with(MaterialStyle::texture8bpp, [&](DrawStyle& s) { s.map8 = tables.map8.data(); }), 0, 0, true,
        texel},
       // Every texel 0x00204060 over 0x00A0A0A0, each channel (destination + texel) / 2.
       {"texture32bppBlend",
-       with(drawstyle::kTexture32bppBlend,
+       with(MaterialStyle::texture32bppBlend,
             [&](DrawStyle& s) {
               static std::vector<uint32_t> flatMap(256 * 256, 0x00204060);
               s.map32 = flatMap.data();
@@ -234,7 +235,7 @@ TEST_F(ProjectedQuad, OneWorkedPixelInEachOtherStyle) {
        0, 0, false, 0x00607080},
       // The lightmap read at (i, j) = (0.5, 0.25) holds 2: lut32[2 x 256 + texel].
       {"dualTexture32bpp",
-       with(drawstyle::kDualTexture32bpp,
+       with(MaterialStyle::dualTexture32bpp,
             [&](DrawStyle& s) {
               s.map8 = tables.map8.data();
               s.back8 = tables.light8.data();
@@ -243,23 +244,23 @@ TEST_F(ProjectedQuad, OneWorkedPixelInEachOtherStyle) {
        0.25f, 0.5f, false, 2u * 256u + texel},
       // Intensity 200 is the lookup row: lut32[200 x 256 + texel].
       {"textureGouraud32bpp",
-       with(drawstyle::kTextureGouraud32bpp,
+       with(MaterialStyle::textureGouraud32bpp,
             [&](DrawStyle& s) {
               s.map8 = tables.map8.data();
               s.lut32 = tables.lut32.data();
             }),
        0, 200.0f, false, 200u * 256u + texel},
-      {"gouraud8bpp", styleOf(drawstyle::kGouraud8bpp), 0, 200.0f, true, 200},
-      {"flatColor8bpp", styleOf(drawstyle::kFlatColor8bpp), 0, 0, true, 0x56},
+      {"gouraud8bpp", styleOf(MaterialStyle::gouraud8bpp), 0, 200.0f, true, 200},
+      {"flatColor8bpp", styleOf(MaterialStyle::flatColor8bpp), 0, 0, true, 0x56},
       {"flatPattern8bpp",
-       with(drawstyle::kFlatPattern8bpp,
+       with(MaterialStyle::flatPattern8bpp,
             [&](DrawStyle& s) {
               s.back8 = pattern8.data();
               s.patternElements = pattern8.size();
             }),
        0, 0, true, static_cast<uint8_t>(pixel * 7)},
       {"flatPattern32bpp",
-       with(drawstyle::kFlatPattern32bpp,
+       with(MaterialStyle::flatPattern32bpp,
             [&](DrawStyle& s) {
               s.map32 = pattern32.data();
               s.mapWidth = kWidth;
@@ -283,7 +284,7 @@ TEST_F(ProjectedQuad, AnysizeAndOffsetsPixels) {
   // textureAnysize32bpp on a 64 x 32 map: u = 63 x (200 - 80) / 160 = 47.25,
   // v = 31 x (0.5 + 50) / 100 = 15.655 at pixel (200, 100): texel 15 x 64 + 47.
   StyleTables tables;
-  DrawStyle anysize = styleOf(drawstyle::kTextureAnysize32bpp);
+  DrawStyle anysize = styleOf(MaterialStyle::textureAnysize32bpp);
   anysize.map32 = tables.anysize.data();
   anysize.mapWidth = 64;
   anysize.mapHeight = 32;
@@ -295,7 +296,7 @@ TEST_F(ProjectedQuad, AnysizeAndOffsetsPixels) {
   // not yet drawn (rows go down), so the quad shows the background one row lower.
   for (size_t k = 0; k < pixels_.size(); ++k) pixels_[k] = static_cast<uint32_t>(k);
   std::vector<uint32_t> offsets(256 * 256, 320u);
-  DrawStyle shift = styleOf(drawstyle::kOffsets32bpp);
+  DrawStyle shift = styleOf(MaterialStyle::offsets32bpp);
   shift.map32 = offsets.data();
   shift.mapWidth = shift.mapHeight = 256;
   drawPainter({&quad(shift)});
@@ -307,7 +308,7 @@ TEST_F(ProjectedQuad, AnysizeAndOffsetsPixels) {
 TEST_F(ProjectedQuad, ScrolledTextureWrapsAsWritten) {
   // u from 1000 to 1001: 1000 whole turns of the map, the same picture.
   std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
-  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  DrawStyle texture = styleOf(MaterialStyle::texture32bpp);
   texture.map32 = map.data();
   texture.mapWidth = texture.mapHeight = 256;
   drawPainter({&polygon(texture, {{-1, 1, 2, 1000, 0}, {-1, -1, 2, 1000, 1}, {1, -1, 2, 1001, 1}, {1, 1, 2, 1001, 0}})});
@@ -318,7 +319,7 @@ TEST_F(ProjectedQuad, AnysizeCoordinatesOutsideTheMapAreHeldToItsEdge) {
   // u from -1 to 2 across the quad: columns left of u = 0 read column 0, those
   // right of u = 1 column 63; v = 15.655 at row 100 (row 15).
   StyleTables tables;
-  DrawStyle anysize = styleOf(drawstyle::kTextureAnysize32bpp);
+  DrawStyle anysize = styleOf(MaterialStyle::textureAnysize32bpp);
   anysize.map32 = tables.anysize.data();
   anysize.mapWidth = 64;
   anysize.mapHeight = 32;
@@ -333,7 +334,7 @@ TEST_F(ProjectedQuad, CollinearFirstCornersTakeTheNextTriple) {
   // come from the first triple that is not collinear, so the texture lands as
   // on the plain quad.
   std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
-  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  DrawStyle texture = styleOf(MaterialStyle::texture32bpp);
   texture.map32 = map.data();
   texture.mapWidth = texture.mapHeight = 256;
   drawPainter({&polygon(texture, {{-1, 1, 2, 0, 0}, {-1, 0, 2, 0, 0.5f}, {-1, -1, 2, 0, 1}, {1, -1, 2, 1, 1},
@@ -344,7 +345,7 @@ TEST_F(ProjectedQuad, CollinearFirstCornersTakeTheNextTriple) {
 TEST_F(ProjectedQuad, RenderValuesThatNameNoOperationDrawNothing) {
   std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
   for (int32_t render : {36, 0x100 | 36, 255}) {
-    DrawStyle texture = styleOf(drawstyle::kTexture32bpp, render);
+    DrawStyle texture = styleOf(MaterialStyle::texture32bpp, render);
     texture.map32 = map.data();
     texture.mapWidth = texture.mapHeight = 256;
     drawPainter({&quad(texture)});
@@ -387,7 +388,7 @@ TEST_F(ProjectedQuad, AWindowLargerThanTheTargetIsCutToIt) {
   // The quad x, y = +-2 at z = 2 spans the window, past the target on every side.
   GuardedTarget target;
   const Window large(-50, 250, -100, 420);
-  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  const DrawStyle flat = styleOf(MaterialStyle::flatColor32bpp);
   drawInto<PainterPolygonList>(target.layer, large,
                                polygon(flat, {{-2, 2, 2}, {-2, -2, 2}, {2, -2, 2}, {2, 2, 2}}, 0x00ABCDEF));
   target.expectGuardsUntouched();
@@ -398,7 +399,7 @@ TEST_F(ProjectedQuad, AnOrthographicSceneReachingOutsideIsCutToTheTarget) {
   // Orthographic: sx = x / 2 + 160, Y = 100 - 0.3125 y; x, y = +-1000 reach
   // far past the window, which the view volume does not prevent.
   GuardedTarget target;
-  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  const DrawStyle flat = styleOf(MaterialStyle::flatColor32bpp);
   drawInto<OrthoPainterPolygonList>(
       target.layer, Window(target.layer),
       polygon(flat, {{-1000, 1000, 2}, {-1000, -1000, 2}, {1000, -1000, 2}, {1000, 1000, 2}}, 0x00ABCDEF));
@@ -429,7 +430,7 @@ TEST_F(ProjectedQuad, AQuadOnTheNearPlaneKeepsTheFrameTag) {
   list.reset();
   list.setViewport(window_);
   stepFrameStamp();
-  list.addPolygon(polygon(styleOf(drawstyle::kFlatColor32bpp), {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},
+  list.addPolygon(polygon(styleOf(MaterialStyle::flatColor32bpp), {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},
                           0x00123456));
   list.draw32(target_, zbuffer);
   // x, y = +-1 at z = 1 spans the window: every pixel drawn, every depth word the tag and 0xFFFFFF.
@@ -447,7 +448,7 @@ TEST_F(ProjectedQuad, ADepthLayerSmallerThanTheTargetDrawsNothing) {
   list.reset();
   list.setViewport(window_);
   stepFrameStamp();
-  list.addPolygon(quad(styleOf(drawstyle::kFlatColor32bpp), 0x00123456));
+  list.addPolygon(quad(styleOf(MaterialStyle::flatColor32bpp), 0x00123456));
   list.draw32(target_, zbuffer);
   expectUntouched();
 }
@@ -460,7 +461,7 @@ std::vector<CameraCorner> square(float h, float z) {
 }  // namespace
 
 TEST_F(ProjectedQuad, PainterOrder) {
-  const DrawStyle flat = styleOf(drawstyle::kFlatColor32bpp);
+  const DrawStyle flat = styleOf(MaterialStyle::flatColor32bpp);
   // Equal keys keep submission order: the second quad at the same depth covers the first.
   drawPainter({&polygon(flat, square(1, 2), 0x00000001), &polygon(flat, square(1, 2), 0x00000002)});
   EXPECT_EQ(at(160, 100), 2u);
@@ -484,7 +485,7 @@ TEST_F(ProjectedQuad, ZbufferOrder) {
     for (const MeshPolygon* p : list) projector.addPolygon(*p);
     projector.draw32(target_, zbuffer);
   };
-  DrawStyle solid = styleOf(drawstyle::kFlatColor32bpp);
+  DrawStyle solid = styleOf(MaterialStyle::flatColor32bpp);
   DrawStyle glass = solid;
   glass.solid = false;
   // A near solid quad hides a far one submitted after it, and one submitted before it.
@@ -508,8 +509,8 @@ TEST_F(ProjectedQuad, ZbufferOrder) {
 TEST_F(ProjectedQuad, ASharedVertexIsProjectedOnceByTheFirstPolygon) {
   // Two triangles sharing a corner: the texture32bpp one, flushed first,
   // decides its attributes (256 w u), which the gouraud32bpp one then uses.
-  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
-  DrawStyle gouraud = styleOf(drawstyle::kGouraud32bpp);
+  DrawStyle texture = styleOf(MaterialStyle::texture32bpp);
+  DrawStyle gouraud = styleOf(MaterialStyle::gouraud32bpp);
   MeshPolygon& first = polygon(texture, {{-1, 1, 2, 1, 0}, {-1, -1, 2}, {1, -1, 2}});
   MeshPolygon& second = polygon(gouraud, {{1, 1, 2}, {1, -1, 2}, {-1, 1, 2}});
   second.vertices[2] = first.vertices[0];
@@ -541,7 +542,7 @@ TEST_F(ProjectedQuad, ASharedVertexIsProjectedOnceByTheFirstPolygon) {
 
 TEST_F(ProjectedQuad, LowQualityDrawsTheSamePixelsAndRestoresTheControlWord) {
   std::vector<uint32_t> map = splitMap(0x00000011, 0x00002200);
-  DrawStyle texture = styleOf(drawstyle::kTexture32bpp);
+  DrawStyle texture = styleOf(MaterialStyle::texture32bpp);
   texture.map32 = map.data();
   texture.mapWidth = texture.mapHeight = 256;
   const uint16_t controlWord = fpuControlWord();
