@@ -20,7 +20,7 @@ class DepthBufferEffectsTest : public LayerEffectFixture {
     for (size_t i = 0; i < words.size(); ++i) z.depth.pixels[i] = words[i];
     return z;
   }
-  ScopedLayerManager layers_;
+  ScopedLayerManager layers_{16, 4, 320 * 200};
 };
 }  // namespace
 
@@ -57,4 +57,74 @@ TEST_F(DepthBufferEffectsTest, FailedFetchesWriteNothing) {
   EXPECT_EQ(runError("Zbuffer2Alphamap a { alphamap = map }"), "Repository::aquire: resource not found : zbuffer");
   EXPECT_EQ(pixelsOf(screen), (std::vector<uint32_t>{5, 5}));
   EXPECT_EQ(bytesOf(repository().aquire<Layer8bpp>("map")), (std::vector<uint8_t>{9, 9}));
+}
+
+#include "engine3d/Camera.h"
+#include "engine3d/FrameStamp.h"
+#include "engine3d/FustrumPool.h"
+#include "engine3d/Material.h"
+#include "engine3d/Mesh.h"
+#include "engine3d/PolygonBuffers.h"
+#include "engine3d/SceneRenderer.h"
+#include "layers/pixels/RenderOps.h"
+#include "support/MeshBuilder.h"
+
+namespace {
+// A flat cube far from the default camera (at (0, 0, 256), looking at the
+// origin): its front face at distance 2192 writes the depth 2^24 / 2192,
+// about 7654 (0x1DE6): j = 3 for the fog, 1 for the alpha map. Nothing
+// else is drawn, so the rest of the depth buffer stays 0.
+class DepthEffectsAfterAScene : public DepthBufferEffectsTest {
+ protected:
+  void SetUp() override {
+    DepthBufferEffectsTest::SetUp();
+    const std::string failure = errorOf([this] { buildScene(); });
+    ASSERT_EQ(failure, "(no error)");
+  }
+  void buildScene() {
+    initFustrumPool(64, 256, 64);
+    initPolygonLists(64, 256, 64);
+    initZbufferList(64);
+    resetFrameStampForTests();
+    resetSceneRenderersForTests();
+    layer32("screen", 320, 200, {0x00A0A0A0u});
+    window("screen_window", 0, 200, 0, 320);
+    layer32("glow", 4, 4);  // the players' vertex-sprite layer, unused here
+    repository().insert(std::make_unique<ResourceObject<Camera>>(), "camera");
+    repository().insert(std::make_unique<ResourceObject<Material>>(), "flat");
+    std::unique_ptr<Mesh> cube = makeCubeMesh(64.0f, {&repository().aquire<Material>("flat"), kCube});
+    for (int k = 0; k < cube->nbrPolys; ++k) Mesh::flipPolygon(cube->polys[k]);  // seen from outside
+    repository().insert(std::make_unique<ResourceOwner<Mesh>>(std::move(cube)), "cube");
+    create("Zbuffer zbuffer = 320 200");
+    create("Node root");
+    for (const char* line : {"LinkMeshToNode { node = root mesh = cube }",
+                             "SetNodeTransformations { node = root position = const ( 0 , 0 , -2000 ) }",
+                             "UpdateZbuffer { }"})
+      repository().execute(script(line), 0.0f);
+    create("ScenePlayerZbuffer32bpp scene { }");
+    repository().aquire<Modifier>("scene").execute(0.0f);
+  }
+  void TearDown() override {
+    DepthBufferEffectsTest::TearDown();
+    resetFustrumPoolForTests();
+    resetPolygonBuffersForTests();
+    resetFrameStampForTests();
+    resetSceneRenderersForTests();
+  }
+  static constexpr uint32_t kCube = 0x00204060u;
+};
+}  // namespace
+
+TEST_F(DepthEffectsAfterAScene, FogAndAlphamapFollowTheDepths) {
+  const Layer32bpp& screen = repository().aquire<Layer32bpp>("screen");
+  ASSERT_EQ(at(screen, 160, 100), kCube);
+  const uint32_t depth = repository().aquire<Zbuffer>("zbuffer").depth.pixels[100 * 320 + 160];
+  EXPECT_EQ(depth & 0xFFFFFF, 7654u);
+  run("FogZbuffer32bpp fog { source = src color = const ( 255 , 255 , 255 ) }");
+  EXPECT_EQ(at(screen, 160, 100), levelOpTable[3](0x00FFFFFFu, kCube));
+  EXPECT_EQ(at(screen, 10, 10), 0x00FFFFFFu);  // no depth written: the fog colour
+  Layer8bpp& alphas = layer8("map", 320, 200, {9});
+  run("Zbuffer2Alphamap a { alphamap = map }");
+  EXPECT_EQ(alphas.pixels[100 * 320 + 160], 1);
+  EXPECT_EQ(alphas.pixels[10 * 320 + 10], 0);
 }
