@@ -62,6 +62,9 @@ void Sprite3D::draw(Layer32bpp& target, const Window& window) {
   camera.setup(fustrum);
   fustrum.setObjectTransform(position, Vector3(0.0f, 0.0f, 0.0f), Matrix3::fromEuler(Vector3(rotation, 0.0f, 0.0f)));
   stepFrameStamp();
+  // The corners are transformed afresh at every draw, whatever stamps they
+  // kept from an earlier one (a reset or wrapped frame stamp could match).
+  for (MeshVertex& corner : corners) corner.stamp = 0;
   fustrum.addPolygon(quad);
   stepFrameStamp();
   fustrum.flushPolygons(list);
