@@ -16,6 +16,7 @@
 #include "engine3d/LensFlare.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
+#include "engine3d/MeshFileTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -24,6 +25,7 @@
 #include "layers/effects/SpriteEffects.h"
 #include "layers/surfaces/SurfaceResources.h"
 #include "sound/MusicPlayers.h"
+#include "tools/ToolTypes.h"
 
 namespace {
 // One line per family of script types; the order here does not matter (rows
@@ -53,6 +55,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &transitionResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
+    &meshFileResourceTypes,
+    &toolResourceTypes,
 };
 }  // namespace
 
