@@ -17,6 +17,7 @@
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/MeshFileTypes.h"
+#include "engine3d/SceneObjectTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -40,6 +41,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &lensFlareEffectTypes,
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
+    &sceneObjectResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,

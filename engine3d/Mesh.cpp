@@ -85,9 +85,13 @@ void envmapInto(MeshVertex* verts, int32_t count, const Matrix3& m, float MeshVe
                 float MeshVertex::*second) {
   for (int32_t k = 0; k < count; ++k) {
     MeshVertex& vertex = verts[k];
-    const Vector3 turned = m.transform(vertex.normal);
-    vertex.*first = (turned.x + 1.0f) * 0.5f;
-    vertex.*second = (turned.y + 1.0f) * 0.5f;
+    const Vector3& n = vertex.normal;
+    // The first two components of n * m (Matrix3::transform's sums, written
+    // out so the loop needs no call).
+    const float a = (n.x * m.m[0][0] + n.y * m.m[1][0]) + n.z * m.m[2][0];
+    const float b = (n.x * m.m[0][1] + n.y * m.m[1][1]) + n.z * m.m[2][1];
+    vertex.*first = (a + 1.0f) * 0.5f;
+    vertex.*second = (b + 1.0f) * 0.5f;
   }
 }
 
