@@ -5,6 +5,9 @@
   vertex normals and one Material name, torus_material;
 - scene_texture.pcx: its 256 x 256 texture, bands of warm and cool colour
   crossed by a checker, in an 8-bit PCX with its palette;
+- scene_light.pcx: the lighting table of the lit ring, a 16 x 16 picture
+  whose palette runs from a deep blue (entry 0, facing away from the light)
+  to a warm white (entry 255, facing it);
 - flare_film.pcx: a lens-flare film of six 64 x 64 frames stacked from the
   top (a soft glow, a ring, a small disc, a star, a halo and a dot), index i
   of its palette a white of brightness i.
@@ -35,7 +38,9 @@ def torus_mesh():
     for i in range(RING):
         for j in range(TUBE):
             k = i * (TUBE + 1) + j
-            polys.append((k, k + 1, k + TUBE + 2, k + TUBE + 1))
+            # Clockwise seen from outside: the player draws a polygon whose
+            # normal, by its corner order, points away from the camera.
+            polys.append((k, k + TUBE + 1, k + TUBE + 2, k + 1))
     return verts, polys
 
 
@@ -105,5 +110,8 @@ if __name__ == "__main__":
     folder = sys.argv[1]
     write_msh(os.path.join(folder, "scene_torus.msh"), *torus_mesh())
     write_pcx(os.path.join(folder, "scene_texture.pcx"), *texture())
+    ramp = [(int(20 + 235 * (i / 255.0) ** 1.5), int(30 + 200 * (i / 255.0) ** 1.2), int(90 + 120 * i / 255.0))
+            for i in range(256)]
+    write_pcx(os.path.join(folder, "scene_light.pcx"), [[(x + 16 * y) for x in range(16)] for y in range(16)], ramp)
     film = [row for k in range(6) for row in flare_frame(k)]
     write_pcx(os.path.join(folder, "flare_film.pcx"), film, [(i, i, i) for i in range(256)])
