@@ -128,3 +128,19 @@ TEST_F(DepthEffectsAfterAScene, FogAndAlphamapFollowTheDepths) {
   EXPECT_EQ(alphas.pixels[100 * 320 + 160], 1);
   EXPECT_EQ(alphas.pixels[10 * 320 + 10], 0);
 }
+
+#include <sstream>
+
+#include "core/ReferenceManual.h"
+
+TEST_F(DepthBufferEffectsTest, TheManualListsTheDepthEffectsAndTheFlare) {
+  std::ostringstream out;
+  printRepository(out, repository());
+  const std::string manual = out.str();
+  for (const char* entry :
+       {"\nFogZbuffer32bpp -> Effect: use the zbuffer as depht table for a per pixel acurate fog effect\n",
+        "\nZbuffer2Alphamap -> Effect: convert the depth values un a 8bpp bitmap\n",
+        "\nLensflare32bpp -> Effect: a beautifull lensflare effect, use a bitmap video + palette\n",
+        "  - nbr_frames : initializer : Mover<int> or constant value\n"})
+    EXPECT_NE(manual.find(entry), std::string::npos) << entry;
+}
