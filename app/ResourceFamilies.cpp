@@ -23,6 +23,11 @@
 #include "engine3d/SceneObjectTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/MeshFileTypes.h"
+#include "engine3d/LensFlare.h"
+#include "engine3d/ScenePlayerTypes.h"
+#include "engine3d/SceneTreeTypes.h"
+#include "engine3d/MeshFileTypes.h"
+#include "engine3d/SceneObjectTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -47,6 +52,10 @@ constexpr FamilyTable kFamilyTables[] = {
     &sceneObjectResourceTypes,
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
+    &lensFlareEffectTypes,
+    &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
+    &sceneObjectResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,

@@ -34,4 +34,5 @@ std::string_view materialStyleName(MaterialStyle style) {
 void MaterialLayer::release() {
   layer32_.release();
   layer8_.release();
+  borrowed32_ = nullptr;
 }

@@ -51,25 +51,34 @@ class MaterialLayer {
   template <class T>
   void hold(const std::string& name);
   void release();
+  // Points at a layer without a counted reference, for a Material whose owner
+  // fetches the layer again before every draw (a sprite quad's own Material).
+  void borrow(const Layer32bpp& layer) {
+    release();
+    borrowed32_ = &layer;
+  }
 
-  // The held layer when it is of that type, else null.
-  Layer32bpp* layer32() const { return layer32_.get(); }
+  // The held (or borrowed) layer when it is of that type, else null.
+  Layer32bpp* layer32() const { return borrowed32_ ? const_cast<Layer32bpp*>(borrowed32_) : layer32_.get(); }
   Layer8bpp* layer8() const { return layer8_.get(); }
 
  private:
   HeldResource<Layer32bpp> layer32_;
   HeldResource<Layer8bpp> layer8_;
+  const Layer32bpp* borrowed32_ = nullptr;
 };
 
 template <>
 inline void MaterialLayer::hold<Layer32bpp>(const std::string& name) {
   layer32_.hold(name);
   layer8_.release();
+  borrowed32_ = nullptr;
 }
 template <>
 inline void MaterialLayer::hold<Layer8bpp>(const std::string& name) {
   layer8_.hold(name);
   layer32_.release();
+  borrowed32_ = nullptr;
 }
 
 class Material {

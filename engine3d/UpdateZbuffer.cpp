@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "core/EffectAllocator.h"
 
 UpdateZbuffer::UpdateZbuffer() : zbuffer_(declare("zbuffer", std::make_unique<SymbolParameter<Zbuffer>>("zbuffer"))) {}
 
@@ -15,11 +14,3 @@ void UpdateZbuffer::execute(float) {
     zbuffer.frameTag += Zbuffer::kFrameTagStep;
   }
 }
-
-namespace {
-constexpr ResourceTypeEntry kDepthBufferEffectTypes[] = {
-    effectType<UpdateZbuffer>("UpdateZbuffer"),
-};
-}  // namespace
-
-std::span<const ResourceTypeEntry> depthBufferEffectTypes() { return kDepthBufferEffectTypes; }

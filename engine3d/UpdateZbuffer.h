@@ -22,5 +22,6 @@ class UpdateZbuffer final : public Modifier {
   SymbolParameter<Zbuffer>& zbuffer_;
 };
 
-// The depth-buffer effect row of the 3D family: UpdateZbuffer.
+// The depth-buffer effects of the 3D family: UpdateZbuffer, FogZbuffer32bpp
+// and Zbuffer2Alphamap (defined with the last two, DepthBufferEffects.cpp).
 std::span<const ResourceTypeEntry> depthBufferEffectTypes();

@@ -4,8 +4,7 @@
 #include "layers/surfaces/Layer32bpp.h"
 
 namespace {
-void drawNothing(const SpriteQuad&, Layer32bpp&, const Window&) {}
-SpriteQuadDrawer gDrawer = &drawNothing;
+SpriteQuadDrawer gDrawer = &drawSpriteQuadIn3D;
 }  // namespace
 
 void SpriteQuad::setSource(const Layer32bpp& layer) {
@@ -15,12 +14,12 @@ void SpriteQuad::setSource(const Layer32bpp& layer) {
 }
 
 void SpriteQuad::setSize(const Layer32bpp& layer, float scale) {
-  halfWidth = truncToInt(static_cast<double>(layer.halfWidth) * scale);
-  halfHeight = truncToInt(static_cast<double>(layer.halfHeight) * scale);
+  halfWidth = truncToInt(static_cast<float>(layer.halfWidth) * scale);  // the product formed in float
+  halfHeight = truncToInt(static_cast<float>(layer.halfHeight) * scale);
 }
 
 void drawSpriteQuad(const SpriteQuad& quad, Layer32bpp& target, const Window& window) { gDrawer(quad, target, window); }
 
-void setSpriteQuadDrawer(SpriteQuadDrawer drawer) { gDrawer = drawer ? drawer : &drawNothing; }
+void setSpriteQuadDrawer(SpriteQuadDrawer drawer) { gDrawer = drawer ? drawer : &drawSpriteQuadIn3D; }
 
-void resetSpriteQuadDrawerForTests() { gDrawer = &drawNothing; }
+void resetSpriteQuadDrawerForTests() { gDrawer = &drawSpriteQuadIn3D; }

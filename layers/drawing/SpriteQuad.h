@@ -3,8 +3,10 @@
 // quad, centred on a point of the renderer's camera space (depth along the
 // view axis), turned about the view axis and drawn into a 32-bit layer
 // inside a window. PutSprite32bpp (rotated or scaled pictures) and
-// Billboard32bpp fill one in and hand it to drawSpriteQuad, which the 3D
-// renderer provides; until it is set, a quad draws nothing.
+// Billboard32bpp fill one in and hand it to drawSpriteQuad, which draws it
+// through the 3D renderer's drawSpriteQuadIn3D (defined by the 3D engine,
+// engine3d/Sprite3D.cpp, and linked in with it: nothing registers it at
+// start-up). Tests may put another drawer in its place.
 //
 // Material styles: 1 a 256 x 256 texture, 3 offsets (each covered target pixel
 // is replaced by the target pixel at the signed offset its texel holds; the
@@ -41,8 +43,11 @@ struct SpriteQuad {
 
 using SpriteQuadDrawer = void (*)(const SpriteQuad& quad, Layer32bpp& target, const Window& window);
 
-// Draws the quad with the drawer the renderer set (nothing before that).
+// The 3D renderer's drawer, the one drawSpriteQuad uses unless a test set another.
+void drawSpriteQuadIn3D(const SpriteQuad& quad, Layer32bpp& target, const Window& window);
+
 void drawSpriteQuad(const SpriteQuad& quad, Layer32bpp& target, const Window& window);
+// A test's own drawer (null: the renderer's).
 void setSpriteQuadDrawer(SpriteQuadDrawer drawer);
-// Back to drawing nothing; for tests.
+// Back to the renderer's drawer; for tests.
 void resetSpriteQuadDrawerForTests();

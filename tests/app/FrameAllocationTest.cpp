@@ -10,6 +10,7 @@
 
 #include "app/Player.h"
 #include "support/HeapAllocationCounter.h"
+#include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -47,6 +48,7 @@ TEST(FrameAllocation, FramesAllocateNothing) {
             "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 16\nmax_screen_slots = 6\n"
             "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND COUNTERS\n");
   copyGlyphSheet();
+  writeBytes("pal.pcx", pcxFile(2, 2, std::vector<uint8_t>(4, 1), ColorTable{}));
   // An empty timeline, and one whose effects fill the screen every frame (a
   // small tile among them, drawn a row of tiles at a time);
   // with COUNTERS every frame also writes and draws the frame-rate line.
@@ -76,7 +78,23 @@ TEST(FrameAllocation, FramesAllocateNothing) {
         "create TunnelLighted32bpp lit { map = map8 lightmap = light lut = lut offsets = table displacement = d }\n"
         "create Remapping32bpp remap { source = screen offsets = table relative = true }\n"
         "play tube 0 999 0 1 0\nplay window 0 999 0 1 1\nplay tunnel 0 999 0 1 2\nplay lit 0 999 0 1 3\n"
-        "play remap 0 999 0 1 4\nwait 99999\n"}) {
+        "play remap 0 999 0 1 4\nwait 99999\n",
+        // Pictures through the 3D quad, a lens flare, and the depth effects.
+        "create Layer32bpp pic = size 32 32\n"
+        "create Float r = linear [ 0 , 6 , 1 ]\n"
+        "create PutSprite32bpp turned { source = pic rotation = r }\n"
+        "create Billboard32bpp board { source = pic position = const ( 0 , 0 , 80 ) rotation = r }\n"
+        "create Layer8bpp film = size 16 64\n"
+        "create Palette pal = pal.pcx\n"
+        "create Zbuffer zbuffer = 64 40\n"
+        "create Layer8bpp alphas = size 64 40\n"
+        "create Vector3 at = linear [ ( -1 , -1 , 0 ) , ( 1 , 1 , 1 ) , 0.1 ]\n"
+        "create Lensflare32bpp flare { film = film palette = pal nbr_frames = const 4 position = at }\n"
+        "create UpdateZbuffer step { }\n"
+        "create FogZbuffer32bpp fog { source = pic }\n"
+        "create Zbuffer2Alphamap amap { alphamap = alphas }\n"
+        "play turned 0 999 0 1 0\nplay board 0 999 0 1 1\nplay flare 0 999 0 1 2\nplay step 0 999 0 1 3\n"
+        "play fog 0 999 0 1 4\nplay amap 0 999 0 1 5\nwait 99999\n"}) {
     SCOPED_TRACE(mainText);
     writeFile("main.txt", mainText);
     long few = allocationsOfRun(3);

@@ -45,4 +45,18 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
       EXPECT_EQ(warp.at(x, y), 0u);
     EXPECT_NE(warp.at(320, 240), 0u);
   }
+  // 31 s and 33 s, the 3D scene: the ground and every depth left unwritten
+  // fog to the night blue (16, 24, 56) exactly; the torus and the ring cover
+  // much of the middle of the picture, and they move.
+  PngImage early = readCapturedFrame(62), late = readCapturedFrame(66);
+  EXPECT_EQ(early.at(5, 45), 0x101838u);
+  EXPECT_EQ(late.at(634, 434), 0x101838u);
+  int covered = 0, moved = 0;
+  for (int y = 160; y < 320; ++y)
+    for (int x = 160; x < 480; ++x) {
+      covered += early.at(x, y) != 0x101838u;
+      moved += early.at(x, y) != late.at(x, y);
+    }
+  EXPECT_GT(covered, 20000);
+  EXPECT_GT(moved, 5000);
 }

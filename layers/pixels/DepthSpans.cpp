@@ -1,0 +1,91 @@
+#include "layers/pixels/DepthSpans.h"
+
+#include <type_traits>
+
+#include "layers/pixels/AlphaRuns.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/RenderOps.h"
+
+namespace {
+constexpr uint32_t kFogKeepBits = 0x00FF0000;
+
+uint32_t fogLevelIndex(uint32_t z) { return (z >> 11) & 31; }
+
+// The fog as the alpha of the shared level blend: level 32 - j is the alpha
+// 8 * (32 - j) - 7 (AlphaRuns.h maps alpha a to level (a + 7) >> 3), and a
+// kept pixel is alpha 0.
+struct FogAlphas {
+  const uint32_t* depth;
+  uint32_t at(int i) const {
+    const uint32_t z = depth[i];
+    return (z & kFogKeepBits) ? 0 : 8 * (32 - fogLevelIndex(z)) - 7;
+  }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W lanes(int i) const {
+    if constexpr (std::is_same_v<W, uint32_t>) {
+      return at(i);
+    } else {
+      using Lanes = PixelLanes<W>;
+      const W z = Lanes::load(depth + i);
+      const W alpha = shiftLeft<3>(Lanes::splat(32) - (shiftRight<11>(z) & 31u)) - Lanes::splat(7);
+      return alpha & zeroLanes(z & kFogKeepBits);
+    }
+  }
+};
+
+uint8_t alphamapByte(uint32_t z) { return (z & 0x00F00000) ? 255 : static_cast<uint8_t>(z >> 12); }
+}  // namespace
+
+void fogSpanReference(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t z = depth[i];
+    if (z & kFogKeepBits) continue;
+    pixels[i] = levelOpTable[fogLevelIndex(z)](fog, pixels[i]);
+  }
+}
+
+void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
+  if (count <= 0) return;
+  if (referencePixelPath()) {
+    fogSpanReference(pixels, depth, count, fog);
+    return;
+  }
+  alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
+}
+
+void zbufferToAlphamapSpanReference(uint8_t* alphas, const uint32_t* depth, int count) {
+  for (int i = 0; i < count; ++i) alphas[i] = alphamapByte(depth[i]);
+}
+
+void zbufferToAlphamapSpan(uint8_t* alphas, const uint32_t* depth, int count) {
+  if (count <= 0) return;
+  if (referencePixelPath()) {
+    zbufferToAlphamapSpanReference(alphas, depth, count);
+    return;
+  }
+  int i = 0;
+#if DEMOPLAYER_HAVE_WORD4
+  // Eight words a step: bits 12..19 of each, 255 where bits 20..23 are set,
+  // packed to bytes with unsigned saturation (the values already fit).
+  const __m128i nearBits = _mm_set1_epi32(0x00F00000);
+  const __m128i low8 = _mm_set1_epi32(0xFF);
+  const __m128i zero = _mm_setzero_si128();
+  auto convert = [&](__m128i z) {
+    const __m128i isNear = _mm_cmpeq_epi32(_mm_and_si128(z, nearBits), zero);  // all ones where far
+    const __m128i value = _mm_and_si128(_mm_srli_epi32(z, 12), low8);
+    return _mm_or_si128(_mm_and_si128(isNear, value), _mm_andnot_si128(isNear, low8));
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = convert(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i)));
+    const __m128i b = convert(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i + 4)));
+    const __m128i words16 = _mm_packs_epi32(a, b);  // 0..255 fits signed 16 bits
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(alphas + i), _mm_packus_epi16(words16, words16));
+  }
+#endif
+  // Two bytes a step, then the last one alone.
+  for (; i + 2 <= count; i += 2) {
+    alphas[i] = alphamapByte(depth[i]);
+    alphas[i + 1] = alphamapByte(depth[i + 1]);
+  }
+  if (i < count) alphas[i] = alphamapByte(depth[i]);
+}
