@@ -7,27 +7,19 @@
 #include "effects2d/Circles.h"
 #include "effects2d/Discs.h"
 #include "effects2d/FireBumpCorners.h"
+#include "effects2d/LineEffects.h"
 #include "effects2d/LineTunnel.h"
 #include "effects2d/OffsetsEffects.h"
-#include "effects2d/WarperEffects.h"
-#include "effects2d/Transitions.h"
-#include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
-#include "engine3d/MeshFileTypes.h"
+#include "effects2d/Transitions.h"
+#include "effects2d/WarperEffects.h"
 #include "engine3d/IsosurfaceTypes.h"
-#include "engine3d/SceneObjectTypes.h"
-#include "engine3d/ScenePlayerTypes.h"
-#include "engine3d/SceneTreeTypes.h"
-#include "engine3d/MeshEffectTypes.h"
-#include "engine3d/ScenePlayerTypes.h"
-#include "engine3d/SceneObjectTypes.h"
-#include "engine3d/SceneTreeTypes.h"
-#include "engine3d/MeshFileTypes.h"
 #include "engine3d/LensFlare.h"
-#include "engine3d/ScenePlayerTypes.h"
-#include "engine3d/SceneTreeTypes.h"
+#include "engine3d/MeshEffectTypes.h"
 #include "engine3d/MeshFileTypes.h"
 #include "engine3d/SceneObjectTypes.h"
+#include "engine3d/ScenePlayerTypes.h"
+#include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -53,9 +45,6 @@ constexpr FamilyTable kFamilyTables[] = {
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
     &lensFlareEffectTypes,
-    &sceneTreeResourceTypes,
-    &scenePlayerResourceTypes,
-    &sceneObjectResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,
