@@ -21,6 +21,7 @@
 #include "layers/effects/SpriteEffects.h"
 #include "layers/surfaces/SurfaceResources.h"
 #include "sound/MusicPlayers.h"
+#include "tools/ToolTypes.h"
 
 namespace {
 // One line per family of script types; the order here does not matter (rows
@@ -47,6 +48,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &transitionResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
+    &toolResourceTypes,
 };
 }  // namespace
 

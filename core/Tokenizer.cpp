@@ -56,12 +56,24 @@ void Tokenizer::open(const std::string& fileName) {
   line_ = 1;
   fileName_ = fileName;
   file_.open(fileName);
+  unsigned char mark[2] = {0, 0};
+  if (file_.read(mark, 1, 2) && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))
+    refuseWideText();
+  file_.seek(0, 0);
   readChar();
+}
+
+void Tokenizer::refuseWideText() const {
+  throw error(where() + ": Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : " + fileName_);
 }
 
 std::string Tokenizer::where() const { return "line " + std::to_string(line_) + " of " + fileName_; }
 
-bool Tokenizer::readByte(char& c) { return file_.read(&c, 1, 1); }
+bool Tokenizer::readByte(char& c) {
+  if (!file_.read(&c, 1, 1)) return false;
+  if (c == 0) refuseWideText();
+  return true;
+}
 
 bool Tokenizer::readChar() {
   char c;
@@ -187,6 +199,31 @@ std::string Tokenizer::readString() {
     text += ch_;
     readChar();
   }
+  expect("\"");
+  return text;
+}
+
+std::string Tokenizer::readQuotedName() {
+  // The opening quote is found without nextToken: it would read the first
+  // character of the name with the comment rules.
+  while (good_ && anyChar_ && isBlank(ch_)) readChar();
+  if (!good_ || ch_ != '"') {
+    nextToken();
+    throw error(where() + ": expected token is '\"' the token was '" + tokenText() + "'");
+  }
+  std::string text;
+  char c;
+  for (;;) {
+    if (!readByte(c)) {
+      good_ = false;
+      atEnd_ = true;
+      throw error(where() + ": expected token is '\"' the token was 'end of file'");
+    }
+    if (c == '"') break;
+    if (c == '\n') ++line_;
+    text += c;
+  }
+  ch_ = '"';
   expect("\"");
   return text;
 }

@@ -5,6 +5,10 @@
 // and reads numbers, booleans, quoted texts and vectors. Every error message
 // about script text begins with where().
 //
+// A text in UTF-16 (a byte-order mark FF FE or FE FF at its start, or any NUL
+// byte) is refused with "<where>: Tokenizer: UTF-16 or NUL bytes, the text
+// must be 8-bit : <file name>"; every other byte is taken as it is.
+//
 // Once the end of the text is reached, good() stays false and every further
 // token is the last character read, as a one-character token (empty for an
 // empty file).
@@ -47,6 +51,11 @@ class Tokenizer {
   void readFloat(float& value) { value = readFloat(); }
   bool readBool();
   std::string readString();
+  // A quoted name as mesh and scene exporters write them ("Material #5",
+  // "Map <1>"): like readString, but the characters between the quotes are
+  // taken raw, "#" and "<" included, and only line breaks are counted. The
+  // error for a text cut before its closing quote is expect's.
+  std::string readQuotedName();
   Vector2 readVector2();
   void readVector2(Vector2& value) { value = readVector2(); }
   Vector3 readVector3();
@@ -65,6 +74,7 @@ class Tokenizer {
 
  private:
   bool readByte(char& c);
+  [[noreturn]] void refuseWideText() const;
 
   InputFile file_;
   int line_ = 1;

@@ -169,3 +169,64 @@ TEST(Tokenizer, ReadersAndTheirMessages) {
   EXPECT_EQ(tokens.readVector3(), Vector3(1.0f, 2.0f, 3.0f));
   EXPECT_EQ(tokens.readString(), "ab\nc");
 }
+
+TEST(Tokenizer, QuotedNamesKeepHashesAndAngleBrackets) {
+  ScopedDemoDir dir;
+  writeFile("q.txt", "  \"Material #5\" next \"<Map 1>\"\n\"#\" \"two\nlines\" after \"\" last");
+  Tokenizer tokens("q.txt");
+  EXPECT_EQ(tokens.readQuotedName(), "Material #5");
+  EXPECT_EQ(tokens.readToken(), "next");
+  EXPECT_EQ(tokens.readQuotedName(), "<Map 1>");
+  EXPECT_EQ(tokens.readQuotedName(), "#");
+  EXPECT_EQ(tokens.readQuotedName(), "two\nlines");
+  EXPECT_EQ(tokens.line(), 3);
+  EXPECT_EQ(tokens.readToken(), "after");
+  EXPECT_EQ(tokens.readQuotedName(), "");
+  EXPECT_EQ(tokens.readToken(), "last");
+
+  // Scripts keep the comment rules inside their quoted texts.
+  writeFile("s.txt", "\"a #b\nc\"");
+  Tokenizer script("s.txt");
+  EXPECT_EQ(script.readString(), "a \nc");
+}
+
+TEST(Tokenizer, QuotedNameErrors) {
+  ScopedDemoDir dir;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"name", "line 1 of t.txt: expected token is '\"' the token was 'name'"},
+      {"", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
+      {"\"cut #", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
+      {"\"cut\n", "line 2 of t.txt: expected token is '\"' the token was 'end of file'"},
+      {"\"", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf([](Tokenizer& t) { t.readQuotedName(); }, c.text), c.message) << c.text;
+  // A quote that was the last character of the text is not read again as a name.
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readToken(); t.readQuotedName(); }, "\""),
+            "line 1 of t.txt: expected token is '\"' the token was 'end of file'");
+}
+
+TEST(Tokenizer, RefusesUtf16AndNulBytes) {
+  ScopedDemoDir dir;
+  const std::string message = "line 1 of t.txt: Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : t.txt";
+  const auto openError = [](const std::string& text) {
+    writeFile("t.txt", text);
+    try {
+      Tokenizer tokens("t.txt");
+    } catch (const error& e) {
+      return e.message;
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_EQ(openError(std::string("\xFF\xFEo\0k\0", 6)), message);
+  EXPECT_EQ(openError(std::string("\xFE\xFF\0o\0k", 6)), message);
+  EXPECT_EQ(openError(std::string("\0", 1)), message);
+  EXPECT_EQ(errorOf([](Tokenizer& t) { t.readToken(); t.readToken(); }, std::string("ok\nn\0t", 6)),
+            "line 2 of t.txt: Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : t.txt");
+  // Other bytes are taken as they are, a lone FF or FE and UTF-8 included.
+  EXPECT_EQ(tokensOf("\xFF\xFF \xEF\xBB\xBFname \xFE", 3),
+            (std::vector<std::string>{"\xFF\xFF", "\xEF\xBB\xBFname", "\xFE"}));
+}

@@ -33,7 +33,8 @@ inline void writeFuzzFile(const std::string& name, std::span<const uint8_t> byte
 }
 
 // Every reader of the tokenizer in turn over the whole text, each failure
-// caught, until the end of the text.
+// caught, until the end of the text. A text refused when it is opened
+// (UTF-16) throws the Tokenizer's error.
 inline int tokenizeWithEveryReader(const std::string& fileName) {
   Tokenizer tokens(fileName);
   int failures = 0;
@@ -68,7 +69,11 @@ inline int fuzzConfig(std::span<const uint8_t> bytes) {
   } catch (const error&) {
     result = 1;
   }
-  tokenizeWithEveryReader("config.txt");
+  try {
+    tokenizeWithEveryReader("config.txt");
+  } catch (const error&) {
+    // a text refused when it is opened
+  }
   resetConfigForTests();
   return result;
 }
