@@ -41,10 +41,17 @@ std::string readWord(Tokenizer& tokens) {
   throw error(tokens.where() + ": expected token is '" + text + "' the token was '" + tokens.tokenText() + "'");
 }
 
-std::string readQuotedName(Tokenizer& tokens) {
-  std::string name = tokens.readString();
-  if (tokens.atEnd()) throwExpected(tokens, "\"");
-  return name;
+std::string readQuotedName(Tokenizer& tokens) { return tokens.readQuotedName(); }
+
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// True when the next token is a quoted text, which is then read raw (comment
+// marks inside it are part of it); false with nothing read otherwise.
+bool passQuotedText(Tokenizer& tokens) {
+  while (tokens.good() && isBlank(tokens.currentChar())) tokens.readChar();
+  if (!tokens.good() || tokens.currentChar() != '"') return false;
+  tokens.readQuotedName();
+  return true;
 }
 
 // A position or scale triple a, b, c as (a, c, b).
@@ -85,18 +92,35 @@ bool isForeignBlock(const std::string& key) {
   return key == "*MATERIAL_LIST" || key == "*SHAPEOBJECT" || key == "*GROUP";
 }
 
+// To the start of the next line, as Tokenizer::skipLine, but a quoted text
+// on the way is read raw, so that a "<" or "#" in a name the pass does not
+// read cannot open a comment that swallows the lines after it. False at the
+// end of the text.
+bool skipSceneLine(Tokenizer& tokens) {
+  for (;;) {
+    if (!tokens.good()) return false;
+    const char c = tokens.currentChar();
+    if (c == '\n') return tokens.readChar();
+    if (c == '"') {
+      tokens.readQuotedName();
+    } else if (!tokens.readChar()) {
+      return false;
+    }
+  }
+}
+
 // One pass over the file: the first line unexamined, then the first token of
 // every further line, handed to `act` (which may read on), then a skip to
 // the next line.
 template <class Act>
 void scanLines(const std::string& fileName, Act act) {
   Tokenizer tokens(fileName);
-  if (!tokens.skipLine()) return;
+  if (!skipSceneLine(tokens)) return;
   for (;;) {
     const std::string key = tokens.readToken();
     if (tokens.atEnd()) return;
     act(tokens, key);
-    if (!tokens.skipLine()) return;
+    if (!skipSceneLine(tokens)) return;
   }
 }
 
@@ -105,7 +129,7 @@ void scanLines(const std::string& fileName, Act act) {
 // helper block starts nothing. Reads the token after "*HELPER_CLASS".
 bool startsHelperRecord(Tokenizer& tokens, const std::string& key) {
   if (key == "*HELPEROBJECT") return true;
-  if (key != "*HELPER_CLASS") return false;
+  if (key != "*HELPER_CLASS" || passQuotedText(tokens)) return false;
   tokens.nextToken();
   return tokens.isToken("{") && !tokens.atEnd();
 }
@@ -125,8 +149,8 @@ void readNames(const std::string& fileName, AseSceneTables& tables) {
   scanLines(fileName, [&](Tokenizer& tokens, const std::string& key) {
     const bool object = key == "*GEOMOBJECT" || key == "*HELPEROBJECT";
     if (key == "*HELPER_CLASS") {
+      if (passQuotedText(tokens)) return;  // the class of a helper block
       tokens.nextToken();
-      if (tokens.isToken("\"") && !tokens.atEnd()) return;  // the class of a helper block
       if (!tokens.isToken("{") || tokens.atEnd()) throwExpected(tokens, "{");
     } else if (object || key == "*CAMERAOBJECT" || key == "*LIGHTOBJECT") {
       tokens.expect("{");
@@ -230,7 +254,7 @@ void readFovKey(Tokenizer& tokens, AseCamera& camera) {
   AseTrack<float>& fov = camera.fov;
   if (fov.count > 0 && fov.frames[fov.count - 1] == frame) return;
   for (;;) {
-    if (!tokens.skipLine()) {
+    if (!skipSceneLine(tokens)) {
       tokens.nextToken();
       throwExpected(tokens, "*CAMERA_FOV");
     }

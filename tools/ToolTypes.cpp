@@ -1,4 +1,14 @@
 #include "tools/ToolTypes.h"
 
-// The tools add their rows here as they come.
-std::span<const ResourceTypeEntry> toolResourceTypes() { return {}; }
+#include "core/EffectAllocator.h"
+#include "tools/Ase2script.h"
+#include "tools/DumpRle.h"
+
+namespace {
+constexpr ResourceTypeEntry kToolResourceTypes[] = {
+    effectType<Ase2script>("Ase2script"),
+    effectType<DumpRle>("DumpRle"),
+};
+}  // namespace
+
+std::span<const ResourceTypeEntry> toolResourceTypes() { return kToolResourceTypes; }

@@ -296,3 +296,20 @@ TEST_F(AseSceneTest, MissingSceneIsTheOpenError) {
   EXPECT_EQ(errorOf([&] { readAseScene("none.ase", *tables_); }), "Could not open file none.ase on disk");
 }
 }  // namespace
+
+namespace {
+// Exporters' default names hold comment marks; between quotes they are part
+// of the name, and the keys after them are still read.
+TEST_F(AseSceneTest, QuotedNamesKeepCommentMarks) {
+  const AseSceneTables& t = read(kHeader +
+                                 "*HELPEROBJECT {\n\t*NODE_NAME \"Dummy #1\"\n\t*NODE_PARENT \"Map <1\"\n"
+                                 "\t*HELPER_CLASS \"Dummy <\"\n\t*TM_POS 1 2 3\n}\n" +
+                                 object("Material #5", "\t*TM_POS 4 5 6\n"));
+  ASSERT_EQ(t.objectCount, 2);
+  EXPECT_EQ(t.objects[0].name, "Dummy #1");
+  EXPECT_EQ(t.objects[0].parent, "Map <1");
+  EXPECT_EQ(t.objects[0].position.values[0], Vector3(1, 3, 2));
+  EXPECT_EQ(t.objects[1].name, "Material #5");
+  EXPECT_EQ(t.objects[1].position.values[0], Vector3(4, 6, 5));
+}
+}  // namespace
