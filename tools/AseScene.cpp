@@ -6,10 +6,40 @@
 #include "core/LogStream.h"
 #include "core/Tokenizer.h"
 
+namespace {
+void clearNames(std::string& parent, std::string& name) {
+  parent = "root";
+  name.clear();
+}
+}  // namespace
+
 void AseSceneTables::reset() {
-  for (AseObject& object : objects) object = AseObject{};
-  for (AseCamera& camera : cameras) camera = AseCamera{};
-  for (AseLight& light : lights) light = AseLight{};
+  for (int i = 0; i < objectCount; ++i) {
+    AseObject& o = objects[i];
+    clearNames(o.parent, o.name);
+    o.position.clear();
+    o.rotation.clear();
+    o.scale.clear();
+  }
+  for (int i = 0; i < cameraCount; ++i) {
+    AseCamera& c = cameras[i];
+    clearNames(c.parent, c.name);
+    c.position.clear();
+    c.fov.clear();
+    c.lookat.clear();
+    c.roll.clear();
+  }
+  for (int i = 0; i < lightCount; ++i) {
+    AseLight& l = lights[i];
+    clearNames(l.parent, l.name);
+    l.type.clear();
+    l.position.clear();
+    l.lookat.clear();
+    l.roll.clear();
+    l.fov.clear();
+    l.color.clear();
+    l.radius.clear();
+  }
   objectCount = cameraCount = lightCount = 0;
 }
 

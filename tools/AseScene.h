@@ -32,6 +32,16 @@ struct AseTrack {
   int count = 0;
   T values[kAseMaxKeys]{};
   int frames[kAseMaxKeys]{};
+
+  // Back to no key and zeros. Only slot 0 and the keys are ever written, so
+  // only they are cleared.
+  void clear() {
+    for (int i = 0; i < (count > 1 ? count : 1); ++i) {
+      values[i] = T{};
+      frames[i] = 0;
+    }
+    count = 0;
+  }
 };
 
 struct AseObject {
@@ -79,7 +89,8 @@ struct AseSceneTables {
   int lightCount = 0;
 
   // Every record back to empty names, parent "root", counts, values and
-  // frames 0; the filled counts 0.
+  // frames 0; the filled counts 0. Records past the filled counts are never
+  // written, so only the filled ones are cleared.
   void reset();
 };
 

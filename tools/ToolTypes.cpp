@@ -3,10 +3,12 @@
 #include "core/EffectAllocator.h"
 #include "tools/Ase2script.h"
 #include "tools/DumpRle.h"
+#include "tools/OptimizeMesh.h"
 
 namespace {
 constexpr ResourceTypeEntry kToolResourceTypes[] = {
     effectType<Ase2script>("Ase2script"),
+    effectType<OptimizeMesh>("OptimizeMesh"),
     effectType<DumpRle>("DumpRle"),
 };
 }  // namespace

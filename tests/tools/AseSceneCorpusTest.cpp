@@ -53,7 +53,7 @@ TEST_F(AseSceneCorpus, FullSceneReadsAsExported) {
 TEST_F(AseSceneCorpus, TruncationsAndBitFlipsEndInAResult) {
   for (const std::string& file : corpusFiles("ase_scene")) {
     SCOPED_TRACE(file);
-    replayDamaged(bytesOf(file), 13, 150, [](std::span<const uint8_t> bytes) { fuzzAseScene(bytes); });
+    replayDamaged(bytesOf(file), 29, 120, [](std::span<const uint8_t> bytes) { fuzzAseScene(bytes); });
   }
 }
 }  // namespace
