@@ -58,4 +58,4 @@ keywords = sorted({word for path in os.listdir(corpus)
 with open(os.path.join(here, "ase_scene.dict"), "w", newline="\n") as out:
     out.write("# Keys of ASE scenes, for fuzz_ase_scene (made by make-ase-scene-corpus.py).\n")
     for word in keywords + ["{", "}", "\"", "#", "<", ">", "\n"]:
-        out.write('"%s"\n' % word.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n"))
+        out.write('"%s"\n' % word.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\x0A"))
