@@ -13,6 +13,8 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/ScenePlayerTypes.h"
+#include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
 #include "layers/effects/FillEffects.h"
 #include "layers/effects/MaskEffects.h"
@@ -33,6 +35,8 @@ constexpr FamilyTable kFamilyTables[] = {
     &moverResourceTypes,
     &surfaceResourceTypes,
     &depthBufferEffectTypes,
+    &sceneTreeResourceTypes,
+    &scenePlayerResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,

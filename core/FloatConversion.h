@@ -27,3 +27,17 @@ inline int truncToIntOrMin(double value) {
 
 // The same after rounding toward plus infinity.
 inline int ceilToIntOrMin(double value) { return truncToIntOrMin(std::ceil(value)); }
+
+// To the nearest integer (halves to even, as the processor rounds), with the
+// same saturation as truncToInt: for the rasterizers' fixed-point values.
+inline int roundToInt(double value) { return truncToInt(std::nearbyint(value)); }
+
+// The 64-bit twin, for positions and slopes that may pass the int range:
+// NaN gives 0, everything else saturates.
+inline long long roundToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::nearbyint(value);
+  if (rounded >= 9223372036854775807.0) return LLONG_MAX;
+  if (rounded <= -9223372036854775808.0) return LLONG_MIN;
+  return static_cast<long long>(rounded);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The depth words of the Z-buffer draw and the three helpers that split a
+// span into runs the depth buffer hides and runs it lets through.
+//
+// A polygon's word at pixel k of a span is depth_k | frameTag with
+// depth_k = round(w * 2^24) + k * round(gw * 2^24), held to 0 .. 0xFFFFFF so
+// that a point on or before the near plane (w of 1 gives 2^24) never changes
+// the tag. Only spans whose ends reach past that range take the clamping
+// loop. Greater words are nearer or newer; a stored 0 hides nothing.
+//
+// Each helper takes w and gw of the span's first pixel, the depth word of
+// that pixel, a count >= 1 and the frame tag, and returns a pixel count.
+#include <cstdint>
+
+// The first pixel's depth part and its per-pixel step, before clamping.
+struct DepthSteps {
+  int64_t first = 0;
+  int64_t step = 0;
+};
+DepthSteps depthSteps(float w, float gw);
+// The word of pixel k.
+uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
+
+// The leading pixels whose stored word is greater than the polygon's
+// (unsigned compare); count when all are hidden.
+int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag);
+// The leading pixels whose stored word is not greater than the polygon's
+// (signed compare); writes nothing.
+int visibleRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag);
+// As visibleRun, storing the polygon's word into each pixel it counts.
+int visibleRunWrite(float w, float gw, uint32_t* depth, int count, uint32_t frameTag);
