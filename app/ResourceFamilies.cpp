@@ -13,6 +13,7 @@
 #include "effects2d/Transitions.h"
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
+#include "engine3d/MeshFileTypes.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
@@ -52,6 +53,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &transitionResourceTypes,
     &pixelFilterResourceTypes,
     &lineEffectResourceTypes,
+    &meshFileResourceTypes,
     &toolResourceTypes,
 };
 }  // namespace

@@ -49,3 +49,12 @@ void requireInsideDemoFolder(const std::string& name, const char* who, bool onDi
   if (!isInsideDemoFolder(name)) refuse(who, "file name outside the demo folder", name);
   if (onDisk && !name.empty()) requireRegularFileInside(name, who);
 }
+
+int extensionIndex(const std::string& fileName, std::span<const std::string_view> table) {
+  const size_t dot = fileName.find('.');
+  if (dot == std::string::npos) return -1;
+  const std::string_view extension = std::string_view(fileName).substr(dot + 1);
+  for (size_t i = 0; i < table.size(); ++i)
+    if (extension == table[i]) return static_cast<int>(i);
+  return -1;
+}

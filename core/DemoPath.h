@@ -5,7 +5,9 @@
 // On disk the name must also stay inside once symbolic links are resolved, and
 // name a regular file: a device, a pipe or a folder would be read for ever or
 // not at all.
+#include <span>
 #include <string>
+#include <string_view>
 
 bool isInsideDemoFolder(const std::string& name);
 
@@ -18,3 +20,8 @@ bool isInsideDemoFolder(const std::string& name);
 // file. A name that does not exist passes: opening it fails with the opener's
 // own message.
 void requireInsideDemoFolder(const std::string& name, const char* who, bool onDisk = true);
+
+// The position in `table` of the file name's extension, the text after the
+// first "." of the whole name compared exactly (case included), or -1: so
+// logo.PCX, logo.pcx.bak, gfx.old/logo.pcx and a name without "." match nothing.
+int extensionIndex(const std::string& fileName, std::span<const std::string_view> table);

@@ -153,8 +153,9 @@ std::string Tokenizer::readToken() {
 
 void Tokenizer::expect(const std::string& text) {
   nextToken();
-  if (token_ != text)
-    throw error(where() + ": expected token is '" + text + "' the token was '" + token_ + "'");
+  if (token_ != text || (refuseEnd_ && atEnd_))
+    throw error(where() + ": expected token is '" + text + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
+                "'");
 }
 
 namespace {
@@ -164,6 +165,8 @@ template <class T>
 T tokenNumber(const Tokenizer& tokens, LeadingNumber (*parse)(const std::string&, T&), const char* kind,
               const char* refusal) {
   T value{};
+  if (tokens.refusesEndToken() && tokens.atEnd())
+    throw error(tokens.where() + ": expecting " + kind + ", the token was 'end of file'");
   const LeadingNumber read = parse(tokens.token(), value);
   if (read == LeadingNumber::kValue) return value;
   const std::string what = read == LeadingNumber::kOutOfRange ? refusal : std::string("expecting ") + kind;

@@ -61,6 +61,12 @@ class Tokenizer {
   Vector3 readVector3();
   void readVector3(Vector3& value) { value = readVector3(); }
 
+  // With `on`, the end token is no value: readInt, readFloat, the vectors and
+  // expect refuse it, naming it "end of file" (the mesh files, whose records
+  // must all be there). Scripts keep reading it as a token.
+  void refuseEndToken(bool on) { refuseEnd_ = on; }
+  bool refusesEndToken() const { return refuseEnd_; }
+
   const std::string& token() const { return token_; }
   // True when the current token is no text of the file: the end token, given
   // once the text has run out (see above).
@@ -71,6 +77,8 @@ class Tokenizer {
   int line() const { return line_; }
   char currentChar() const { return ch_; }
   const std::string& fileName() const { return fileName_; }
+  // The size of the open file in bytes (InputFile::size).
+  uint64_t fileSize() { return file_.size(); }
 
  private:
   bool readByte(char& c);
@@ -83,6 +91,7 @@ class Tokenizer {
   bool good_ = true;
   bool anyChar_ = false;  // false until the first byte is read
   bool atEnd_ = false;
+  bool refuseEnd_ = false;
   std::string fileName_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/EffectAllocator.h"
 #include "tools/Ase2script.h"
+#include "tools/DumpMsh.h"
 #include "tools/DumpRle.h"
 #include "tools/OptimizeMesh.h"
 
@@ -9,6 +10,7 @@ namespace {
 constexpr ResourceTypeEntry kToolResourceTypes[] = {
     effectType<Ase2script>("Ase2script"),
     effectType<OptimizeMesh>("OptimizeMesh"),
+    effectType<DumpMsh>("DumpMsh"),
     effectType<DumpRle>("DumpRle"),
 };
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/DemoPath.h"
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
@@ -156,12 +157,8 @@ std::unique_ptr<LayerRle> layerOfPacked(const std::vector<uint8_t>& packed, int 
 }  // namespace
 
 ImageFormat imageFormatOf(const std::string& fileName) {
-  const size_t dot = fileName.find('.');
-  if (dot == std::string::npos) return ImageFormat::Unknown;
-  const std::string_view extension = std::string_view(fileName).substr(dot + 1);
-  for (size_t i = 0; i < std::size(kExtensions); ++i)
-    if (extension == kExtensions[i]) return static_cast<ImageFormat>(i);
-  return ImageFormat::Unknown;
+  const int index = extensionIndex(fileName, kExtensions);
+  return index < 0 ? ImageFormat::Unknown : static_cast<ImageFormat>(index);
 }
 
 std::unique_ptr<Layer32bpp> ImageLoader::LoadLayer32bpp(const std::string& fileName) {

@@ -230,3 +230,28 @@ TEST(Tokenizer, RefusesUtf16AndNulBytes) {
   EXPECT_EQ(tokensOf("\xFF\xFF \xEF\xBB\xBFname \xFE", 3),
             (std::vector<std::string>{"\xFF\xFF", "\xEF\xBB\xBFname", "\xFE"}));
 }
+
+TEST(Tokenizer, TheEndTokenCanBeRefusedAsAValue) {
+  ScopedDemoDir dir;
+  struct Case {
+    const char* text;
+    std::function<void(Tokenizer&)> read;
+    const char* message;
+  } cases[] = {
+      {"1 2", [](Tokenizer& t) { t.readInt(); t.readInt(); t.readInt(); },
+       "line 1 of t.txt: expecting int, the token was 'end of file'"},
+      {"1.5", [](Tokenizer& t) { t.readFloat(); t.readFloat(); },
+       "line 1 of t.txt: expecting float, the token was 'end of file'"},
+      {"a :", [](Tokenizer& t) { t.expect("a"); t.expect(":"); t.expect(":"); },
+       "line 1 of t.txt: expected token is ':' the token was 'end of file'"},
+      {"(1,2", [](Tokenizer& t) { t.readVector2(); }, "line 1 of t.txt: expected token is ')' the token was 'end of file'"},
+      {"(1,2,3)", [](Tokenizer& t) { t.readVector3(); }, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf([&](Tokenizer& t) { t.refuseEndToken(true); c.read(t); }, c.text), c.message) << c.text;
+    // Scripts read the repeated last character.
+    if (std::string(c.text) == "1 2") {
+      EXPECT_EQ(errorOf(c.read, c.text), "");
+    }
+  }
+}
