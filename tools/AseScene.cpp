@@ -46,20 +46,6 @@ void AseSceneTables::reset() {
 namespace {
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-// The number reads of the reader: the token after the end of the text (the
-// repeated last character) is never taken as a value.
-int readIntValue(Tokenizer& tokens) {
-  tokens.nextToken();
-  if (tokens.atEnd()) throw error(tokens.where() + ": expecting int, the token was 'end of file'");
-  return tokens.toInt();
-}
-
-float readFloatValue(Tokenizer& tokens) {
-  tokens.nextToken();
-  if (tokens.atEnd()) throw error(tokens.where() + ": expecting float, the token was 'end of file'");
-  return tokens.toFloat();
-}
-
 std::string readWord(Tokenizer& tokens) {
   tokens.nextToken();
   if (tokens.atEnd()) throw error(tokens.where() + ": expecting a word, the token was 'end of file'");
@@ -86,17 +72,17 @@ bool passQuotedText(Tokenizer& tokens) {
 
 // A position or scale triple a, b, c as (a, c, b).
 Vector3 readPositionTriple(Tokenizer& tokens) {
-  const float a = readFloatValue(tokens);
-  const float b = readFloatValue(tokens);
-  const float c = readFloatValue(tokens);
+  const float a = tokens.readFloat();
+  const float b = tokens.readFloat();
+  const float c = tokens.readFloat();
   return {a, c, b};
 }
 
 // A rotation axis a, b, c as (b, c, a).
 Vector3 readAxisTriple(Tokenizer& tokens) {
-  const float a = readFloatValue(tokens);
-  const float b = readFloatValue(tokens);
-  const float c = readFloatValue(tokens);
+  const float a = tokens.readFloat();
+  const float b = tokens.readFloat();
+  const float c = tokens.readFloat();
   return {b, c, a};
 }
 
@@ -145,6 +131,7 @@ bool skipSceneLine(Tokenizer& tokens) {
 template <class Act>
 void scanLines(const std::string& fileName, Act act) {
   Tokenizer tokens(fileName);
+  tokens.refuseEndToken(true);  // the token after the end of the text is never a value
   if (!skipSceneLine(tokens)) return;
   for (;;) {
     const std::string key = tokens.readToken();
@@ -218,9 +205,9 @@ void closeObject(AseObject* object) {
 }
 
 void readRotationKey(Tokenizer& tokens, AseObject& object) {
-  const int frame = readIntValue(tokens);
+  const int frame = tokens.readInt();
   const Vector3 axis = readAxisTriple(tokens);
-  const float angle = readFloatValue(tokens);
+  const float angle = tokens.readFloat();
   AseTrack<Vector3>& track = object.rotation;
   Vector3 value = axis * angle;
   if (track.count > 0) value += track.values[track.count - 1];
@@ -248,12 +235,12 @@ void readObjectTracks(const std::string& fileName, AseSceneTables& tables) {
     if (!current) return;
     AseObject& object = *current;
     if (key == "*CONTROL_POS_SAMPLE" || key == "*CONTROL_TCB_POS_KEY" || key == "*CONTROL_BEZIER_POS_KEY") {
-      const int frame = readIntValue(tokens);
+      const int frame = tokens.readInt();
       appendKey(tokens, object.position, frame, readPositionTriple(tokens), "position", object.name);
     } else if (key == "*CONTROL_ROT_SAMPLE" || key == "*CONTROL_TCB_ROT_KEY" || key == "*CONTROL_BEZIER_ROT_KEY") {
       readRotationKey(tokens, object);
     } else if (key == "*CONTROL_TCB_SCL_KEY" || key == "*CONTROL_BEZIER_SCL_KEY") {
-      const int frame = readIntValue(tokens);
+      const int frame = tokens.readInt();
       appendKey(tokens, object.scale, frame, readPositionTriple(tokens), "scale", object.name);
     } else if (key == "*TM_POS") {
       object.position.values[0] = readPositionTriple(tokens);
@@ -262,7 +249,7 @@ void readObjectTracks(const std::string& fileName, AseSceneTables& tables) {
     } else if (key == "*TM_ROTAXIS") {
       object.rotation.values[0] = readAxisTriple(tokens);
     } else if (key == "*TM_ROTANGLE") {
-      object.rotation.values[0] *= readFloatValue(tokens);
+      object.rotation.values[0] *= tokens.readFloat();
     } else if (key == "*NODE_PARENT") {
       object.parent = readQuotedName(tokens);
     }
@@ -280,7 +267,7 @@ void closeCamera(AseCamera* camera) {
 // the last one; otherwise the lines up to the next "*CAMERA_FOV" are passed
 // over and its angle, in degrees, is appended.
 void readFovKey(Tokenizer& tokens, AseCamera& camera) {
-  const int frame = readIntValue(tokens);
+  const int frame = tokens.readInt();
   AseTrack<float>& fov = camera.fov;
   if (fov.count > 0 && fov.frames[fov.count - 1] == frame) return;
   for (;;) {
@@ -292,7 +279,7 @@ void readFovKey(Tokenizer& tokens, AseCamera& camera) {
     if (tokens.atEnd()) throwExpected(tokens, "*CAMERA_FOV");
     if (tokens.isToken("*CAMERA_FOV")) break;
   }
-  const float degrees = static_cast<float>(readFloatValue(tokens) * kRadiansToDegrees);
+  const float degrees = static_cast<float>(tokens.readFloat() * kRadiansToDegrees);
   appendKey(tokens, fov, frame, degrees, "fov", camera.name);
 }
 
@@ -322,12 +309,12 @@ void readCameraTracks(const std::string& fileName, AseSceneTables& tables) {
     if (key == "*CONTROL_ROT_TRACK") {
       rotationTrackMark = true;
     } else if (key == "*CONTROL_POS_SAMPLE") {
-      const int frame = readIntValue(tokens);
+      const int frame = tokens.readInt();
       AseTrack<Vector3>& track = rotationTrackMark ? camera.lookat : camera.position;
       appendKey(tokens, track, frame, readPositionTriple(tokens), rotationTrackMark ? "lookat" : "position",
                 camera.name);
     } else if (key == "*CONTROL_TCB_POS_KEY" || key == "*CONTROL_BEZIER_POS_KEY") {
-      const int frame = readIntValue(tokens);
+      const int frame = tokens.readInt();
       appendKey(tokens, camera.lookat, frame, readPositionTriple(tokens), "lookat", camera.name);
     } else if (key == "*TIMEVALUE") {
       readFovKey(tokens, camera);
@@ -368,7 +355,7 @@ void readLightTracks(const std::string& fileName, AseSceneTables& tables) {
     if (!current) return;
     AseLight& light = *current;
     if (key == "*CONTROL_TCB_POS_KEY") {
-      const int frame = readIntValue(tokens);
+      const int frame = tokens.readInt();
       appendKey(tokens, light.position, frame, readPositionTriple(tokens), "position", light.name);
     } else if (key == "*TM_POS") {
       if (positionMark) return;

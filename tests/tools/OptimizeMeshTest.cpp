@@ -301,3 +301,45 @@ TEST(OptimizeMeshManual, Entry) {
             "    default symbol = default_symbol\n\n");
 }
 }  // namespace
+
+namespace {
+// An optimized mesh written by DumpMsh loads back through the msh reader with
+// the same counts and corners.
+TEST_F(OptimizeMeshRun, DumpedResultLoadsBackWithTheSameCounts) {
+  repository().insert(std::make_unique<ResourceObject<Material>>(), "chrome");
+  Material& chrome = repository().aquire<Material>("chrome");
+  std::vector<V> verts = square();
+  verts.push_back(verts[2]);
+  verts.push_back(verts[1]);
+  verts.push_back({5, 5, 5});
+  insertMesh(makeMesh(verts, {{{0, 1, 2}, &chrome}, {{4, 5, 3}, &chrome}, {{6, 0, 1}, &chrome}}));
+  optimize("mesh = m");
+  repository().execute(script("DumpMsh { mesh = m out_filename = \"m.msh\" }"), 0.0f);
+  create("Mesh back = m.msh chrome");
+  const Mesh& mesh = repository().aquire<Mesh>("m");
+  const Mesh& back = repository().aquire<Mesh>("back");
+  ASSERT_EQ(mesh.nbrVerts, 5);
+  ASSERT_EQ(mesh.nbrPolys, 2);
+  EXPECT_EQ(back.nbrVerts, mesh.nbrVerts);
+  ASSERT_EQ(back.nbrPolys, mesh.nbrPolys);
+  for (int p = 0; p < mesh.nbrPolys; ++p) EXPECT_EQ(corners(back, p), corners(mesh, p));
+  for (int k = 0; k < mesh.nbrVerts; ++k) EXPECT_EQ(back.verts[k].position, mesh.verts[k].position);
+}
+
+// The ASE reader gives every corner its own vertex; welding shares them again.
+TEST_F(OptimizeMeshRun, AseMeshWeldsBackToItsCorners) {
+  repository().insert(std::make_unique<ResourceObject<Material>>(), "chrome");
+  writeFile("quad.ase",
+            "*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n\t*NODE_NAME \"quad\"\n\t*MESH {\n"
+            "\t\t*MESH_NUMVERTEX 4\n\t\t*MESH_NUMFACES 2\n\t\t*MESH_VERTEX_LIST {\n"
+            "\t\t\t*MESH_VERTEX 0 0 0 0\n\t\t\t*MESH_VERTEX 1 1 0 0\n\t\t\t*MESH_VERTEX 2 1 0 1\n"
+            "\t\t\t*MESH_VERTEX 3 0 0 1\n\t\t}\n\t\t*MESH_FACE_LIST {\n"
+            "\t\t\t*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 1 *MESH_MTLID 0\n"
+            "\t\t\t*MESH_FACE 1: A: 0 B: 2 C: 3 AB: 0 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0\n"
+            "\t\t}\n\t}\n}\n");
+  create("Mesh m = quad.ase chrome");
+  ASSERT_EQ(repository().aquire<Mesh>("m").nbrVerts, 6);
+  optimize("mesh = m");
+  EXPECT_TRUE(logHasInOrder({"before: nbrVerts = 6, nbrPolys = 2", "after: nbrVerts = 4, nbrPolys = 1"}));
+}
+}  // namespace
