@@ -14,6 +14,7 @@
 #include "effects2d/LineEffects.h"
 #include "effects2d/PixelFilters.h"
 #include "engine3d/MeshFileTypes.h"
+#include "engine3d/SceneObjectTypes.h"
 #include "engine3d/ScenePlayerTypes.h"
 #include "engine3d/SceneTreeTypes.h"
 #include "engine3d/UpdateZbuffer.h"
@@ -38,6 +39,7 @@ constexpr FamilyTable kFamilyTables[] = {
     &depthBufferEffectTypes,
     &sceneTreeResourceTypes,
     &scenePlayerResourceTypes,
+    &sceneObjectResourceTypes,
     &fillResourceTypes,
     &maskResourceTypes,
     &scaleResourceTypes,

@@ -13,9 +13,9 @@ void SymbolReference::take(Tokenizer& tokens, const std::string& token) {
     hold(token);
 }
 
-void SymbolReference::hold(std::string name) {
+void SymbolReference::hold(std::string_view name) {
   release();
-  name_ = std::move(name);
+  name_.assign(name.data(), name.size());
   counted_ = repository().reference(name_);
 }
 

@@ -4,6 +4,7 @@
 // resource. A reference is released only when it was counted, so counts never
 // drift (a name that was not stored when parsed is held but not counted).
 #include <string>
+#include <string_view>
 
 class Tokenizer;
 
@@ -20,8 +21,10 @@ class SymbolReference {
   // for the new name.
   void take(Tokenizer& tokens, const std::string& token);
   // Names `name` itself (no create or modify forms): releases the old
-  // reference, then counts one for `name` when it is stored.
-  void hold(std::string name);
+  // reference, then counts one for `name` when it is stored. The name is
+  // copied into the kept string, so holding names no longer than ones held
+  // before allocates nothing (a material switching frames every frame).
+  void hold(std::string_view name);
   void release();
 
   const std::string& name() const { return name_; }

@@ -51,21 +51,30 @@ Mesh::~Mesh() {
   delete[] edges;
 }
 
-Vector3 unitOrZero(const Vector3& n) {
+namespace {
+
+// The loops below call these directly so that they inline into the passes.
+inline Vector3 unitOrZeroInline(const Vector3& n) {
   const float squared = n.squaredLength();
   if (!(squared > 0.0f) || !std::isfinite(squared)) return {0.0f, 0.0f, 0.0f};
   return n * (1.0f / std::sqrt(squared));
 }
 
-void Mesh::polygonNormal(MeshPolygon& polygon) {
+inline void setPolygonNormal(MeshPolygon& polygon) {
   const Vector3& a = polygon.vertices[0]->position;
   const Vector3& b = polygon.vertices[1]->position;
   const Vector3& c = polygon.vertices[2]->position;
-  polygon.normal = unitOrZero((a - b).cross(a - c));
+  polygon.normal = unitOrZeroInline((a - b).cross(a - c));
 }
 
+}  // namespace
+
+Vector3 unitOrZero(const Vector3& n) { return unitOrZeroInline(n); }
+
+void Mesh::polygonNormal(MeshPolygon& polygon) { setPolygonNormal(polygon); }
+
 void Mesh::computeFaceNormals() {
-  for (int32_t p = 0; p < nbrPolys; ++p) polygonNormal(polys[p]);
+  for (int32_t p = 0; p < nbrPolys; ++p) setPolygonNormal(polys[p]);
 }
 
 void Mesh::computeVertexNormals() {
@@ -74,7 +83,7 @@ void Mesh::computeVertexNormals() {
     const MeshPolygon& polygon = polys[p];
     for (int32_t k = 0; k < polygon.count; ++k) polygon.vertices[k]->normal += polygon.normal;
   }
-  for (int32_t v = 0; v < nbrVerts; ++v) verts[v].normal = unitOrZero(verts[v].normal);
+  for (int32_t v = 0; v < nbrVerts; ++v) verts[v].normal = unitOrZeroInline(verts[v].normal);
 }
 
 namespace {
@@ -85,9 +94,13 @@ void envmapInto(MeshVertex* verts, int32_t count, const Matrix3& m, float MeshVe
                 float MeshVertex::*second) {
   for (int32_t k = 0; k < count; ++k) {
     MeshVertex& vertex = verts[k];
-    const Vector3 turned = m.transform(vertex.normal);
-    vertex.*first = (turned.x + 1.0f) * 0.5f;
-    vertex.*second = (turned.y + 1.0f) * 0.5f;
+    const Vector3& n = vertex.normal;
+    // The first two components of n * m (Matrix3::transform's sums, written
+    // out so the loop needs no call).
+    const float a = (n.x * m.m[0][0] + n.y * m.m[1][0]) + n.z * m.m[2][0];
+    const float b = (n.x * m.m[0][1] + n.y * m.m[1][1]) + n.z * m.m[2][1];
+    vertex.*first = (a + 1.0f) * 0.5f;
+    vertex.*second = (b + 1.0f) * 0.5f;
   }
 }
 

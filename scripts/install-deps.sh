@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libmpg123-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libminizip-dev zlib1g-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libopencv-imgproc-dev libosmesa6-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libopencv-imgproc-dev libosmesa6-dev libeigen3-dev
   libassimp-dev
   lame netpbm imagemagick clang zip
 )

@@ -29,8 +29,11 @@ TEST(Light, DirectLightGivesTheCosineWithItsDirection) {
     Vector3 normal;
     float intensity;
   };
-  const Case cases[] = {{{0, 0, 1}, 1.0f}, {{0, 0, -1}, 0.0f}, {{0, 0.70710677f, 0.70710677f}, 0.70710677f},
-                        {{0, 0, 0}, 0.0f}, {{std::nanf(""), 0, 1}, 0.0f}};
+  const Case cases[] = {{{0, 0, 1}, 1.0f},
+                        {{0, 0, -1}, 0.0f},
+                        {{0, 0.70710677f, 0.70710677f}, 0.70710677f},
+                        {{0, 0, 0}, 0.0f},
+                        {{std::nanf(""), 0, 1}, 0.0f}};
   for (const Case& c : cases) EXPECT_EQ(light.intensityAt({9, 9, 9}, c.normal), c.intensity);
 }
 
@@ -56,7 +59,7 @@ TEST(Light, OmniLightFallsOffWithDistanceOutToItsRange) {
   const Vector3 up{0, 0, 1};
   EXPECT_FLOAT_EQ(light.intensityAt({0, 0, 10}, up), 1.0f / 101.0f);
   EXPECT_EQ(light.intensityAt({0, 0, -10}, up), 0.0f);  // lit from behind
-  EXPECT_EQ(light.intensityAt({0, 0, 0}, up), 0.0f);  // at the light itself
+  EXPECT_EQ(light.intensityAt({0, 0, 0}, up), 0.0f);    // at the light itself
   EXPECT_FALSE(std::signbit(light.intensityAt({0, 0, 0}, up)));
 }
 
@@ -82,7 +85,7 @@ TEST(Light, NoIntensityIsNotANumber) {
 TEST(Light, SpotLightReadsItsOwnDirectionWithinTheCone) {
   Spotlight light;
   light.placeInObjectSpace({0, 0, 0}, {0, 0, 0}, kIdentity);
-  EXPECT_EQ(light.intensityAt({0, 0, 0}, {0, 0, 1}), 1.0f);   // distance 0 is lit
+  EXPECT_EQ(light.intensityAt({0, 0, 0}, {0, 0, 1}), 1.0f);  // distance 0 is lit
   EXPECT_EQ(light.intensityAt({0, 0, 0}, {0, 0, -1}), 0.0f);
   // The direction from the light to the point plays no part.
   EXPECT_FLOAT_EQ(light.intensityAt({0, 10, 0}, {0, 0, 1}), 1.0f / 101.0f);

@@ -14,12 +14,10 @@ class MaterialRecord : public ::testing::Test {
   void TearDown() override { repository().resetForTests(); }
 
   static void insertLayer32(const std::string& name) {
-    repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(nullptr, 0, 0)),
-                        name);
+    repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(nullptr, 0, 0)), name);
   }
   static void insertLayer8(const std::string& name) {
-    repository().insert(std::make_unique<ResourceOwner<Layer8bpp>>(std::make_unique<Layer8bpp>(nullptr, 0, 0)),
-                        name);
+    repository().insert(std::make_unique<ResourceOwner<Layer8bpp>>(std::make_unique<Layer8bpp>(nullptr, 0, 0)), name);
   }
   static std::string destroyError(const std::string& name) {
     try {
@@ -46,9 +44,9 @@ TEST_F(MaterialRecord, ANewMaterialIsASolidSingleFacedFlatColour) {
 }
 
 TEST_F(MaterialRecord, StyleKeywordsInTheirComparisonOrder) {
-  const char* order[] = {"texture32bpp",        "texture32bppBlend", "offsets32bpp",   "textureAnysize32bpp",
-                         "texture8bpp",         "gouraud8bpp",       "gouraud32bpp",   "textureGouraud32bpp",
-                         "flatColor32bpp",      "flatPattern32bpp",  "flatColor8bpp",  "flatPattern8bpp",
+  const char* order[] = {"texture32bpp",    "texture32bppBlend", "offsets32bpp",  "textureAnysize32bpp",
+                         "texture8bpp",     "gouraud8bpp",       "gouraud32bpp",  "textureGouraud32bpp",
+                         "flatColor32bpp",  "flatPattern32bpp",  "flatColor8bpp", "flatPattern8bpp",
                          "dualTexture32bpp"};
   const int numbers[] = {1, 2, 3, 4, 0, 7, 8, 6, 11, 12, 9, 10, 5};
   for (int k = 0; k < 13; ++k) {
@@ -71,7 +69,8 @@ TEST_F(MaterialRecord, AHeldLayerCannotBeDestroyedUntilReplaced) {
   Material material;
   material.map.hold<Layer32bpp>("wood");
   EXPECT_EQ(material.map.layer32(), &repository().aquire<Layer32bpp>("wood"));
-  EXPECT_EQ(destroyError("wood"), "Repository::destroy: can not destroy wood: at least one Parameter currently reference this symbol");
+  EXPECT_EQ(destroyError("wood"),
+            "Repository::destroy: can not destroy wood: at least one Parameter currently reference this symbol");
   material.map.hold<Layer32bpp>("stone");
   EXPECT_EQ(destroyError("wood"), "(no error)");
   // A layer of the other type takes the place and frees the first.

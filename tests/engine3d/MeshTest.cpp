@@ -197,8 +197,9 @@ TEST(MeshBuilder, SpheresHaveTheAskedTrianglesFacingOutward) {
       const MeshPolygon& polygon = sphere->polys[p];
       ASSERT_EQ(polygon.count, 3);
       ASSERT_EQ(polygon.vertices[3], polygon.vertices[0]);
-      const Vector3 centre = (polygon.vertices[0]->position + polygon.vertices[1]->position +
-                              polygon.vertices[2]->position) * (1.0f / 3.0f);
+      const Vector3 centre =
+          (polygon.vertices[0]->position + polygon.vertices[1]->position + polygon.vertices[2]->position) *
+          (1.0f / 3.0f);
       const Vector3& n = polygon.normal;
       EXPECT_GT(n.x * centre.x + n.y * centre.y + n.z * centre.z, 0.0f) << triangles << " polygon " << p;
     }

@@ -50,9 +50,8 @@ std::unique_ptr<Mesh> makeCubeMesh(float halfSize, MeshLook look) {
   const float h = halfSize;
   // Faces +z, -z, +x, -x, +y, -y: normal, and two axes turning counter-clockwise around it.
   const Vector3 faces[6][3] = {
-      {{0, 0, 1}, {h, 0, 0}, {0, h, 0}},  {{0, 0, -1}, {0, h, 0}, {h, 0, 0}},
-      {{1, 0, 0}, {0, h, 0}, {0, 0, h}},  {{-1, 0, 0}, {0, 0, h}, {0, h, 0}},
-      {{0, 1, 0}, {0, 0, h}, {h, 0, 0}},  {{0, -1, 0}, {h, 0, 0}, {0, 0, h}},
+      {{0, 0, 1}, {h, 0, 0}, {0, h, 0}},  {{0, 0, -1}, {0, h, 0}, {h, 0, 0}}, {{1, 0, 0}, {0, h, 0}, {0, 0, h}},
+      {{-1, 0, 0}, {0, 0, h}, {0, h, 0}}, {{0, 1, 0}, {0, 0, h}, {h, 0, 0}},  {{0, -1, 0}, {h, 0, 0}, {0, 0, h}},
   };
   for (int f = 0; f < 6; ++f) {
     MeshVertex* four = mesh->verts + 4 * f;
