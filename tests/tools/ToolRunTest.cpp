@@ -82,3 +82,21 @@ TEST(ToolRun, DumpRleOfAPackedPictureLoadsBack) {
   EXPECT_GT(readFile("glyphs.rle").size(), 1040u);
 }
 }  // namespace
+
+namespace {
+// The README's demo, run as a new user would: every tool writes its file.
+TEST(ToolRun, ToolsDemoFolderRunsEveryTool) {
+  ScopedDemoDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/tools"))
+    std::filesystem::copy_file(entry.path(), entry.path().filename());
+  for (const char* output : {"scene.txt", "ship.msh", "glyphs.rle", "logfile.txt"}) std::filesystem::remove(output);
+  RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=100"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"# Model Info : ship", "# Num Pos 5", "# Num Rot 3", "# Camera Info : camera",
+                             "# Light Info : lamp", "optimizer stats :", "before: nbrVerts = 36, nbrPolys = 12",
+                             "after: nbrVerts = 20, nbrPolys = 10", "message : end of demo"}));
+  EXPECT_NE(readFile("scene.txt").find("create SetNodeTransformations ship_transform {"), std::string::npos);
+  EXPECT_EQ(readFile("ship.msh").rfind("<\n\tGenerated Mesh file\n", 0), 0u);
+  EXPECT_EQ(readFile("glyphs.rle").compare(0, 4, std::string("\xEF\xBE\x00\x00", 4)), 0);
+}
+}  // namespace
