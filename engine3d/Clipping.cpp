@@ -33,6 +33,8 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 MeshVertex& intersection(const MeshVertex& a, const MeshVertex& b, int plane, float near, ClipAttributes carried,
                          RecordPool<MeshVertex>& pool) {
   MeshVertex& out = pool.add();
+  out.stamp = 0;  // not projected yet in this frame
+  out.link = nullptr;
   const Vector3& p = a.position;
   float dx = b.position.x - p.x, dy = b.position.y - p.y, dz = b.position.z - p.z;
   float t = 0.0f;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine3d/Fustrum.h"
+#include "engine3d/Isosurface.h"
 #include "engine3d/Material.h"
 #include "engine3d/Mesh.h"
 
@@ -90,12 +91,21 @@ Node::~Node() {
   firstChild = nullptr;
 }
 
-void Node::drawMesh(const std::string& name) {
-  Mesh& found = repository().aquire<Mesh>(name);
-  if (mesh_ == &found && heldMesh_.get() == &found) return;  // the same again: nothing to count
-  heldMesh_.hold(name);
-  mesh_ = heldMesh_.get();
+namespace {
+// Holds the named T in `held` (found and checked first), lets `other` go, and
+// returns what the node now draws.
+template <class T, class Other>
+Mesh* holdDrawn(HeldResource<T>& held, HeldResource<Other>& other, const std::string& name) {
+  T& found = repository().aquire<T>(name);
+  if (held.get() != &found || !held.counted()) held.hold(name);
+  other.release();
+  return held.get();
 }
+}  // namespace
+
+void Node::drawMesh(const std::string& name) { mesh_ = holdDrawn(heldMesh_, heldIsosurface_, name); }
+
+void Node::drawIsosurface(const std::string& name) { mesh_ = holdDrawn(heldIsosurface_, heldMesh_, name); }
 
 void Node::setTransform(const Vector3& newPosition, const Vector3& newPivot, const Vector3& newScale,
                         const Vector3& angles) {

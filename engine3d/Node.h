@@ -20,6 +20,7 @@
 class Fustrum;
 class Material;
 class Mesh;
+class Isosurface;
 
 // Draw mode bits.
 constexpr int32_t kDrawPolygons = 1;
@@ -51,9 +52,10 @@ class Node {
 
   Mesh* mesh() const { return mesh_; }
   // Draws the named Mesh (or Isosurface) from now on and holds it; the old
-  // one is let go. The name must name a resource of that type (fetched and
+  // one is let go (holding the same one again counts nothing more). The name must name a resource of that type (fetched and
   // checked first: on an error the node keeps what it had).
   void drawMesh(const std::string& name);
+  void drawIsosurface(const std::string& name);
 
   // Sets the local transform (rotation from Euler angles in radians); a node
   // that no render has updated keeps its world fields at the local values.
@@ -81,6 +83,7 @@ class Node {
   bool worldUpdated_ = false;
   Mesh* mesh_ = nullptr;
   HeldResource<Mesh> heldMesh_;
+  HeldResource<Isosurface> heldIsosurface_;
 };
 
 // The camera point in the node's object space: (camera - world position)

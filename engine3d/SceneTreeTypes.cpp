@@ -7,6 +7,7 @@
 #include "core/EffectAllocator.h"
 #include "core/Error.h"
 #include "core/ReferenceManual.h"
+#include "engine3d/Isosurface.h"
 #include "engine3d/Light.h"
 #include "engine3d/Mesh.h"
 #include "engine3d/MeshLighting.h"
@@ -74,6 +75,16 @@ void LinkMeshToNode::execute(float) {
   Node& node = node_.get();
   mesh_.get();
   node.drawMesh(mesh_.symbol());
+}
+
+LinkIsosurfaceToNode::LinkIsosurfaceToNode()
+    : node_(declareNode(*this)),
+      isosurface_(declare("isosurface", std::make_unique<SymbolParameter<Isosurface>>("default_symbol"))) {}
+
+void LinkIsosurfaceToNode::execute(float) {
+  Node& node = node_.get();
+  isosurface_.get();
+  node.drawIsosurface(isosurface_.symbol());
 }
 
 SetNodeDrawmode::SetNodeDrawmode()
@@ -169,6 +180,7 @@ constexpr ResourceTypeEntry kSceneTreeTypes[] = {
     effectType<LinkNodeToNode>("LinkNodeToNode"),
     effectType<UnlinkNode>("UnlinkNode"),
     effectType<LinkMeshToNode>("LinkMeshToNode"),
+    effectType<LinkIsosurfaceToNode>("LinkIsosurfaceToNode"),
     effectType<SetNodeDrawmode>("SetNodeDrawmode"),
     effectType<SetLightTransformations>("SetLightTransformations"),
     effectType<LightMesh32bpp>("LightMesh32bpp"),

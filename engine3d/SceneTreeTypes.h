@@ -17,6 +17,7 @@
 
 class Node;
 class Mesh;
+class Isosurface;
 class Palette;
 class Directlight;
 class Omnilight;
@@ -70,6 +71,17 @@ class LinkMeshToNode final : public Modifier {
  private:
   SymbolParameter<Node>& node_;
   SymbolParameter<Mesh>& mesh_;
+};
+
+class LinkIsosurfaceToNode final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "change the mesh asociated to this Node";
+  LinkIsosurfaceToNode();
+  void execute(float t) override;
+
+ private:
+  SymbolParameter<Node>& node_;
+  SymbolParameter<Isosurface>& isosurface_;
 };
 
 class SetNodeDrawmode final : public Modifier {

@@ -14,6 +14,7 @@
 #include "engine3d/Mesh.h"
 #include "engine3d/Node.h"
 #include "engine3d/PolygonCollector.h"
+#include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
 
 namespace {
@@ -343,4 +344,35 @@ TEST_F(NodeTest, ANodeHoldsItsMesh) {
   EXPECT_EQ(repository().find("other")->refCount, 1);
   EXPECT_THROW(node.drawMesh("missing"), error);
   EXPECT_EQ(node.mesh(), &other);
+}
+
+TEST_F(NodeTest, AFrameOfATreeAllocatesNothing) {
+  // Two nodes under a root drawing a cube with every pass, the camera inside
+  // the cube's corner so that clipping runs; the first frame sizes the marks.
+  resetFustrumPoolForTests();
+  initFustrumPool(512, 4096, 256);
+  Node root, a, b;
+  insertMesh("cube", makeCubeMesh(2.0f, {&plain, 0x00FFFFFF}));
+  for (Node* n : {&a, &b}) {
+    n->drawMesh("cube");
+    n->drawMode = kDrawPolygons | kDrawEdges | kDrawVisibleEdges | kDrawVertexSprites;
+    n->link(root);
+  }
+  a.setTransform({0, 0, 1}, {}, {1, 1, 1}, {0.3f, 0.2f, 0.1f});
+  b.setTransform({1, 0, 3}, {}, {1, 2, 1}, {});
+  plain.doubleface = true;
+  render(root);
+  long before = heapAllocations();
+  size_t drawn = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    fustrum.beginFrame();
+    root.updateWorld();
+    root.submitPolygons(fustrum);
+    root.submitEdges(fustrum);
+    root.submitVisibleEdges(fustrum);
+    root.submitVertexSprites(fustrum, 0.25f, &plain);
+    drawn = static_cast<size_t>(fustrumPool().polygons.count());
+  }
+  EXPECT_EQ(heapAllocations() - before, 0);
+  EXPECT_GT(drawn, 0u);
 }

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "core/ReferenceManual.h"
+#include "engine3d/Isosurface.h"
 #include "engine3d/Light.h"
 #include "engine3d/Material.h"
 #include "engine3d/Mesh.h"
 #include "engine3d/MeshLighting.h"
 #include "engine3d/Node.h"
 #include "layers/surfaces/Palette.h"
+#include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
 #include "support/ScriptFixture.h"
 
@@ -130,6 +132,44 @@ TEST_F(SceneTreeTypes, LinkMeshToNodeReplacesTheMeshAndHoldsIt) {
   EXPECT_EQ(n.mesh(), &second);
   repository().destroy("n");
   EXPECT_NO_THROW(repository().destroy("second"));
+}
+
+TEST_F(SceneTreeTypes, LinkIsosurfaceToNodeDrawsTheSurfaceAndHoldsIt) {
+  Node& n = makeNode("n");
+  auto surface = std::make_unique<Isosurface>(8, 1.0f);
+  Isosurface& held = *surface;
+  repository().insert(std::make_unique<ResourceOwner<Isosurface>>(std::move(surface)), "blob");
+  insertMesh("quad", makeQuadMesh());
+  EXPECT_EQ(failureOf("LinkIsosurfaceToNode { node = n isosurface = quad }"),
+            "Repository::aquire: type missmatch: quad is of type Mesh, expected type was Isosurface");
+  run("LinkIsosurfaceToNode { node = n isosurface = blob }");
+  EXPECT_EQ(n.mesh(), static_cast<Mesh*>(&held));
+  EXPECT_THROW(repository().destroy("blob"), error);
+  run("LinkMeshToNode { node = n mesh = quad }");  // lets the surface go
+  EXPECT_NO_THROW(repository().destroy("blob"));
+  EXPECT_THROW(repository().destroy("quad"), error);
+}
+
+TEST_F(SceneTreeTypes, PlayedEveryFrameTheModifiersAllocateNothing) {
+  makeNode("root");
+  makeNode("n");
+  insertMesh("m", makeQuadMesh());
+  insertCountingPalette("lut");
+  insertObject<Directlight>("sun");
+  create("LinkMeshToNode a { node = n mesh = m }");
+  create("LinkNodeToNode b { parent = root node = n }");
+  create("SetNodeTransformations c { node = n position = const ( 1 , 2 , 3 ) }");
+  create("SetNodeDrawmode d { node = n draw_verts = true }");
+  create("LightMesh32bpp e { node = n type = \"directlight\" directlight = sun palette = lut }");
+  create("SetLightTransformations f { type = \"directlight\" directlight = sun lookat = const ( 1 , 1 , 1 ) }");
+  std::vector<Modifier*> effects;
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) effects.push_back(&repository().aquire<Modifier>(name));
+  for (Modifier* effect : effects) effect->execute(0.0f);
+  long before = heapAllocations();
+  for (int frame = 0; frame < 3; ++frame)
+    for (Modifier* effect : effects) effect->execute(0.1f * static_cast<float>(frame));
+  EXPECT_EQ(heapAllocations() - before, 0);
+  EXPECT_EQ(repository().find("m")->refCount, 2);  // the effect's parameter and the node
 }
 
 TEST_F(SceneTreeTypes, SetNodeDrawmodeSumsTheFlags) {
@@ -295,6 +335,7 @@ TEST_F(SceneTreeTypes, TheManualListsTheNineTypes) {
       "LinkNodeToNode -> Effect: add a Mesh,Light,Camera,etc Instance to an other Node of a hiearchy\n",
       "UnlinkNode -> Effect: disable hiearchical transformations\n",
       "LinkMeshToNode -> Effect: change the mesh asociated to this Node\n",
+      "LinkIsosurfaceToNode -> Effect: change the mesh asociated to this Node\n",
       "SetNodeDrawmode -> Effect: activate the wireframe or dot (billboard) rendering\n",
       "SetLightTransformations -> Effect: set the position,lookat,color... of a Light\n",
       "LightMesh32bpp -> Effect: add contribution of a light to polygons or vertices color\n",
