@@ -1,0 +1,304 @@
+#include "tools/Ase2script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/WallClock.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+class Ase2scriptTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    setWallClockForTests([] { return std::time_t{1614848701}; });
+  }
+  void TearDown() override {
+    setWallClockForTests({});
+    ScriptFixture::TearDown();
+  }
+  // Runs "execute Ase2script { <settings> }".
+  void convert(const std::string& settings) { repository().execute(script("Ase2script { " + settings + " }"), 0.0f); }
+  // The script written for `scene` (as scene.ase) with `prefix`.
+  std::string converted(const std::string& scene, const std::string& prefix = "") {
+    writeFile("scene.ase", scene);
+    convert("objects_prefix = \"" + prefix + "\"");
+    return readFile("scene.txt");
+  }
+};
+
+std::string lines(const std::vector<std::string>& all) {
+  std::string text;
+  for (const std::string& line : all) text += line + "\n";
+  return text;
+}
+
+const std::string kDashes = "------------------------------------------------------------";
+const std::string kHeader = "*3DSMAX_ASCIIEXPORT\t200\n";
+
+const std::string kScene = kHeader +
+                           "*GEOMOBJECT {\n"
+                           "\t*NODE_NAME \"Box\"\n"
+                           "\t*NODE_TM {\n"
+                           "\t\t*TM_POS 0.1 2 1000000\n"
+                           "\t\t*TM_ROTAXIS 0 0 1\n"
+                           "\t\t*TM_ROTANGLE 0.5\n"
+                           "\t\t*TM_SCALE 1 1 1\n"
+                           "\t}\n"
+                           "\t*TM_ANIMATION {\n"
+                           "\t\t*CONTROL_POS_TRACK {\n"
+                           "\t\t\t*CONTROL_POS_SAMPLE 0 0 0 0\n"
+                           "\t\t\t*CONTROL_POS_SAMPLE 160 10 20 30\n"
+                           "\t\t\t*CONTROL_POS_SAMPLE 320 10.5 0 -1\n"
+                           "\t\t}\n"
+                           "\t}\n"
+                           "}\n"
+                           "*CAMERAOBJECT {\n"
+                           "\t*NODE_NAME \"Cam\"\n"
+                           "\t*NODE_TM {\n"
+                           "\t\t*TM_POS 0 -100 50\n"
+                           "\t}\n"
+                           "\t*NODE_TM {\n"
+                           "\t\t*TM_POS 0 0 0\n"
+                           "\t}\n"
+                           "\t*CAMERA_SETTINGS {\n"
+                           "\t\t*TIMEVALUE 0\n"
+                           "\t\t*CAMERA_FOV 0.785398\n"
+                           "\t}\n"
+                           "}\n"
+                           "*LIGHTOBJECT {\n"
+                           "\t*NODE_NAME \"Lamp\"\n"
+                           "\t*LIGHT_TYPE Omni\n"
+                           "\t*NODE_TM {\n"
+                           "\t\t*TM_POS 1 2 3\n"
+                           "\t}\n"
+                           "\t*TM_ANIMATION {\n"
+                           "\t\t*CONTROL_POS_TRACK {\n"
+                           "\t\t\t*CONTROL_TCB_POS_KEY 0 1 2 3 0 0 0 0 0\n"
+                           "\t\t\t*CONTROL_TCB_POS_KEY 80 4 5 6 0 0 0 0 0\n"
+                           "\t\t}\n"
+                           "\t}\n"
+                           "}\n";
+
+// Written by hand: one object with three position keys, one camera with
+// one fov key, one omni light with two position keys.
+TEST_F(Ase2scriptTest, OneObjectCameraAndOmniLightByteForByte) {
+  const std::string expected = lines({
+      "<",
+      "\tGenerated script from the ASE file : scene.ase",
+      "",
+      "\tconversion date : Thu Mar  4 09:05:01 2021",
+      "",
+      "\t" + kDashes,
+      ">",
+      "",
+      "create KeytrackVector3 Box_position = { 3, [",
+      "{ 0, (0,0,0) },",
+      "{ 160, (10,30,20) },",
+      "{ 320, (10.5,-1,0) } ] }",
+      "",
+      "create SetNodeTransformations Box_transform {",
+      "\tnode = Box_instance",
+      "\tposition = create Vector3 Box_position_mover = keytrack [linear, Box_position, 1]",
+      "\trotation = const (0,0.5,0)",
+      "\tscale = const (1,1,1)",
+      "}",
+      "",
+      "",
+      "# " + kDashes,
+      "",
+      "create SetCameraTransformations Cam_transform {",
+      "\tcamera = Cam",
+      "\tposition = const (0,50,-100)",
+      "\tlookat = const (0,0,0)",
+      "\tfov = const 45",
+      "\troll = const 180",
+      "}",
+      "",
+      "",
+      "# " + kDashes,
+      "",
+      "create KeytrackVector3 Lamp_position = { 2, [",
+      "{ 0, (1,3,2) },",
+      "{ 80, (4,6,5) } ] }",
+      "",
+      "create SetLightTransformations Lamp_transform {",
+      "\ttype = \"omnilight\"",
+      "\tomnilight = create Omnilight Lamp",
+      "\tposition = create Vector3 Lamp_position_mover = keytrack [linear, Lamp_position, 1]",
+      "}",
+      "",
+      "",
+      "# " + kDashes,
+      "",
+      "",
+      "",
+      "# " + kDashes,
+      "",
+      "",
+      "# finally our scene hiearchy definition:",
+      "create Node scene",
+      "",
+      "# link the Meshs to the scene:",
+      "create Node Box_instance",
+      "execute LinkMeshToNode { node = Box_instance mesh = Box }",
+      "execute LinkNodeToNode { parent = scene node = Box_instance }",
+      "",
+      "",
+      "# link the Lights to the scene:",
+      "",
+      "",
+      "create ScenePlayerPainter32bpp scene_player {",
+      "\troot = scene",
+      "\tcamera = create Camera Cam",
+      "}",
+      "",
+      "# this comment block give the code wich play the scene as in max:",
+      "<",
+      "play Box_transform 0 999999 0 1 1",
+      "play Cam_transform 0 999999 0 1 1",
+      "play scene_player 0 999999 0 1 1",
+      ">",
+      "",
+      "",
+      "# end of conversion from scene.ase",
+      "",
+      "wait 999999",
+  });
+  EXPECT_EQ(converted(kScene), expected);
+  // A second conversion in the same run writes the same text.
+  EXPECT_EQ(converted(kScene), expected);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Ase2scriptTest, StillObjectWithPrefixWritesConstantsOnly) {
+  const std::string text = converted(kHeader + "*GEOMOBJECT {\n*NODE_NAME \"Box\"\n*TM_POS 0.1 1 1000000\n}\n", "P");
+  EXPECT_FALSE(contains(text, "Keytrack"));
+  EXPECT_TRUE(contains(text, "create SetNodeTransformations PBox_transform {\n\tnode = PBox_instance\n"
+                             "\tposition = const (0.1,1e+06,1)\n\trotation = const (0,0,0)\n"
+                             "\tscale = const (0,0,0)\n}\n"));
+  EXPECT_TRUE(contains(text, "create Node Pscene\n"));
+  EXPECT_TRUE(contains(text, "execute LinkMeshToNode { node = PBox_instance mesh = PBox }\n"
+                             "execute LinkNodeToNode { parent = Pscene node = PBox_instance }\n"));
+  EXPECT_TRUE(contains(text, "create ScenePlayerPainter32bpp Pscene_player {\n\troot = Pscene\n"
+                             "\tcamera = create Camera P\n}\n"));
+  EXPECT_TRUE(contains(text, "<\nplay PBox_transform 0 999999 0 1 1\nplay Pscene_player 0 999999 0 1 1\n>\n"));
+}
+
+TEST_F(Ase2scriptTest, TwoFovKeysBecomeAFloatKeytrackAndMover) {
+  const std::string text = converted(kHeader +
+                                     "*CAMERAOBJECT {\n*NODE_NAME \"Cam\"\n"
+                                     "*TIMEVALUE 0\n*CAMERA_FOV 0.785398\n*TIMEVALUE 10\n*CAMERA_FOV 0.1\n}\n",
+                                     "P");
+  EXPECT_TRUE(contains(text, "create KeytrackFloat PCam_fov = { 2, [\n{ 0, 45 },\n{ 10, 5.72958 } ] }\n\n"));
+  EXPECT_TRUE(contains(text, "\tfov = create Float PCam_fov_mover = keytrack [linear, PCam_fov, 1]\n"
+                             "\troll = const 180\n"));
+  EXPECT_FALSE(contains(text, "PCam_roll"));
+  EXPECT_TRUE(contains(text, "\tcamera = create Camera PCam\n"));
+}
+
+TEST_F(Ase2scriptTest, OnlyOmniLightsWriteABlock) {
+  const std::string text = converted(kHeader + "*LIGHTOBJECT {\n*NODE_NAME \"Spot\"\n*LIGHT_TYPE Target\n"
+                                               "*CONTROL_TCB_POS_KEY 0 1 2 3\n*CONTROL_TCB_POS_KEY 8 1 2 3\n}\n"
+                                               "*LIGHTOBJECT {\n*NODE_NAME \"Small\"\n*LIGHT_TYPE omni\n}\n"
+                                               "*LIGHTOBJECT {\n*NODE_NAME \"Lamp\"\n*LIGHT_TYPE Omni\n*TM_POS 1 2 3\n}\n");
+  EXPECT_FALSE(contains(text, "Spot"));
+  EXPECT_FALSE(contains(text, "Small"));
+  EXPECT_TRUE(contains(text, "create SetLightTransformations Lamp_transform {\n\ttype = \"omnilight\"\n"
+                             "\tomnilight = create Omnilight Lamp\n\tposition = const (1,3,2)\n}\n"));
+  EXPECT_FALSE(contains(text, "play Lamp"));
+  EXPECT_FALSE(contains(text, "color"));
+}
+
+TEST_F(Ase2scriptTest, SceneWithoutCameraAndEmptyPrefixNamesThePlayersCameraUnderscore) {
+  const std::string text = converted(kHeader + "*GEOMOBJECT {\n*NODE_NAME \"Box\"\n}\n");
+  EXPECT_TRUE(contains(text, "create ScenePlayerPainter32bpp scene_player {\n\troot = scene\n"
+                             "\tcamera = create Camera _\n}\n"));
+  EXPECT_TRUE(logHas("Ase2script: empty name written as : _"));
+}
+
+TEST_F(Ase2scriptTest, NamesBecomeSingleTokens) {
+  const std::string text = converted(kHeader +
+                                     "*GEOMOBJECT {\n*NODE_NAME \"Box 1\"\n}\n"
+                                     "*GEOMOBJECT {\n*NODE_NAME \"Box_1\"\n}\n"
+                                     "*GEOMOBJECT {\n*NODE_NAME \"a{b}=c,d()[]:;\t\"\n}\n"
+                                     "*GEOMOBJECT {\n*NODE_NAME \"Material #5 <x>\"\n}\n"
+                                     "*GEOMOBJECT {\n*NODE_NAME \"\"\n}\n"
+                                     "*GEOMOBJECT {\n*NODE_NAME \"scene\"\n}\n",
+                                     "p;");
+  (void)text;
+  EXPECT_TRUE(logHas("Ase2script: name changed to a script token : p; -> p_"));
+  EXPECT_TRUE(logHas("Ase2script: name changed to a script token : Box 1 -> Box_1"));
+  EXPECT_TRUE(logHas("Ase2script: repeated name renamed : p_Box_1 -> p_Box_1_2"));
+  EXPECT_TRUE(logHas("Ase2script: name changed to a script token : Material #5 <x> -> Material__5__x_"));
+  EXPECT_TRUE(logHas("Ase2script: repeated name renamed : p_scene -> p_scene_2"));
+  EXPECT_TRUE(logHas("Ase2script: name changed to a script token : a{b}=c,d()[]:;\t -> a_b__c_d_______"));
+  const std::string script = readFile("scene.txt");
+  for (const char* name : {"p_Box_1_instance", "p_Box_1_2_instance", "p_Material__5__x__instance", "p__instance", "p_a_b__c_d________instance",
+                           "p_scene_2_instance"})
+    EXPECT_TRUE(contains(script, std::string("create Node ") + name + "\n")) << name;
+}
+
+TEST_F(Ase2scriptTest, MissingSceneLeavesTheOutputUntouched) {
+  writeFile("scene.txt", "old");
+  EXPECT_EQ(errorOf([&] { convert("ase_filename = \"none.ase\""); }), "Could not open file none.ase on disk");
+  EXPECT_EQ(readFile("scene.txt"), "old");
+}
+
+TEST_F(Ase2scriptTest, ReaderErrorLeavesTheHeaderAlone) {
+  writeFile("scene.ase", kHeader + "*GEOMOBJECT {\n*TM_POS\n");
+  EXPECT_EQ(errorOf([&] { convert(""); }), "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'");
+  EXPECT_EQ(readFile("scene.txt"), lines({"<", "\tGenerated script from the ASE file : scene.ase", "",
+                                          "\tconversion date : Thu Mar  4 09:05:01 2021", "", "\t" + kDashes, ">",
+                                          ""}));
+}
+
+TEST_F(Ase2scriptTest, RefusedOutputsLeaveFilesUnchanged) {
+  writeFile("scene.ase", kScene);
+  std::filesystem::create_directory("sub");
+  writeFile("sub/scene.txt", "kept");
+  std::filesystem::create_hard_link("scene.ase", "hard.ase");
+  struct Refused {
+    std::string setting;
+    std::string message;
+  };
+  const Refused cases[] = {
+      {"out_filename = \"/tmp/scene.txt\"",
+       "Ase2script::execute: file name outside the demo folder : /tmp/scene.txt"},
+      {"out_filename = \"sub/../../scene.txt\"",
+       "Ase2script::execute: file name outside the demo folder : sub/../../scene.txt"},
+      {"out_filename = \"logfile.txt\"", "Ase2script::execute: will not overwrite the log : logfile.txt"},
+      {"out_filename = \"./logfile.txt\"", "Ase2script::execute: will not overwrite the log : ./logfile.txt"},
+      {"out_filename = \"scene.ase\"", "Ase2script::execute: will not overwrite the scene it reads : scene.ase"},
+      {"out_filename = \"./scene.ase\"", "Ase2script::execute: will not overwrite the scene it reads : ./scene.ase"},
+      {"out_filename = \"hard.ase\"", "Ase2script::execute: will not overwrite the scene it reads : hard.ase"},
+      {"out_filename = \"missing/scene.txt\"", "Ase2script::execute: could not create file : missing/scene.txt"},
+  };
+  const std::string log = readFile("logfile.txt");
+  for (const Refused& c : cases) {
+    EXPECT_EQ(errorOf([&] { convert(c.setting); }), c.message) << c.setting;
+    EXPECT_EQ(readFile("scene.ase"), kScene);
+    EXPECT_EQ(readFile("sub/scene.txt"), "kept");
+  }
+  EXPECT_EQ(readFile("logfile.txt").compare(0, log.size(), log), 0);
+}
+
+TEST_F(Ase2scriptTest, ManualEntry) {
+  std::ostringstream manual;
+  documentEffect<Ase2script>(manual);
+  EXPECT_EQ(manual.str(),
+            "Effect: utility: write a script coresponding to the content of a ASE file\n"
+            "  parameters :\n\n"
+            "  - ase_filename : string\n"
+            "    default string = scene.ase\n\n"
+            "  - objects_prefix : string\n"
+            "    default string = \n\n"
+            "  - out_filename : string\n"
+            "    default string = scene.txt\n\n");
+}
+}  // namespace

@@ -1,0 +1,107 @@
+// A script written by Ase2script runs: with the object's mesh created under
+// its name it reaches its closing wait without an error, and with the play
+// block's comment markers taken away the captured frames show the object
+// moving along its keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+// A cube of side 20 in front of the camera, its sides white: the msh form.
+std::string cubeMsh() {
+  std::string text = "num_verts 8 num_polys 6 num_edges 0\nverts_list\n";
+  for (int k = 0; k < 8; ++k)
+    text += "p (" + std::to_string(k & 1 ? 10 : -10) + "," + std::to_string(k & 2 ? 10 : -10) + "," +
+            std::to_string(k & 4 ? 10 : -10) + ") uv (0,0) i 0 n (0,0,0)\n";
+  text += "polys_list\n";
+  for (const char* refs : {"0 1 3 2", "4 6 7 5", "0 4 5 1", "2 3 7 6", "0 2 6 4", "1 5 7 3"})
+    text += std::string("edges 4 refs ") + refs + " mat_id mat0 n (0,0,0) c (255,255,255)\n";
+  return text + "edges_list\nend";
+}
+
+// The object moves along the file's x (the engine's x) from -40 to 40 over
+// ticks 0 to 2 (seconds at the play rate 1); a target camera looks at it from 150 in front, with a helper
+// and an omni light beside it.
+const std::string kScene =
+    "*3DSMAX_ASCIIEXPORT\t200\n"
+    "*GEOMOBJECT {\n\t*NODE_NAME \"ship\"\n\t*NODE_TM {\n\t\t*TM_POS -40 0 0\n\t\t*TM_SCALE 1 1 1\n\t}\n"
+    "\t*TM_ANIMATION {\n\t\t*CONTROL_POS_TRACK {\n"
+    "\t\t\t*CONTROL_POS_SAMPLE 0 -40 0 0\n\t\t\t*CONTROL_POS_SAMPLE 1 0 0 0\n\t\t\t*CONTROL_POS_SAMPLE 2 40 0 0\n"
+    "\t\t}\n\t}\n}\n"
+    "*HELPEROBJECT {\n\t*NODE_NAME \"Dummy01\"\n\t*HELPER_CLASS \"Dummy\"\n\t*NODE_TM {\n\t\t*TM_POS 0 0 0\n\t\t*TM_SCALE 1 1 1\n\t}\n}\n"
+    "*CAMERAOBJECT {\n\t*NODE_NAME \"Camera01\"\n\t*NODE_TM {\n\t\t*TM_POS 0 -150 0\n\t}\n"
+    "\t*NODE_TM {\n\t\t*TM_POS 0 0 0\n\t}\n\t*CAMERA_SETTINGS {\n\t\t*TIMEVALUE 0\n\t\t*CAMERA_FOV 0.785398\n\t}\n}\n"
+    "*LIGHTOBJECT {\n\t*NODE_NAME \"Omni01\"\n\t*LIGHT_TYPE Omni\n\t*NODE_TM {\n\t\t*TM_POS 10 10 10\n\t}\n}\n";
+
+void writeDemo(const std::string& sceneScript) {
+  writeConfig(DemoConfig{.sizex = 64, .sizey = 48, .height = 40, .heightOffset = 4, .slots64k = 16, .screenSlots = 4,
+                         .polys = 200, .verts = 600, .edges = 600, .flags = "NOSOUND"});
+  writeFile("ship.msh", cubeMsh());
+  writeFile("Dummy01.msh", cubeMsh());
+  writeFile("scene.ase", kScene);
+  writeFile("main.txt",
+            "create Material chrome\n"
+            "create Layer32bpp glow = size 8 8\n"
+            "create Mesh ship = ship.msh chrome\n"
+            "create Mesh Dummy01 = Dummy01.msh chrome\n"
+            "execute Ase2script { ase_filename = \"scene.ase\" out_filename = \"scene.txt\" }\n"
+            "create FillColor32bpp clear { color = const (0,0,0) }\n"
+            "play clear 0 1000 0 1 0\n"
+            "create Interpreter converted { filename = \"" + sceneScript + "\" }\n"
+            "play converted 0 1000 0 1 1\n"
+            "wait 1000\n");
+}
+
+TEST(GeneratedScenePlay, RunsToItsWait) {
+  ScopedDemoDir dir;
+  writeDemo("scene.txt");
+  RunResult run = runScript(dir, "");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(readFile("logfile.txt").find("exception :"), std::string::npos) << readFile("logfile.txt");
+  EXPECT_TRUE(logHasInOrder({"create resource scene_player - type is ScenePlayerPainter32bpp", "message : exit by user (escape key)"}));
+}
+
+// The lit columns of frame n: their mean, or -1 when nothing is lit.
+double litCentre(int n) {
+  PngImage frame = readCapturedFrame(n);
+  double sum = 0;
+  int lit = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.at(x, y) != 0) {
+        sum += x;
+        ++lit;
+      }
+  return lit ? sum / lit : -1;
+}
+
+TEST(GeneratedScenePlay, PlayBlockMovesTheObjectAlongItsKeys) {
+  ScopedDemoDir dir;
+  writeDemo("scene.txt");
+  ASSERT_EQ(runScript(dir, "").exitStatus, 0);
+  // The play block without its comment markers.
+  std::vector<std::string> lines = readLines("scene.txt");
+  std::string played;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool marker = (lines[i] == "<" && i > 0 && lines[i - 1].rfind("# this comment block", 0) == 0) ||
+                        (lines[i] == ">" && i > 0 && lines[i - 1].rfind("play ", 0) == 0);
+    if (!marker) played += lines[i] + "\n";
+  }
+  writeFile("played.txt", played);
+  writeDemo("played.txt");
+  RunResult run = runCapturingFrames(dir, 22);
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  // At 10 frames a second frame n shows tick n / 10: the cube's lit columns
+  // move one way from frame 1 to frame 19, through the key at frame 10.
+  const double first = litCentre(1), middle = litCentre(10), last = litCentre(19);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(middle, 0);
+  ASSERT_GE(last, 0);
+  EXPECT_GT(std::abs(last - first), 10.0);
+  EXPECT_EQ(last > middle, middle > first);
+}
+}  // namespace

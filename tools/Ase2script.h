@@ -1,0 +1,71 @@
+#pragma once
+// Ase2script: converts an ASE scene into a script of the player's language.
+// For every object, camera and omni light it writes the key-frame tracks as
+// keytrack resources and a transformation effect that plays them, then the
+// scene hierarchy of Nodes, a painter scene player and, inside a comment, the
+// play lines of the scene. The meshes are named, not created. Every execution
+// does the whole conversion; the time value is ignored.
+//
+// Names: N is objects_prefix followed by the record's scene name. So that the
+// written names stay single script tokens, blanks, control bytes, the eleven
+// delimiters, "#", "<" and ">" in either become "_", an empty N becomes "_",
+// and an N that repeats an earlier one (or the scene's root and player names)
+// gets "_2", "_3", ...; each change is logged.
+//
+// Output: written on disk in the demo folder (tools/ToolOutput.h), never the
+// log nor the scene itself. The scene is opened first, so a scene that cannot
+// be opened leaves the output untouched; a scene that fails to read leaves it
+// holding its header. Numbers are written as "%g" writes them, 6 digits.
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Modifier.h"
+#include "core/ValueParameters.h"
+#include "tools/AseScene.h"
+
+class Ase2script final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "utility: write a script coresponding to the content of a ASE file";
+
+  Ase2script();
+  void execute(float value) override;
+
+ private:
+  StringParameter& aseFilename_;
+  StringParameter& outFilename_;
+  StringParameter& objectsPrefix_;
+};
+
+// The run's one set of scene tables, made at its first use.
+AseSceneTables& aseSceneTables();
+
+// The names the script gives the records: `prefix` as written (fixed to a
+// token), then N of every object, camera and light in table order.
+struct AseScriptNames {
+  std::string prefix;
+  std::vector<std::string> objects;
+  std::vector<std::string> cameras;
+  std::vector<std::string> lights;
+  // The player's camera: the first camera's N, or the prefix alone.
+  std::string playerCamera;
+};
+AseScriptNames makeAseScriptNames(const AseSceneTables& tables, const std::string& prefix);
+
+// The comment block that heads the script (dated by the wall clock).
+void writeAseScriptHeader(std::ostream& out, const std::string& aseFilename);
+// Everything after the header, for the tables as read.
+void writeAseScriptBody(std::ostream& out, const AseSceneTables& tables, const AseScriptNames& names,
+                        const std::string& aseFilename);
+
+// The block writers.
+void writeVector3Keytrack(std::ostream& out, const std::string& name, const AseTrack<Vector3>& track);
+void writeFloatKeytrack(std::ostream& out, const std::string& name, const AseTrack<float>& track);
+void writeVector3Value(std::ostream& out, const std::string& name, const AseTrack<Vector3>& track);
+void writeFloatValue(std::ostream& out, const std::string& name, const AseTrack<float>& track);
+void writeNodeBlock(std::ostream& out, const std::string& name, const AseObject& object);
+void writeCameraBlock(std::ostream& out, const std::string& name, const AseCamera& camera);
+// Writes nothing for a light whose type is not exactly "Omni".
+void writeLightBlock(std::ostream& out, const std::string& name, const AseLight& light);
+void writeOmniLightBlock(std::ostream& out, const std::string& name, const AseLight& light);
