@@ -3,9 +3,17 @@
 // that fail before anything is written.
 #include "engine3d/DepthBufferEffects.h"
 
+#include <sstream>
 #include <vector>
 
+#include "core/ReferenceManual.h"
+#include "engine3d/Camera.h"
+#include "engine3d/Material.h"
+#include "engine3d/Mesh.h"
 #include "layers/LayerEffectFixture.h"
+#include "layers/pixels/RenderOps.h"
+#include "support/MeshBuilder.h"
+#include "support/ScenePools.h"
 
 namespace {
 class DepthBufferEffectsTest : public LayerEffectFixture {
@@ -59,16 +67,6 @@ TEST_F(DepthBufferEffectsTest, FailedFetchesWriteNothing) {
   EXPECT_EQ(bytesOf(repository().aquire<Layer8bpp>("map")), (std::vector<uint8_t>{9, 9}));
 }
 
-#include "engine3d/Camera.h"
-#include "engine3d/FrameStamp.h"
-#include "engine3d/FustrumPool.h"
-#include "engine3d/Material.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/PolygonBuffers.h"
-#include "engine3d/SceneRenderer.h"
-#include "layers/pixels/RenderOps.h"
-#include "support/MeshBuilder.h"
-
 namespace {
 // A flat cube far from the default camera (at (0, 0, 256), looking at the
 // origin): its front face at distance 2192 writes the depth 2^24 / 2192,
@@ -82,11 +80,6 @@ class DepthEffectsAfterAScene : public DepthBufferEffectsTest {
     ASSERT_EQ(failure, "(no error)");
   }
   void buildScene() {
-    initFustrumPool(64, 256, 64);
-    initPolygonLists(64, 256, 64);
-    initZbufferList(64);
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
     layer32("screen", 320, 200, {0x00A0A0A0u});
     window("screen_window", 0, 200, 0, 320);
     layer32("glow", 4, 4);  // the players' vertex-sprite layer, unused here
@@ -104,14 +97,8 @@ class DepthEffectsAfterAScene : public DepthBufferEffectsTest {
     create("ScenePlayerZbuffer32bpp scene { }");
     repository().aquire<Modifier>("scene").execute(0.0f);
   }
-  void TearDown() override {
-    DepthBufferEffectsTest::TearDown();
-    resetFustrumPoolForTests();
-    resetPolygonBuffersForTests();
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
-  }
   static constexpr uint32_t kCube = 0x00204060u;
+  ScopedScenePools pools_{64, 256, 64};
 };
 }  // namespace
 
@@ -128,10 +115,6 @@ TEST_F(DepthEffectsAfterAScene, FogAndAlphamapFollowTheDepths) {
   EXPECT_EQ(alphas.pixels[100 * 320 + 160], 1);
   EXPECT_EQ(alphas.pixels[10 * 320 + 10], 0);
 }
-
-#include <sstream>
-
-#include "core/ReferenceManual.h"
 
 TEST_F(DepthBufferEffectsTest, TheManualListsTheDepthEffectsAndTheFlare) {
   std::ostringstream out;

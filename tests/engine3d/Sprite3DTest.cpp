@@ -9,12 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/FrameStamp.h"
-#include "engine3d/FustrumPool.h"
-#include "engine3d/PolygonBuffers.h"
 #include "layers/drawing/SpriteQuad.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
+#include "support/ScenePools.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,18 +24,7 @@ constexpr uint32_t kBlue = 0x000000FFu;
 
 class Sprite3DTest : public ::testing::Test {
  protected:
-  Sprite3DTest() : screen_(kWidth, kHeight), window_(screen_) {
-    initFustrumPool(16, 64, 16);
-    initPolygonLists(16, 64, 16);
-    initZbufferList(16);
-    resetFrameStampForTests();
-    screen_.fill(kBackground, kWidth * kHeight, 32);
-  }
-  ~Sprite3DTest() override {
-    resetPolygonBuffersForTests();
-    resetFustrumPoolForTests();
-    resetFrameStampForTests();
-  }
+  Sprite3DTest() : screen_(kWidth, kHeight), window_(screen_) { screen_.fill(kBackground, kWidth * kHeight, 32); }
   // A w x h picture whose left half is `left` and right half `right`.
   Layer32bpp& picture(int w, int h, uint32_t left, uint32_t right) {
     pictures_.push_back(std::make_unique<Layer32bpp>(w, h));
@@ -63,6 +50,7 @@ class Sprite3DTest : public ::testing::Test {
     return c;
   }
 
+  ScopedScenePools pools_{16, 64, 16};
   ScopedLayerManager layers_{64, 4, kWidth * kHeight};
   Layer32bpp screen_;
   Window window_;

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/FrameStamp.h"
-#include "engine3d/FustrumPool.h"
-#include "engine3d/PolygonBuffers.h"
 #include "layers/LayerEffectFixture.h"
 #include "support/ImageFiles.h"
+#include "support/ScenePools.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -86,20 +84,10 @@ class BillboardDisplacement : public LayerEffectFixture {
  protected:
   void SetUp() override {
     LayerEffectFixture::SetUp();
-    initFustrumPool(8, 32, 8);
-    initPolygonLists(8, 32, 8);
-    initZbufferList(8);
-    resetFrameStampForTests();
     std::vector<uint32_t> pixels(256);
     for (int i = 0; i < 256; ++i) pixels[i] = 1 + static_cast<uint32_t>(i);
     screen_ = &layer32("screen", 16, 16, pixels);
     window("screen_window", 0, 16, 0, 16);
-  }
-  void TearDown() override {
-    LayerEffectFixture::TearDown();
-    resetPolygonBuffersForTests();
-    resetFustrumPoolForTests();
-    resetFrameStampForTests();
   }
   std::vector<uint32_t> displaced(uint32_t texel) {
     layer32("table", 256, 256, {texel});
@@ -107,6 +95,7 @@ class BillboardDisplacement : public LayerEffectFixture {
     return pixelsOf(*screen_);
   }
   Layer32bpp* screen_ = nullptr;
+  ScopedScenePools pools_{8, 32, 8};
 };
 }  // namespace
 
