@@ -80,7 +80,7 @@ Sprite3D& spriteQuadRenderer() {
 void drawSpriteQuadIn3D(const SpriteQuad& quad, Layer32bpp& target, const Window& window) {
   if (!quad.map) return;
   Sprite3D& sprite = spriteQuadRenderer();
-  sprite.setSource(*quad.map);
+  sprite.material.map.borrow(*quad.map);
   sprite.material.style = static_cast<MaterialStyle>(quad.style);
   sprite.material.render = quad.render;
   sprite.setHalfSize(quad.halfWidth, quad.halfHeight);

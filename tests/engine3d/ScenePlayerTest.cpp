@@ -28,6 +28,7 @@
 #include "layers/surfaces/Zbuffer.h"
 #include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
+#include "support/ScenePools.h"
 #include "support/ScriptFixture.h"
 
 namespace {
@@ -54,12 +55,7 @@ class ScenePlayer : public ScriptFixture {
   void SetUp() override {
     ScriptFixture::SetUp();
     layers_ = std::make_unique<ScopedLayerManager>(8, 4, kWidth * kHeight);
-    initFustrumPool(256, 1024, 256);
-    initPolygonLists(256, 1024, 256);
-    initZbufferList(256);
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
-    resetScenePlayerRampsForTests();
+    pools_ = std::make_unique<ScopedScenePools>(256, 1024, 256);
     repository().registerResource("MoveCamera", std::make_unique<TableAllocator>(effectType<MoveCamera>("MoveCamera")));
     // Columns 0..126 of the map hold kLeft, 127..255 kRight.
     for (int row = 0; row < 256; ++row)
@@ -76,11 +72,7 @@ class ScenePlayer : public ScriptFixture {
   void TearDown() override {
     ScriptFixture::TearDown();
     layers_.reset();
-    resetFustrumPoolForTests();
-    resetPolygonBuffersForTests();
-    resetFrameStampForTests();
-    resetSceneRenderersForTests();
-    resetScenePlayerRampsForTests();
+    pools_.reset();
   }
 
   static void insertLayer(const std::string& name, uint32_t* pixels, int width, int height) {
@@ -146,6 +138,7 @@ class ScenePlayer : public ScriptFixture {
   std::vector<uint32_t> glow_ = std::vector<uint32_t>(16, 0x00FFFFFF);
   Material* material_ = nullptr;
   std::unique_ptr<ScopedLayerManager> layers_;
+  std::unique_ptr<ScopedScenePools> pools_;
 };
 }  // namespace
 
