@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "engine3d/IsosurfaceTypes.h"
+#include "engine3d/isosurfaces/IsosurfaceTypes.h"
 #include "tests/support/HeapAllocationCount.h"
 #include "tests/support/IsoReference.h"
 

@@ -17,8 +17,8 @@
 #include "core/Modifier.h"
 #include "core/Repository.h"
 #include "core/Tokenizer.h"
-#include "engine3d/Material.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Material.h"
+#include "engine3d/objects/Mesh.h"
 #include "layers/surfaces/Layer8bpp.h"
 #include "support/MeshBuilder.h"
 

@@ -20,8 +20,8 @@
 
 #include "core/Repository.h"
 #include "core/Resource.h"
-#include "engine3d/GenMeshs.h"
-#include "engine3d/Material.h"
+#include "engine3d/meshfiles/GenMeshs.h"
+#include "engine3d/objects/Material.h"
 #include "tools/DumpMsh.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Mesh.h"
 #include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "bench/LlvmpipePeer.h"
-#include "engine3d/DrawStyle.h"
-#include "engine3d/FrameStamp.h"
-#include "engine3d/PolygonBuffers.h"
-#include "engine3d/PolygonDraw.h"
-#include "engine3d/PolygonLists.h"
+#include "engine3d/raster/DrawStyle.h"
+#include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/raster/PolygonDraw.h"
+#include "engine3d/raster/PolygonLists.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "layers/surfaces/Zbuffer.h"

@@ -18,14 +18,14 @@
 
 #include "core/Repository.h"
 #include "core/Resource.h"
-#include "engine3d/Camera.h"
-#include "engine3d/FrameStamp.h"
-#include "engine3d/Fustrum.h"
-#include "engine3d/FustrumPool.h"
-#include "engine3d/Material.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/Node.h"
-#include "engine3d/PolygonCollector.h"
+#include "engine3d/scene/Camera.h"
+#include "engine3d/objects/FrameStamp.h"
+#include "engine3d/scene/Fustrum.h"
+#include "engine3d/scene/FustrumPool.h"
+#include "engine3d/objects/Material.h"
+#include "engine3d/objects/Mesh.h"
+#include "engine3d/scene/Node.h"
+#include "engine3d/objects/PolygonCollector.h"
 #include "support/MeshBuilder.h"
 
 #if DEMOPLAYER_HAVE_OPENCV

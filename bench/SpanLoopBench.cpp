@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench/FrameLoop.h"
-#include "engine3d/DepthRuns.h"
-#include "engine3d/DrawStyle.h"
-#include "engine3d/PolygonBuffers.h"
-#include "engine3d/PolygonDraw.h"
-#include "engine3d/SpanLoops.h"
+#include "engine3d/raster/DepthRuns.h"
+#include "engine3d/raster/DrawStyle.h"
+#include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/raster/PolygonDraw.h"
+#include "engine3d/raster/SpanLoops.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "layers/surfaces/Zbuffer.h"

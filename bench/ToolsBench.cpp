@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/LogStream.h"
-#include "engine3d/Material.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Material.h"
+#include "engine3d/objects/Mesh.h"
 #include "support/PlainWeld.h"
 #include "tools/Ase2script.h"
 #include "tools/AseScene.h"

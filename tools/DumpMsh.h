@@ -16,7 +16,7 @@
 #include "core/Modifier.h"
 #include "core/SymbolParameter.h"
 #include "core/ValueParameters.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Mesh.h"
 
 class DumpMsh final : public Modifier {
  public:

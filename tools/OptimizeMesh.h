@@ -18,7 +18,7 @@
 
 #include "core/Modifier.h"
 #include "core/SymbolParameter.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Mesh.h"
 
 class OptimizeMesh final : public Modifier {
  public:

@@ -5,7 +5,7 @@
 // inside a window. PutSprite32bpp (rotated or scaled pictures) and
 // Billboard32bpp fill one in and hand it to drawSpriteQuad, which draws it
 // through the 3D renderer's drawSpriteQuadIn3D (defined by the 3D engine,
-// engine3d/Sprite3D.cpp, and linked in with it: nothing registers it at
+// engine3d/effects/Sprite3D.cpp, and linked in with it: nothing registers it at
 // start-up). Tests may put another drawer in its place.
 //
 // Material styles: 1 a 256 x 256 texture, 3 offsets (each covered target pixel

@@ -15,8 +15,8 @@
 #include "core/Error.h"
 #include "core/Repository.h"
 #include "core/Resource.h"
-#include "engine3d/GenMeshs.h"
-#include "engine3d/Material.h"
+#include "engine3d/meshfiles/GenMeshs.h"
+#include "engine3d/objects/Material.h"
 #include "fuzz/TextFuzzEntries.h"
 #include "tools/DumpMsh.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine3d/IsoTables.h"
-#include "engine3d/Isosurface.h"
+#include "engine3d/isosurfaces/IsoTables.h"
+#include "engine3d/isosurfaces/Isosurface.h"
 
 class FullLatticeMarch {
  public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine3d/Mesh.h"
+#include "engine3d/objects/Mesh.h"
 
 class Material;
 

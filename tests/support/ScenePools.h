@@ -2,11 +2,11 @@
 // The 3D engine's run-wide state for one test: the clipping pool and the
 // polygon lists sized, the frame stamp and the renderers' shared state
 // fresh; all of it reset again when the object goes.
-#include "engine3d/FrameStamp.h"
-#include "engine3d/FustrumPool.h"
-#include "engine3d/PolygonBuffers.h"
-#include "engine3d/ScenePlayerTypes.h"
-#include "engine3d/SceneRenderer.h"
+#include "engine3d/objects/FrameStamp.h"
+#include "engine3d/scene/FustrumPool.h"
+#include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/scene/ScenePlayerTypes.h"
+#include "engine3d/scene/SceneRenderer.h"
 
 class ScopedScenePools {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/Material.h"
+#include "engine3d/objects/Material.h"
 #include "support/PlainWeld.h"
 #include "support/ScriptFixture.h"
 

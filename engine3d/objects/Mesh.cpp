@@ -1,0 +1,119 @@
+#include "engine3d/objects/Mesh.h"
+
+#include <cmath>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/Error.h"
+
+namespace {
+
+template <class Record>
+Record* allocateRecords(int32_t count, const char* what) {
+  if (count < 0) throw error(std::string("Mesh::Mesh: wrong count of ") + what + " : " + std::to_string(count));
+  if (count == 0) return nullptr;
+  try {
+    // The byte count is formed in size_t (64 bits) by new[] itself.
+    return new Record[static_cast<size_t>(count)];
+  } catch (const std::bad_alloc&) {
+    throw error(std::string("Mesh::Mesh: out of memory for ") + std::to_string(count) + " " + what);
+  }
+}
+
+}  // namespace
+
+Mesh::Mesh(int32_t nbrVerts_, int32_t nbrPolys_, int32_t nbrEdges_)
+    : nbrVerts(nbrVerts_),
+      nbrPolys(nbrPolys_),
+      nbrEdges(nbrEdges_),
+      allocatedVerts(nbrVerts_),
+      allocatedPolys(nbrPolys_),
+      allocatedEdges(nbrEdges_) {
+  // Checked before anything is allocated, so a throw leaks nothing.
+  if (nbrVerts < 0) allocateRecords<MeshVertex>(nbrVerts, "vertices");
+  if (nbrPolys < 0) allocateRecords<MeshPolygon>(nbrPolys, "polygons");
+  if (nbrEdges < 0) allocateRecords<MeshEdge>(nbrEdges, "edges");
+  try {
+    polys = allocateRecords<MeshPolygon>(nbrPolys, "polygons");
+    verts = allocateRecords<MeshVertex>(nbrVerts, "vertices");
+    edges = allocateRecords<MeshEdge>(nbrEdges, "edges");
+  } catch (...) {
+    delete[] polys;
+    delete[] verts;
+    throw;
+  }
+}
+
+Mesh::~Mesh() {
+  delete[] polys;
+  delete[] verts;
+  delete[] edges;
+}
+
+namespace {
+
+// The loops below call these directly so that they inline into the passes.
+inline Vector3 unitOrZeroInline(const Vector3& n) {
+  const float squared = n.squaredLength();
+  if (!(squared > 0.0f) || !std::isfinite(squared)) return {0.0f, 0.0f, 0.0f};
+  return n * (1.0f / std::sqrt(squared));
+}
+
+inline void setPolygonNormal(MeshPolygon& polygon) {
+  const Vector3& a = polygon.vertices[0]->position;
+  const Vector3& b = polygon.vertices[1]->position;
+  const Vector3& c = polygon.vertices[2]->position;
+  polygon.normal = unitOrZeroInline((a - b).cross(a - c));
+}
+
+}  // namespace
+
+Vector3 unitOrZero(const Vector3& n) { return unitOrZeroInline(n); }
+
+void Mesh::polygonNormal(MeshPolygon& polygon) { setPolygonNormal(polygon); }
+
+void Mesh::computeFaceNormals() {
+  for (int32_t p = 0; p < nbrPolys; ++p) setPolygonNormal(polys[p]);
+}
+
+void Mesh::computeVertexNormals() {
+  for (int32_t v = 0; v < nbrVerts; ++v) verts[v].normal = {0.0f, 0.0f, 0.0f};
+  for (int32_t p = 0; p < nbrPolys; ++p) {
+    const MeshPolygon& polygon = polys[p];
+    for (int32_t k = 0; k < polygon.count; ++k) polygon.vertices[k]->normal += polygon.normal;
+  }
+  for (int32_t v = 0; v < nbrVerts; ++v) verts[v].normal = unitOrZeroInline(verts[v].normal);
+}
+
+namespace {
+
+// (a, b) of the normal turned by m, mapped from -1 .. 1 onto 0 .. 1, into the
+// two coordinate fields named.
+void envmapInto(MeshVertex* verts, int32_t count, const Matrix3& m, float MeshVertex::*first,
+                float MeshVertex::*second) {
+  for (int32_t k = 0; k < count; ++k) {
+    MeshVertex& vertex = verts[k];
+    const Vector3& n = vertex.normal;
+    // The first two components of n * m (Matrix3::transform's sums, written
+    // out so the loop needs no call).
+    const float a = (n.x * m.m[0][0] + n.y * m.m[1][0]) + n.z * m.m[2][0];
+    const float b = (n.x * m.m[0][1] + n.y * m.m[1][1]) + n.z * m.m[2][1];
+    vertex.*first = (a + 1.0f) * 0.5f;
+    vertex.*second = (b + 1.0f) * 0.5f;
+  }
+}
+
+}  // namespace
+
+void Mesh::envmapUV(const Matrix3& m) { envmapInto(verts, nbrVerts, m, &MeshVertex::u, &MeshVertex::v); }
+
+void Mesh::envmapLightmapUV(const Matrix3& m) { envmapInto(verts, nbrVerts, m, &MeshVertex::i, &MeshVertex::j); }
+
+void Mesh::flipPolygon(MeshPolygon& polygon) {
+  const int32_t n = polygon.count;
+  if (n < 1 || n > kMaxPolygonCorners) return;  // not a polygon: nothing to reverse
+  polygon.vertices[n] = polygon.vertices[n - 1];
+  for (int32_t k = 0; k < n / 2; ++k) std::swap(polygon.vertices[k], polygon.vertices[n - 1 - k]);
+  polygon.normal = {-polygon.normal.x, -polygon.normal.y, -polygon.normal.z};
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The run-wide buffers of the projection stage, sized once at start-up from
+// the same capacities as the clipping pool (every pool record yields at most
+// one projected record): the projected polygon list and a second polygon
+// buffer with two arrays of sort keys for the depth sort, the projected
+// vertices and edges, and the pointer list of the depth-buffered draw. One
+// list is filled and drawn at a time; resetCounts starts a frame's list.
+#include <cstdint>
+
+#include "engine3d/objects/ProjectedRecords.h"
+#include "engine3d/objects/RecordPool.h"
+
+struct PolygonBuffers {
+  // All but the pointer list, which has its own capacity.
+  explicit PolygonBuffers(int maxPolys = 0, int maxVerts = 0, int maxEdges = 0);
+
+  RecordPool<ProjectedPolygon> polygons;
+  RecordPool<ProjectedPolygon> sortedPolygons;
+  RecordPool<uint32_t> sortKeys;
+  RecordPool<uint32_t> sortKeysSwap;
+  RecordPool<ProjectedVertex> vertices;
+  RecordPool<ProjectedEdge> edges;
+  RecordPool<ProjectedPolygon*> zbufferList;
+
+  // The polygon, vertex and edge counts back to 0 (the depth sort and the
+  // depth-buffered draw reset their own).
+  void resetCounts();
+};
+
+// The buffers; empty (capacity 0) until the two initialisers run.
+PolygonBuffers& polygonBuffers();
+// Every buffer but the depth-buffered draw's pointer list, zeroed. Throws
+// `error` for a negative capacity or when the memory cannot be had.
+void initPolygonLists(int maxPolys, int maxVerts, int maxEdges);
+// The depth-buffered draw's pointer list.
+void initZbufferList(int maxPolys);
+
+// All buffers empty again; for tests.
+void resetPolygonBuffersForTests();

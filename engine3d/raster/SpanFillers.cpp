@@ -1,0 +1,232 @@
+#include "engine3d/raster/SpanFillers.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/FloatConversion.h"
+#include "engine3d/raster/DepthRuns.h"
+#include "layers/pixels/BulkOps.h"
+#include "layers/pixels/RenderOps.h"
+#include "layers/pixels/RenderSpans.h"
+
+namespace {
+
+constexpr double kTexels256 = 256.0 * 65536.0;
+
+// Any-size coordinates and gouraud values: saturating.
+uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
+
+int r8Of(const SpanRecord& span) { return span.style->render & 0xFF; }
+
+// The perspective blocks of the texture fillers over the attributes in
+// kAttributes (ascending): loop(values, steps, destination, pixels) per block
+// of 16 and once for the rest.
+template <unsigned kAttributes, class Convert, class Loop>
+void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, Loop loop) {
+  constexpr int kUsed = __builtin_popcount(kAttributes);
+  int attr[kUsed];
+  for (int k = 0, n = 0; k < 4; ++k)
+    if (kAttributes & (1u << k)) attr[n++] = k;
+
+  const float z0 = 65536.0f / span.w;
+  const float w16 = span.gw * 16.0f;
+  float ahead = span.w + w16;  // 1/z 16 pixels on
+  float reciprocal = 1.0f / ahead;
+  float value[kUsed], rise[kUsed], step[kUsed];
+  for (int n = 0; n < kUsed; ++n) {
+    value[n] = z0 * span.a[attr[n]];
+    rise[n] = span.g[attr[n]] * 65536.0f - value[n] * span.gw;
+    step[n] = rise[n] * reciprocal;
+  }
+  uint8_t* dst = static_cast<uint8_t*>(span.destination);
+  uint32_t values[kUsed], steps[kUsed];
+  auto run = [&](int pixels) {
+    for (int n = 0; n < kUsed; ++n) {
+      float s = step[n];
+      if (!(ahead > 0.0f)) {
+        // The plane's 1/z reaches 0 within the block: aim at its last pixel.
+        const float last = ahead - w16 + static_cast<float>(pixels - 1) * span.gw;
+        s = pixels > 1 && last > 0.0f ? rise[n] / last : 0.0f;
+      }
+      values[n] = convert(value[n]);
+      steps[n] = convert(s);
+    }
+    loop(values, steps, dst, pixels);
+  };
+  for (int block = span.count / 16; block > 0; --block) {
+    run(16);
+    for (int n = 0; n < kUsed; ++n) {
+      value[n] += step[n] * 16.0f;
+      rise[n] -= step[n] * w16;
+    }
+    ahead += w16;
+    reciprocal = 1.0f / ahead;
+    for (int n = 0; n < kUsed; ++n) step[n] = rise[n] * reciprocal;
+    dst += 16 * pixelBytes;
+  }
+  if (span.count % 16 != 0) run(span.count % 16);
+}
+
+// The gouraud fillers' one call: values exact at the first pixel and at the
+// pixel just after the span.
+template <unsigned kAttributes, class Loop>
+void gouraudRun(const SpanRecord& span, Loop loop) {
+  const float z0 = 65536.0f / span.w;
+  const float reciprocal = 1.0f / (span.w + static_cast<float>(span.count) * span.gw);
+  uint32_t values[4] = {}, steps[4] = {};
+  for (int k = 0; k < 4; ++k) {
+    if (!(kAttributes & (1u << k))) continue;
+    const int start = roundToInt(z0 * span.a[k]);
+    values[k] = static_cast<uint32_t>(start);
+    steps[k] = fixedWord((span.g[k] * 65536.0f - static_cast<float>(start) * span.gw) * reciprocal);
+  }
+  loop(values, steps);
+}
+
+uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
+
+}  // namespace
+
+uint32_t wrappedFixed256(float value) {
+  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
+  // are those of the value reduced first (the reduction keeps the fraction
+  // and the parity of a tie); beyond, floats have no fraction to keep.
+  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
+  if (!std::isfinite(value)) return 0;
+  double reduced = std::fmod(static_cast<double>(value), kTexels256);
+  if (reduced < 0.0) reduced += kTexels256;
+  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
+}
+
+void TextureSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
+  const uint32_t* map = span.style->map32;
+  const int r8 = r8Of(span);
+  perspectiveBlocks<kAttributes>(span, kPixelBytes, wrappedFixed256,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   settings.textureLoop(v[0], v[1], s[0], s[1], map, pixels32(dst), n, r8,
+                                                        settings.target);
+                                 });
+}
+
+void Texture8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  const uint8_t* map = span.style->map8;
+  perspectiveBlocks<kAttributes>(span, kPixelBytes, wrappedFixed256,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   texture8Span(v[0], v[1], s[0], s[1], map, dst, n);
+                                 });
+}
+
+void TextureBlendSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  const uint32_t* map = span.style->map32;
+  const uint8_t* lut = span.style->lut8;
+  perspectiveBlocks<kAttributes>(span, kPixelBytes, wrappedFixed256,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   textureLutSpan(v[0], v[1], s[0], s[1], map, pixels32(dst), n, lut);
+                                 });
+}
+
+void TextureAnysizeSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
+  const DrawStyle& style = *span.style;
+  const int r8 = r8Of(span);
+  perspectiveBlocks<kAttributes>(
+      span, kPixelBytes, fixedWord, [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+        settings.anysizeLoop(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(s[0]),
+                             static_cast<int32_t>(s[1]), style.map32, style.mapWidth, style.mapHeight,
+                             pixels32(dst), n, r8);
+      });
+}
+
+void DualTextureSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  perspectiveBlocks<kAttributes>(span, kPixelBytes, wrappedFixed256,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   dualTextureSpan(v[0], v[1], v[2], v[3], s[0], s[1], s[2], s[3], style.map8,
+                                                   style.back8, style.lut32, pixels32(dst), n);
+                                 });
+}
+
+void TextureGouraudSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  // a0, a1 are the map coordinates, a2 the intensity in 16.16 (its integer
+  // part is the table row); a3 is not read.
+  perspectiveBlocks<0b0111>(span, kPixelBytes, wrappedFixed256,
+                            [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                              textureGouraudSpan(v[0], v[1], v[2], s[0], s[1], s[2], style.map8, style.lut32,
+                                                 pixels32(dst), n);
+                            });
+}
+
+void GouraudSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
+  const int r8 = r8Of(span);
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
+    settings.gouraudLoop(v[0], v[1], v[2], s[0], s[1], s[2], pixels32(span.destination), span.count, r8);
+  });
+}
+
+void Gouraud8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  gouraudRun<kAttributes>(span, [&](const uint32_t* v, const uint32_t* s) {
+    gouraud8Span(v[2], s[2], static_cast<uint8_t*>(span.destination), span.count);
+  });
+}
+
+void FlatSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  uint32_t* dst = pixels32(span.destination);
+  const int r8 = r8Of(span);
+  const size_t bytes = static_cast<size_t>(span.count) * 4;
+  if (span.style->style == MaterialStyle::flatColor32bpp) {
+    if (r8 == kRenderCopy)
+      fillSpan(dst, span.colour, span.count);
+    else
+      opColorSpan(dst, span.colour, span.count, r8);
+    return;
+  }
+  const auto* pattern = static_cast<const uint32_t*>(span.pattern);
+  switch (r8) {
+    case kRenderCopy: copyBytes(dst, pattern, bytes); break;
+    case 33:
+    case 35: addBytesSaturated(dst, pattern, bytes); break;
+    case 34: subtractBytesSaturated(dst, pattern, bytes); break;
+    default: opSpan(dst, pattern, span.count, r8); break;
+  }
+}
+
+void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
+  if (span.style->style == MaterialStyle::flatColor8bpp)
+    std::memset(span.destination, static_cast<int>(span.colour & 0xFF), static_cast<size_t>(span.count));
+  else
+    copyBytes(span.destination, span.pattern, static_cast<size_t>(span.count));
+}
+
+template <class Filler, bool kWrite>
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
+  int remaining = span.count;
+  for (;;) {
+    int n = skipHiddenRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    remaining -= n;
+    if (remaining <= 0) return;
+    if (n > 0) advanceSpan<Filler>(span, n);
+    n = kWrite ? visibleRunWrite(span.w, span.gw, span.depth, remaining, settings.frameTag)
+               : visibleRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    if (n == 0) n = 1;
+    span.count = n;
+    Filler::fill(span, settings);
+    remaining -= n;
+    if (remaining <= 0) return;
+    advanceSpan<Filler>(span, n);
+  }
+}
+
+#define DEMOPLAYER_DEPTH_TESTED(Filler)                                                \
+  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&); \
+  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&);
+DEMOPLAYER_DEPTH_TESTED(TextureSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(Texture8SpanFiller)
+DEMOPLAYER_DEPTH_TESTED(TextureBlendSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(TextureAnysizeSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(DualTextureSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(TextureGouraudSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(GouraudSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(Gouraud8SpanFiller)
+DEMOPLAYER_DEPTH_TESTED(FlatSpanFiller)
+DEMOPLAYER_DEPTH_TESTED(Flat8SpanFiller)
+#undef DEMOPLAYER_DEPTH_TESTED

@@ -1,0 +1,128 @@
+#pragma once
+// The span fillers: each turns one SpanRecord, a horizontal run of pixels
+// with the start values and x-gradients of four attributes and 1/z, into
+// pixels through the inner loops (SpanLoops.h). The texture fillers divide
+// by 1/z once every 16 pixels and step linearly in between; the gouraud
+// fillers divide at the span's two ends; the flat fillers fill or combine.
+//
+// Each filler has three entries: fill (no depth buffer), fillTestDepth and
+// fillWriteDepth (the span split into runs hidden by the depth buffer, which
+// are skipped before any texel is read, and visible runs, which are filled;
+// the second also stores the visible runs' depth words). The two
+// depth-tested entries are one body (fillDepthTested).
+//
+// 16.16 values of the 256-wide maps are reduced modulo 256 texels before
+// they become integers, so scrolled or large coordinates wrap as the map
+// does; every other conversion saturates (core/FloatConversion.h). Where the
+// 1/z at the end of a 16-pixel block is not above 0 (a short span on a steep
+// plane), the step aims at the block's last pixel instead.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine3d/raster/DrawStyle.h"
+#include "engine3d/raster/SpanLoops.h"
+#include "layers/surfaces/Window.h"
+
+enum class DepthMode { None, TestAndWrite, TestOnly };
+
+// One span, filled by the rasterizer for every span and advanced by the
+// depth-tested entries.
+struct SpanRecord {
+  uint32_t* depth = nullptr;  // depth word of the first pixel (Z-buffer draw)
+  float a[4] = {};            // attributes at the first pixel
+  float w = 0.0f;             // 1/z at the first pixel
+  float g[4] = {};            // change per pixel to the right
+  float gw = 0.0f;
+  int count = 0;              // pixels, at least 1
+  const DrawStyle* style = nullptr;
+  void* destination = nullptr;    // first pixel (bytes for the 8-bit fillers)
+  const void* pattern = nullptr;  // flat pattern styles: pattern element at the same index
+  uint32_t colour = 0;            // flat colour styles
+};
+
+// What a draw sets before it hands polygons over.
+struct DrawSettings {
+  uint8_t* destination = nullptr;   // first byte of the target layer
+  uint32_t* depthBuffer = nullptr;  // first depth word, or none
+  int pitch = 0;                    // target width in pixels
+  PixelRect clip;                   // rows and columns drawn: the window's part inside the target
+  PixelBounds target;               // the target's pixels, for the offsets loop
+  DepthMode depthMode = DepthMode::None;
+  uint32_t frameTag = 0;
+  TextureLoop textureLoop = nullptr;  // TextureSpanFiller
+  AnysizeLoop anysizeLoop = nullptr;  // TextureAnysizeSpanFiller
+  GouraudLoop gouraudLoop = nullptr;  // GouraudSpanFiller
+};
+
+// Attribute masks: bit k for a_k.
+constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrNone = 0;
+
+// A filler's destination unit in bytes and the attributes it steps.
+template <int kBytes, unsigned kStepped>
+struct FillerShape {
+  static constexpr int kPixelBytes = kBytes;
+  static constexpr unsigned kAttributes = kStepped;
+};
+
+struct TextureSpanFiller : FillerShape<4, kAttrUV> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct Texture8SpanFiller : FillerShape<1, kAttrUV> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct TextureBlendSpanFiller : FillerShape<4, kAttrUV> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct TextureAnysizeSpanFiller : FillerShape<4, kAttrUV> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct DualTextureSpanFiller : FillerShape<4, kAttrAll> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct GouraudSpanFiller : FillerShape<4, kAttrAll> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct FlatSpanFiller : FillerShape<4, kAttrNone> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+struct Flat8SpanFiller : FillerShape<1, kAttrNone> {
+  static void fill(SpanRecord& span, const DrawSettings& settings);
+};
+
+// Moves the record n pixels to the right: destination, pattern and depth
+// pointer, w and the attributes the filler uses.
+template <class Filler>
+void advanceSpan(SpanRecord& span, int n) {
+  span.destination = static_cast<uint8_t*>(span.destination) + static_cast<ptrdiff_t>(n) * Filler::kPixelBytes;
+  if (span.pattern)
+    span.pattern = static_cast<const uint8_t*>(span.pattern) + static_cast<ptrdiff_t>(n) * Filler::kPixelBytes;
+  span.depth += n;
+  const float steps = static_cast<float>(n);
+  span.w += steps * span.gw;
+  for (int k = 0; k < 4; ++k)
+    if (Filler::kAttributes & (1u << k)) span.a[k] += steps * span.g[k];
+}
+
+// fillTestDepth (kWrite false) and fillWriteDepth (kWrite true).
+template <class Filler, bool kWrite>
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings);
+
+template <class Filler>
+void fillTestDepth(SpanRecord& span, const DrawSettings& settings) {
+  fillDepthTested<Filler, false>(span, settings);
+}
+template <class Filler>
+void fillWriteDepth(SpanRecord& span, const DrawSettings& settings) {
+  fillDepthTested<Filler, true>(span, settings);
+}
+
+// The 16.16 word of a 256-wide map coordinate (value in 16.16 as a float):
+// reduced modulo 256 texels first (0 .. 0xFFFFFF), 0 for a value that is not
+// finite.
+uint32_t wrappedFixed256(float value);

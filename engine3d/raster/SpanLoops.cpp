@@ -1,0 +1,346 @@
+#include "engine3d/raster/SpanLoops.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "layers/pixels/OpRuns.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/RenderOps.h"
+
+using namespace opruns;
+
+namespace {
+
+constexpr size_t kMap256Pixels = 256 * 256;
+// Texels fetched ahead of a combine on the fast paths.
+constexpr int kGatherBlock = 64;
+
+// A source of per-pixel words that are fetched one by one (texels, stepped
+// colours). next() gives the next word; gather() the next n words into a
+// buffer, stepping local copies of the coordinates so that nothing written
+// to the buffer can be taken for a coordinate; four in order make the lanes
+// of the in-order fast loops.
+template <class Source, bool kScattered = true>
+struct FetchedWords {
+  static constexpr bool kGathers = true;
+  static constexpr bool kScatteredFetch = kScattered;
+  void gather(uint32_t* out, int n) {
+    Source copy = static_cast<Source&>(*this);
+    if constexpr (kScattered)
+      fetchScattered(copy, out, n);
+    else
+      for (int i = 0; i < n; ++i) out[i] = copy.next(0);
+    static_cast<Source&>(*this) = copy;
+  }
+  // Not vectorised: texel fetches are scattered, and the coordinate steps of
+  // the clamped maps vectorise into far slower code than they run as is.
+  __attribute__((optimize("no-tree-vectorize"))) static void fetchScattered(Source& source, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = source.next(0);
+  }
+#if DEMOPLAYER_HAVE_WORD4
+  Word4 next4(Word4) {
+    Source& self = static_cast<Source&>(*this);
+    const uint32_t a = self.next(0), b = self.next(0), c = self.next(0), d = self.next(0);
+    return Word4::of(a, b, c, d);
+  }
+#endif
+};
+
+// Texels of a 256 x 256 map along the run, wrapping both ways.
+struct TexelSource : FetchedWords<TexelSource> {
+  const uint32_t* map;
+  uint32_t u, v, du, dv;
+  // A map that is the target itself is read in order.
+  bool readsEarlierWrites(const uint32_t* dst, int count) const {
+    return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
+  }
+  uint32_t next(uint32_t) {
+    const uint32_t t = map[texelIndex256(u, v)];
+    u += du;
+    v += dv;
+    return t;
+  }
+};
+
+// Texels of an any-size map; with kClamped each coordinate is held to the
+// map, otherwise the caller has checked that both ends of the run lie inside
+// it (u and v are linear along the run, so every pixel does).
+template <bool kClamped>
+struct AnysizeSource : FetchedWords<AnysizeSource<kClamped>> {
+  const uint32_t* map;
+  int width, height;
+  int64_t u, v, du, dv;
+  bool readsEarlierWrites(const uint32_t* dst, int count) const {
+    return rangesMeet(map, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t), dst,
+                      pixelBytes(count));
+  }
+  uint32_t next(uint32_t) {
+    int64_t column = u >> 16, row = v >> 16;
+    if constexpr (kClamped) {
+      column = std::clamp<int64_t>(column, 0, width - 1);
+      row = std::clamp<int64_t>(row, 0, height - 1);
+    }
+    u += du;
+    v += dv;
+    return map[row * width + column];
+  }
+};
+
+// The stepped colour of the gouraud32bpp loops.
+struct GouraudSource : FetchedWords<GouraudSource, false> {
+  uint32_t r, g, b, dr, dg, db;
+  bool readsEarlierWrites(const uint32_t*, int) const { return false; }
+  uint32_t next(uint32_t) {
+    const uint32_t colour = (r & 0xFFFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+    r += dr;
+    g += dg;
+    b += db;
+    return colour;
+  }
+};
+
+// The two combines of the texture loops that no render operation has.
+struct AverageFormula {
+  template <class W>
+  DEMOPLAYER_WORD_INLINE static W apply(const W& t, const W& d) {
+    return shiftRight<1>((t & 0xFEFEFFu) + (d & 0xFEFEFFu));
+  }
+};
+struct AddSaturatedFormula {
+  template <class W>
+  DEMOPLAYER_WORD_INLINE static W apply(const W& t, const W& d) {
+    const W sum = (t & 0xFEFEFEFFu) + (d & 0xFEFEFEFFu);
+    const W carries = sum & 0x01010100u;
+    return sum | (carries - shiftRight<7>(carries));
+  }
+};
+
+// Pixels from..count - 1 of dst[i] = Formula(texels[i], dst[i]), as many
+// lanes at a time as W holds; returns the pixels done.
+template <class Formula, class W>
+DEMOPLAYER_WORD_INLINE int formulaLanes(uint32_t* dst, const uint32_t* texels, int from, int count) {
+  using Lanes = PixelLanes<W>;
+  int i = from;
+  for (; i + Lanes::kCount <= count; i += Lanes::kCount)
+    Lanes::store(dst + i, Formula::apply(Lanes::load(texels + i), Lanes::load(dst + i)));
+  return i;
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+template <class Formula>
+__attribute__((target("avx2"), flatten)) int formulaBlocksAvx2(uint32_t* dst, const uint32_t* texels, int count) {
+  return formulaLanes<Formula, Word8>(dst, texels, 0, count);
+}
+#endif
+
+// A gathered block through the formula: AVX2 where present, then SSE2.
+template <class Formula>
+void formulaBlock(uint32_t* dst, const uint32_t* texels, int count) {
+  int i = 0;
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) i = formulaBlocksAvx2<Formula>(dst, texels, count);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  i = formulaLanes<Formula, Word4>(dst, texels, i, count);
+#endif
+  formulaLanes<Formula, uint32_t>(dst, texels, i, count);
+}
+
+// The fetched words in blocks, each combined by `combine(dst, words, n)`.
+template <class Source, class Combine>
+void inGatheredBlocks(uint32_t* dst, int count, Source& source, Combine combine) {
+  uint32_t words[kGatherBlock];
+  for (int done = 0; done < count;) {
+    const int n = count - done < kGatherBlock ? count - done : kGatherBlock;
+    source.gather(words, n);
+    combine(dst + done, words, n);
+    done += n;
+  }
+}
+
+// dst[i] = Formula(S_i, dst[i]): per pixel on the reference path and where
+// the source reads what the run writes; fetched ahead in blocks otherwise.
+template <class Formula, class Source>
+void runFormula(uint32_t* dst, int count, Source source) {
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+    for (int i = 0; i < count; ++i) dst[i] = Formula::apply(source.next(dst[i]), dst[i]);
+    return;
+  }
+  inGatheredBlocks(dst, count, source, &formulaBlock<Formula>);
+}
+
+struct AsFetched;
+
+// The render operation r8 (0..35, else nothing), keyed or not: the
+// reference's per-pixel table calls, or the words fetched ahead in blocks and
+// combined by the span library's streaming loops. `wrap` turns the block of
+// words into the source those loops read (the words themselves, or a lookup
+// of them).
+template <bool keyed, class Source, class Wrap>
+void runOperation(uint32_t* dst, int count, int r8, Source source, Wrap wrap) {
+  if (count <= 0 || !isRenderOp(r8)) return;
+  using Fetched = decltype(wrap(static_cast<const uint32_t*>(nullptr)));
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+    using Direct = decltype(wrap(source));
+    runFor<keyed, Direct>(r8)(dst, count, wrap(source));
+    return;
+  }
+  if constexpr (!keyed && std::is_same_v<Wrap, AsFetched> && Source::kScatteredFetch)
+    if (r8 == kRenderCopy) {
+      source.gather(dst, count);  // a copy of texels fetches straight into the destination
+      return;
+    }
+  const RunFn<keyed, Fetched> run = runFor<keyed, Fetched>(r8);
+  inGatheredBlocks(dst, count, source, [&](uint32_t* d, const uint32_t* words, int n) { run(d, n, wrap(words)); });
+}
+
+// The words as they are.
+struct AsFetched {
+  PixelSource operator()(const uint32_t* words) const { return PixelSource{words}; }
+  template <class Source>
+  Source operator()(Source source) const {
+    return source;
+  }
+};
+// The per-channel lookup of lut8 over the words.
+struct LookedUp {
+  const uint8_t* table;
+  LookupSource<PixelSource> operator()(const uint32_t* words) const { return {PixelSource{words}, table}; }
+  template <class Source>
+  LookupSource<Source> operator()(Source source) const {
+    return {source, table};
+  }
+};
+
+template <bool keyed, class Source>
+void runKeyedOrPlain(uint32_t* dst, int count, int r8, Source source) {
+  runOperation<keyed>(dst, count, r8, source, AsFetched{});
+}
+
+TexelSource texels(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+  return TexelSource{{}, map, u, v, du, dv};
+}
+
+// Both ends of the run inside [0, size) in texels.
+bool runInside(int64_t start, int64_t step, int count, int size) {
+  const int64_t first = start >> 16, last = (start + step * (count - 1)) >> 16;
+  return first >= 0 && last >= 0 && first < size && last < size;
+}
+
+template <bool keyed>
+void anysizeRun(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
+                uint32_t* dst, int count, int r8) {
+  if (count <= 0 || width <= 0 || height <= 0) return;
+  if (runInside(u, du, count, width) && runInside(v, dv, count, height))
+    runKeyedOrPlain<keyed>(dst, count, r8, AnysizeSource<false>{{}, map, width, height, u, v, du, dv});
+  else
+    runKeyedOrPlain<keyed>(dst, count, r8, AnysizeSource<true>{{}, map, width, height, u, v, du, dv});
+}
+
+}  // namespace
+
+void textureCopySpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                     int, PixelBounds) {
+  runKeyedOrPlain<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv));
+}
+
+void textureAverageSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst,
+                        int count, int, PixelBounds) {
+  runFormula<AverageFormula>(dst, count, texels(map, u, v, du, dv));
+}
+
+void textureAddSaturatedSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst,
+                             int count, int, PixelBounds) {
+  runFormula<AddSaturatedFormula>(dst, count, texels(map, u, v, du, dv));
+}
+
+void textureAddSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                    int, PixelBounds) {
+  runKeyedOrPlain<false>(dst, count, 35, texels(map, u, v, du, dv));
+}
+
+void textureKeySpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                    int, PixelBounds) {
+  runKeyedOrPlain<true>(dst, count, kRenderCopy, texels(map, u, v, du, dv));
+}
+
+void textureOpSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                   int r8, PixelBounds) {
+  runKeyedOrPlain<false>(dst, count, r8, texels(map, u, v, du, dv));
+}
+
+void textureKeyOpSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst,
+                      int count, int r8, PixelBounds) {
+  runKeyedOrPlain<true>(dst, count, r8, texels(map, u, v, du, dv));
+}
+
+void offsetsSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                 int, PixelBounds target) {
+  // Pixel i's index in the target; the displacement is added in 64 bits.
+  const int64_t first = dst - target.begin;
+  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
+  const int64_t pixels = static_cast<int64_t>(target.pixels);
+  for (int i = 0; i < count; ++i) {
+    const int64_t from = first + i + static_cast<int32_t>(map[texelIndex256(u, v)]);
+    if (from >= 0 && from < pixels) dst[i] = begin[from];
+    u += du;
+    v += dv;
+  }
+}
+
+void anysizeCopySpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
+                     uint32_t* dst, int count, int) {
+  anysizeRun<false>(u, v, du, dv, map, width, height, dst, count, kRenderCopy);
+}
+
+void anysizeKeySpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
+                    uint32_t* dst, int count, int) {
+  anysizeRun<true>(u, v, du, dv, map, width, height, dst, count, kRenderCopy);
+}
+
+void anysizeOpSpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
+                   uint32_t* dst, int count, int r8) {
+  anysizeRun<false>(u, v, du, dv, map, width, height, dst, count, r8);
+}
+
+void anysizeKeyOpSpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
+                      uint32_t* dst, int count, int r8) {
+  anysizeRun<true>(u, v, du, dv, map, width, height, dst, count, r8);
+}
+
+void gouraudCopySpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
+                     int count, int) {
+  runKeyedOrPlain<false>(dst, count, kRenderCopy, GouraudSource{{}, r, g, b, dr, dg, db});
+}
+
+void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
+                   int count, int r8) {
+  runKeyedOrPlain<false>(dst, count, r8, GouraudSource{{}, r, g, b, dr, dg, db});
+}
+
+void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
+                    const uint8_t* lut8) {
+  runOperation<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv), LookedUp{lut8});
+}
+
+void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {
+  for (int i = 0; i < count; ++i, u += du, v += dv) dst[i] = map[texelIndex256(u, v)];
+}
+
+void gouraud8Span(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  for (int k = 0; k < count; ++k, i += di) dst[k] = static_cast<uint8_t>(i >> 16);
+}
+
+void textureGouraudSpan(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv, uint32_t di,
+                        const uint8_t* map, const uint32_t* lut32, uint32_t* dst, int count) {
+  for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
+    dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
+}
+
+void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0, uint32_t da1, uint32_t da2,
+                     uint32_t da3, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
+                     int count) {
+  for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
+    dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
+}

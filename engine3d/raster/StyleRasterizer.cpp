@@ -1,0 +1,229 @@
+#include "engine3d/raster/StyleRasterizer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/FloatConversion.h"
+
+namespace {
+
+// Attribute k of a corner: a0..a3, then w as the fifth.
+constexpr int kValues = 5;
+float valueOf(const ProjectedVertex& v, int k) { return k < 4 ? v.a[k] : v.w; }
+
+int64_t addSaturated(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+
+int64_t mulSaturated(int64_t a, int64_t b) {
+  int64_t product;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a > 0) == (b > 0) ? LLONG_MAX : LLONG_MIN;
+}
+
+// The gradients over corners i, j, k; false when they lie on one line.
+bool gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const ProjectedVertex& p2,
+                   PlaneGradients& out) {
+  const float dy12 = p1.sy - p2.sy;
+  const float dy02 = p0.sy - p2.sy;
+  const float area = (p0.sx - p2.sx) * dy12 - (p1.sx - p2.sx) * dy02;
+  if (area == 0.0f) return false;
+  const float n = 1.0f / area;
+  for (int k = 0; k < kValues; ++k) {
+    const float v2 = valueOf(p2, k);
+    const float g = n * (dy12 * (valueOf(p0, k) - v2) - dy02 * (valueOf(p1, k) - v2));
+    (k < 4 ? out.g[k] : out.gw) = g;
+  }
+  return true;
+}
+
+bool allFinite(const PlaneGradients& g) {
+  return std::isfinite(g.g[0]) && std::isfinite(g.g[1]) && std::isfinite(g.g[2]) && std::isfinite(g.g[3]) &&
+         std::isfinite(g.gw);
+}
+
+// One chain of the outline: its current corner, the direction it walks,
+// the rows left on its edge and, in 16.16, its x and the slope per row; the
+// start chain also carries the values and their steps per row.
+struct Chain {
+  int corner = 0;
+  int direction = 1;
+  int64_t remaining = 0;
+  int64_t x = 0;
+  int64_t slope = 0;
+  float value[kValues] = {};
+  float step[kValues] = {};
+};
+
+class Outline {
+ public:
+  Outline(const ProjectedPolygon& polygon, int corners) : polygon_(polygon), corners_(corners) {}
+
+  const ProjectedVertex& at(int corner) const { return *polygon_.vertices[corner]; }
+
+  // The next edge of the chain that covers a row, from `row` on; false when
+  // the outline is finished (an edge turns upward or every corner was passed).
+  template <bool kStart>
+  bool nextEdge(Chain& chain, int64_t row) const {
+    for (int walked = 0; walked < corners_; ++walked) {
+      const int next = (chain.corner + chain.direction + corners_) % corners_;
+      const ProjectedVertex& p = at(chain.corner);
+      const ProjectedVertex& q = at(next);
+      const int64_t rows = static_cast<int64_t>(q.firstRow) - row;
+      if (rows < 0) return false;
+      if (rows == 0) {
+        chain.corner = next;
+        continue;
+      }
+      const int64_t x0 = roundToInt64(p.sx * 65536.0f);
+      if constexpr (kStart) {
+        const float h = 1.0f / (q.sy - p.sy);
+        chain.slope = roundToInt64((q.sx - p.sx) * h * 65536.0f);
+        const float t = p.sy - static_cast<float>(p.firstRow);
+        for (int k = 0; k < kValues; ++k) {
+          chain.step[k] = (valueOf(q, k) - valueOf(p, k)) * h;
+          chain.value[k] = valueOf(p, k) - chain.step[k] * t;
+        }
+        chain.x = roundToInt64(static_cast<float>(x0) - static_cast<float>(chain.slope) * t);
+      } else {
+        chain.slope = roundToInt64((q.sx - p.sx) * (65536.0f / (q.sy - p.sy)));
+        chain.x = roundToInt64(static_cast<float>(x0) +
+                               static_cast<float>(chain.slope) * (static_cast<float>(p.firstRow) - p.sy));
+      }
+      chain.remaining = rows;
+      chain.corner = next;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const ProjectedPolygon& polygon_;
+  int corners_;
+};
+
+// Both chains down by `rows` rows.
+void stepChains(Chain& start, Chain& end, int64_t rows) {
+  if (rows == 1) {
+    start.x = addSaturated(start.x, start.slope);
+    end.x = addSaturated(end.x, end.slope);
+    for (int k = 0; k < kValues; ++k) start.value[k] += start.step[k];
+    return;
+  }
+  start.x = addSaturated(start.x, mulSaturated(start.slope, rows));
+  end.x = addSaturated(end.x, mulSaturated(end.slope, rows));
+  for (int k = 0; k < kValues; ++k) start.value[k] += start.step[k] * static_cast<float>(rows);
+}
+
+int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
+
+template <class Filler>
+void handOn(SpanRecord& span, const DrawSettings& settings) {
+  switch (settings.depthMode) {
+    case DepthMode::None: Filler::fill(span, settings); break;
+    case DepthMode::TestAndWrite: fillWriteDepth<Filler>(span, settings); break;
+    case DepthMode::TestOnly: fillTestDepth<Filler>(span, settings); break;
+  }
+}
+
+}  // namespace
+
+bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out) {
+  const int n = std::min(polygon.count, kMaxPolygonCorners);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      for (int k = j + 1; k < n; ++k)
+        if (gradientsOver(*polygon.vertices[i], *polygon.vertices[j], *polygon.vertices[k], out))
+          return allFinite(out);
+  return false;
+}
+
+template <class Filler>
+void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style,
+                                          const DrawSettings& settings) {
+  const int corners = std::min(polygon.count, kMaxPolygonCorners);
+  const PixelRect& clip = settings.clip;
+  if (corners < 2 || clip.empty()) return;
+  for (int i = 0; i < corners; ++i)
+    if (!polygon.vertices[i]) return;
+
+  int top = 0;
+  bool oneRow = true;
+  for (int i = 1; i < corners; ++i) {
+    const int32_t row = polygon.vertices[i]->firstRow;
+    if (row != polygon.vertices[0]->firstRow) oneRow = false;
+    if (row < polygon.vertices[top]->firstRow) top = i;
+  }
+  if (oneRow) return;
+  PlaneGradients gradients;
+  if (!planeGradients(polygon, gradients)) return;
+
+  const Outline outline(polygon, corners);
+  Chain start, end;
+  start.corner = end.corner = top;
+  start.direction = 1;
+  end.direction = -1;
+  int64_t row = polygon.vertices[top]->firstRow;
+
+  SpanRecord span;
+  span.style = &style;
+  span.colour = polygon.color;
+  span.g[0] = gradients.g[0];
+  span.g[1] = gradients.g[1];
+  span.g[2] = gradients.g[2];
+  span.g[3] = gradients.g[3];
+  span.gw = gradients.gw;
+  const uint8_t* patternBase = nullptr;
+  if (style.style == MaterialStyle::flatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
+  if (style.style == MaterialStyle::flatPattern8bpp) patternBase = style.back8;
+
+  for (;;) {
+    if (end.remaining == 0 && !outline.template nextEdge<false>(end, row)) return;
+    if (start.remaining == 0 && !outline.template nextEdge<true>(start, row)) return;
+    const int64_t rows = std::min(start.remaining, end.remaining);
+    start.remaining -= rows;
+    end.remaining -= rows;
+    int64_t r = row;
+    const int64_t stop = row + rows;
+    row = stop;
+    if (r < clip.top) {
+      const int64_t skipped = std::min<int64_t>(stop, clip.top) - r;
+      stepChains(start, end, skipped);
+      r += skipped;
+    }
+    for (; r < stop; ++r) {
+      if (r >= clip.bottom) return;
+      const int64_t c0 = std::max<int64_t>(columnOf(start.x), clip.left);
+      const int64_t c1 = std::min<int64_t>(columnOf(end.x), clip.right);
+      if (c1 > c0) {
+        // (c0 << 16) - x_start in 16.16, exact in double for every x a
+        // window holds, then one rounding to float.
+        const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(start.x)) *
+                                              (1.0 / 65536.0));
+        for (int k = 0; k < 4; ++k) span.a[k] = start.value[k] + span.g[k] * frac;
+        span.w = start.value[4] + span.gw * frac;
+        const ptrdiff_t index = static_cast<ptrdiff_t>(r) * settings.pitch + static_cast<ptrdiff_t>(c0);
+        span.count = static_cast<int>(c1 - c0);
+        span.destination = settings.destination + index * Filler::kPixelBytes;
+        span.depth = settings.depthBuffer ? settings.depthBuffer + index : nullptr;
+        span.pattern = patternBase ? patternBase + index * Filler::kPixelBytes : nullptr;
+        handOn<Filler>(span, settings);
+      }
+      stepChains(start, end, 1);
+    }
+  }
+}
+
+template struct StyleRasterizer<TextureSpanFiller>;
+template struct StyleRasterizer<Texture8SpanFiller>;
+template struct StyleRasterizer<TextureBlendSpanFiller>;
+template struct StyleRasterizer<TextureAnysizeSpanFiller>;
+template struct StyleRasterizer<DualTextureSpanFiller>;
+template struct StyleRasterizer<TextureGouraudSpanFiller>;
+template struct StyleRasterizer<GouraudSpanFiller>;
+template struct StyleRasterizer<Gouraud8SpanFiller>;
+template struct StyleRasterizer<FlatSpanFiller>;
+template struct StyleRasterizer<Flat8SpanFiller>;

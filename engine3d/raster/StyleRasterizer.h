@@ -1,0 +1,37 @@
+#pragma once
+// The polygon rasterizer: one body, instantiated once per span filler.
+//
+// drawPolygon walks the polygon's two outline chains down the screen from
+// its top vertex in 16.16 fixed point: the chain that runs forward through
+// the corner list gives every span's start and carries the four attributes
+// and 1/z, the backward chain gives its end. Row r covers the columns c with
+// x_start <= c + 0.5 < x_end (c0 = (x_start + 0x7FFF) >> 16, c1 likewise);
+// a span's start values are the chain's values plus the x-gradients times
+// c0 - x_start. So a polygon whose corners run the other way round, or whose
+// corners all share a first row, draws nothing.
+//
+// Rows and columns are cut to settings.clip (the window's part inside the
+// target), the start values advanced to the cut column: a polygon reaching
+// past the window never writes outside it, and inside a window that holds it
+// nothing changes. Positions and slopes are 64-bit and saturate; the chain
+// walks are bounded by the corner count.
+#include "engine3d/objects/ProjectedRecords.h"
+#include "engine3d/raster/SpanFillers.h"
+
+// The change per pixel to the right of a0..a3 and w over the plane of the
+// polygon's first three corners, or, when those lie on one line on screen,
+// of the first other three that do not. False when no three corners span a
+// plane or a gradient is not finite: such a polygon draws nothing.
+struct PlaneGradients {
+  float g[4] = {};
+  float gw = 0.0f;
+};
+bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out);
+
+template <class Filler>
+struct StyleRasterizer {
+  static void drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style, const DrawSettings& settings);
+};
+
+using PolygonRasterizer = void (*)(const ProjectedPolygon& polygon, const DrawStyle& style,
+                                   const DrawSettings& settings);

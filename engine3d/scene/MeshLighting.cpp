@@ -1,0 +1,58 @@
+#include "engine3d/scene/MeshLighting.h"
+
+#include <algorithm>
+
+#include "core/FloatConversion.h"
+#include "engine3d/objects/Light.h"
+#include "engine3d/objects/Mesh.h"
+#include "engine3d/scene/Node.h"
+#include "layers/surfaces/Palette.h"
+
+int32_t lightingIndex(float intensity) {
+  float scaled = intensity * 254.0f + 1.0f;
+  return static_cast<int32_t>(static_cast<uint32_t>(truncToIntOrMin(scaled)) & 0xFFu);
+}
+
+namespace {
+uint32_t entryFor(Light& light, const Palette& table, const Vector3& point, const Vector3& normal) {
+  return table.entries[lightingIndex(light.intensityAt(point, normal))].packed();
+}
+
+float addHeld(float channel, uint32_t amount) { return std::min(channel + static_cast<float>(amount), 255.0f); }
+}  // namespace
+
+void lightPolygons(Node& node, Light& light, const Palette& table, bool set) {
+  Mesh* mesh = node.mesh();
+  if (!mesh) return;
+  light.placeInObjectSpace(node.worldPosition, node.worldPivot, node.worldMatrix);
+  for (int32_t k = 0; k < mesh->nbrPolys; ++k) {
+    MeshPolygon& polygon = mesh->polys[k];
+    uint32_t e = entryFor(light, table, polygon.vertices[0]->position, polygon.normal);
+    if (set) {
+      polygon.color = e;
+    } else {
+      uint32_t sum = polygon.color + e;
+      polygon.color = static_cast<int32_t>(sum) > 255 ? 255u : sum;
+    }
+  }
+}
+
+void lightVertices(Node& node, Light& light, const Palette& table, bool set) {
+  Mesh* mesh = node.mesh();
+  if (!mesh) return;
+  light.placeInObjectSpace(node.worldPosition, node.worldPivot, node.worldMatrix);
+  for (int32_t k = 0; k < mesh->nbrVerts; ++k) {
+    MeshVertex& vertex = mesh->verts[k];
+    uint32_t e = entryFor(light, table, vertex.position, vertex.normal);
+    uint32_t red = (e >> 16) & 0xFFu, green = (e >> 8) & 0xFFu, blue = e & 0xFFu;
+    if (set) {
+      vertex.u = static_cast<float>(red);
+      vertex.v = static_cast<float>(green);
+      vertex.j = static_cast<float>(blue);
+    } else {
+      vertex.u = addHeld(vertex.u, red);
+      vertex.v = addHeld(vertex.v, green);
+      vertex.j = addHeld(vertex.j, blue);
+    }
+  }
+}

@@ -1,0 +1,81 @@
+#include "engine3d/raster/DepthRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine3d/raster/FpuPrecision.h"
+#include "engine3d/raster/Quality.h"
+
+namespace {
+constexpr float kUnit = 1.0f / 16777216.0f;  // one step of the depth part
+constexpr uint32_t kTag = 0x05000000;
+}  // namespace
+
+TEST(DepthRuns, WordsAreTheScaledDepthUnderTheTag) {
+  const DepthSteps s = depthSteps(0.5f, 3 * kUnit);
+  EXPECT_EQ(depthWordAt(s, 0, kTag), 0x05800000u);
+  EXPECT_EQ(depthWordAt(s, 2, kTag), 0x05800006u);
+  // A point on the near plane (w = 1 gives 2^24) keeps the tag.
+  EXPECT_EQ(depthWordAt(depthSteps(1.0f, 0.0f), 0, kTag), 0x05FFFFFFu);
+  EXPECT_EQ(depthWordAt(depthSteps(0.0f, -kUnit), 3, kTag), kTag);
+}
+
+TEST(DepthRuns, AClearedBufferLetsEverythingThrough) {
+  std::vector<uint32_t> depth(7, 0);
+  EXPECT_EQ(skipHiddenRun(0.25f, 0.0f, depth.data(), 7, kTag), 0);
+  EXPECT_EQ(visibleRun(0.25f, 0.0f, depth.data(), 7, kTag), 7);
+  EXPECT_EQ(depth, std::vector<uint32_t>(7, 0));
+  EXPECT_EQ(visibleRunWrite(0.25f, kUnit, depth.data(), 7, kTag), 7);
+  EXPECT_EQ(depth[0], 0x05400000u);
+  EXPECT_EQ(depth[6], 0x05400006u);
+  // Equal words pass: the same span again is still visible.
+  EXPECT_EQ(skipHiddenRun(0.25f, kUnit, depth.data(), 7, kTag), 0);
+  EXPECT_EQ(visibleRunWrite(0.25f, kUnit, depth.data(), 7, kTag), 7);
+}
+
+TEST(DepthRuns, RunsStopAtTheFirstPixelOfTheOtherKind) {
+  // Stored: far, far, near, near, far.
+  const uint32_t nearWord = kTag | 0x800000, farWord = kTag | 0x100000;
+  std::vector<uint32_t> depth = {farWord, farWord, nearWord, nearWord, farWord};
+  EXPECT_EQ(skipHiddenRun(0.25f, 0.0f, depth.data(), 5, kTag), 0);
+  EXPECT_EQ(visibleRun(0.25f, 0.0f, depth.data(), 5, kTag), 2);
+  EXPECT_EQ(skipHiddenRun(0.25f, 0.0f, depth.data() + 2, 3, kTag), 2);
+  EXPECT_EQ(visibleRunWrite(0.25f, 0.0f, depth.data(), 5, kTag), 2);
+  EXPECT_EQ(depth[0], kTag | 0x400000);
+  EXPECT_EQ(depth[2], nearWord);
+  // Words of an older frame hide nothing of a newer one.
+  std::vector<uint32_t> older(3, 0x04FFFFFF);
+  EXPECT_EQ(skipHiddenRun(0.0f, 0.0f, older.data(), 3, kTag), 0);
+  EXPECT_EQ(skipHiddenRun(0.0f, 0.0f, older.data(), 3, 0x03000000), 3);
+}
+
+TEST(DepthRuns, SpansReachingPastTheNearPlaneAreClamped) {
+  // From w 0.999999 up by a 32th of the range per pixel: pixels 1.. clamp.
+  std::vector<uint32_t> depth(4, 0);
+  EXPECT_EQ(visibleRunWrite(1.0f - 16 * kUnit, 0.03125f, depth.data(), 4, kTag), 4);
+  EXPECT_EQ(depth, (std::vector<uint32_t>{0x05FFFFF0, 0x05FFFFFF, 0x05FFFFFF, 0x05FFFFFF}));
+}
+
+TEST(FpuPrecision, TheControlWordComesBack) {
+  const uint16_t before = fpuControlWord();
+  setSinglePrecision();
+#if defined(__i386__) || defined(__x86_64__)
+  EXPECT_EQ(fpuControlWord(), before & ~0x0300);
+#endif
+  restorePrecision();
+  EXPECT_EQ(fpuControlWord(), before);
+  {
+    const LowQualityPrecision off;
+    EXPECT_EQ(fpuControlWord(), before);
+  }
+  setLowQuality();
+  {
+    const LowQualityPrecision on;
+#if defined(__i386__) || defined(__x86_64__)
+    EXPECT_EQ(fpuControlWord(), before & ~0x0300);
+#endif
+  }
+  EXPECT_EQ(fpuControlWord(), before);
+  resetLowQualityForTests();
+}

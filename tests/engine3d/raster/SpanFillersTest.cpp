@@ -1,0 +1,190 @@
+#include "engine3d/raster/SpanFillers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine3d/raster/DepthRuns.h"
+
+namespace {
+
+// The inner-loop calls a filler made, through loop settings that record them.
+struct LoopCall {
+  uint32_t u, v, du, dv;
+  int count;
+  ptrdiff_t at;  // destination pixel index
+};
+std::vector<LoopCall> gCalls;
+uint32_t* gBase = nullptr;
+
+void recordTexture(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t*, uint32_t* dst, int count, int,
+                   PixelBounds) {
+  gCalls.push_back({u, v, du, dv, count, dst - gBase});
+}
+void recordGouraud(uint32_t r, uint32_t g, uint32_t, uint32_t dr, uint32_t dg, uint32_t, uint32_t* dst, int count,
+                   int) {
+  gCalls.push_back({r, g, dr, dg, count, dst - gBase});
+}
+
+class SpanFillers : public ::testing::Test {
+ protected:
+  SpanFillers() : pixels_(64, 0), depth_(64, 0) {
+    gCalls.clear();
+    gBase = pixels_.data();
+    settings_.textureLoop = &recordTexture;
+    settings_.gouraudLoop = &recordGouraud;
+    style_.style = MaterialStyle::texture32bpp;
+  }
+  SpanRecord span(int count, float w, float gw, float u, float gu) {
+    SpanRecord s;
+    s.count = count;
+    s.w = w;
+    s.gw = gw;
+    s.a[0] = u;
+    s.g[0] = gu;
+    s.style = &style_;
+    s.destination = pixels_.data();
+    s.depth = depth_.data();
+    return s;
+  }
+  // The true 16.16 value at pixel k of a span of u / w.
+  static double trueFixed(const SpanRecord& s, int k) {
+    return 65536.0 * (s.a[0] + k * static_cast<double>(s.g[0])) / (s.w + k * static_cast<double>(s.gw));
+  }
+
+  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t> depth_;
+  DrawSettings settings_;
+  DrawStyle style_;
+};
+
+}  // namespace
+
+TEST_F(SpanFillers, TextureSpansGoOutInBlocksOf16) {
+  struct Case {
+    int count;
+    std::vector<int> calls;
+  } cases[] = {{5, {5}}, {16, {16}}, {33, {16, 16, 1}}};
+  for (const Case& c : cases) {
+    gCalls.clear();
+    SpanRecord s = span(c.count, 1.0f, 0.01f, 0.0f, 1.0f);
+    TextureSpanFiller::fill(s, settings_);
+    ASSERT_EQ(gCalls.size(), c.calls.size()) << "span of " << c.count;
+    for (size_t i = 0; i < c.calls.size(); ++i) {
+      EXPECT_EQ(gCalls[i].count, c.calls[i]);
+      EXPECT_EQ(gCalls[i].at, static_cast<ptrdiff_t>(16 * i));
+      // Every block starts at the perspective-correct value.
+      EXPECT_NEAR(gCalls[i].u, trueFixed(s, static_cast<int>(16 * i)), 2.0) << "block " << i;
+    }
+    // The step reaches the true value 16 pixels on, also for the short block.
+    EXPECT_NEAR(gCalls[0].u + 16.0 * gCalls[0].du, trueFixed(s, 16), 16.0);
+  }
+}
+
+TEST_F(SpanFillers, ScrolledCoordinatesWrapBeforeTheyBecomeWords) {
+  // u of 1000 texels at w 1: 1000 mod 256 = 232 texels; -0.5 gives 255.5.
+  SpanRecord s = span(1, 1.0f, 0.0f, 1000.0f, 0.0f);
+  TextureSpanFiller::fill(s, settings_);
+  s = span(1, 1.0f, 0.0f, -0.5f, 0.0f);
+  TextureSpanFiller::fill(s, settings_);
+  s = span(1, 1.0f, 0.0f, 1.0e30f, 0.0f);  // far too large for any word: still a defined texel
+  TextureSpanFiller::fill(s, settings_);
+  ASSERT_EQ(gCalls.size(), 3u);
+  EXPECT_EQ(gCalls[0].u, 232u << 16);
+  EXPECT_EQ(gCalls[1].u, (255u << 16) | 0x8000u);
+  EXPECT_LT(gCalls[2].u, 256u << 16);
+  EXPECT_EQ(wrappedFixed256(NAN), 0u);
+}
+
+TEST_F(SpanFillers, AShortSpanOnASteepPlaneAimsAtItsLastPixel) {
+  // 1/z falls to 0.2 at the fifth pixel and below 0 16 pixels on.
+  SpanRecord s = span(5, 1.0f, -0.2f, 0.0f, 1.0f);
+  TextureSpanFiller::fill(s, settings_);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].u, 0u);
+  EXPECT_NEAR(4.0 * static_cast<int32_t>(gCalls[0].du), trueFixed(s, 4), 4.0);
+}
+
+TEST_F(SpanFillers, GouraudSpansAreExactAtBothEnds) {
+  for (int count : {1, 7, 40}) {
+    gCalls.clear();
+    SpanRecord s = span(count, 0.5f, 0.01f, 10.0f, 0.5f);
+    GouraudSpanFiller::fill(s, settings_);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].count, count);
+    EXPECT_NEAR(gCalls[0].u, trueFixed(s, 0), 0.5);
+    EXPECT_NEAR(gCalls[0].u + static_cast<double>(count) * static_cast<int32_t>(gCalls[0].du), trueFixed(s, count),
+                count);
+  }
+}
+
+TEST_F(SpanFillers, DepthTestedSpansDrawTheirVisibleRunsInPlace) {
+  style_.style = MaterialStyle::flatColor32bpp;
+  style_.render = 32;
+  const uint32_t tag = 0x01000000, nearWord = tag | 0xC00000;
+  // Pixels 3..5 hidden by a nearer word.
+  for (int i = 3; i < 6; ++i) depth_[i] = nearWord;
+  SpanRecord s = span(9, 0.5f, 0.0f, 0.0f, 0.0f);
+  s.colour = 0x00AABBCC;
+  settings_.frameTag = tag;
+  fillDepthTested<FlatSpanFiller, true>(s, settings_);
+  const uint32_t c = 0x00AABBCC;
+  EXPECT_EQ(std::vector<uint32_t>(pixels_.begin(), pixels_.begin() + 10),
+            (std::vector<uint32_t>{c, c, c, 0, 0, 0, c, c, c, 0}));
+  EXPECT_EQ(depth_[0], tag | 0x800000);
+  EXPECT_EQ(depth_[4], nearWord);
+  EXPECT_EQ(depth_[8], tag | 0x800000);
+  EXPECT_EQ(depth_[9], 0u);
+
+  // A span hidden everywhere draws nothing and writes no depth.
+  std::fill(depth_.begin(), depth_.end(), nearWord);
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  s = span(9, 0.5f, 0.0f, 0.0f, 0.0f);
+  s.colour = c;
+  fillDepthTested<FlatSpanFiller, true>(s, settings_);
+  fillDepthTested<FlatSpanFiller, false>(s, settings_);
+  EXPECT_EQ(pixels_, std::vector<uint32_t>(64, 0));
+  EXPECT_EQ(depth_, std::vector<uint32_t>(64, nearWord));
+}
+
+TEST_F(SpanFillers, DepthTestedTextureRunsStartAtTheirOwnCoordinates) {
+  const uint32_t nearWord = 0xC00000;  // frame tag 0
+  for (int i = 0; i < 4; ++i) depth_[i] = nearWord;
+  SpanRecord s = span(8, 0.5f, 0.0f, 2.0f, 0.5f);  // u = 4 + k texels
+  fillDepthTested<TextureSpanFiller, false>(s, settings_);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].at, 4);
+  EXPECT_EQ(gCalls[0].count, 4);
+  EXPECT_EQ(gCalls[0].u, 8u << 16);
+}
+
+TEST_F(SpanFillers, FlatSpansByRenderValue) {
+  std::vector<uint32_t> pattern(64, 0x00F08001);
+  struct Case {
+    MaterialStyle style;
+    int32_t render;
+    uint32_t result;
+  } cases[] = {
+      {MaterialStyle::flatColor32bpp, 32, 0x00102030},
+      {MaterialStyle::flatColor32bpp, 288, 0x00102030},  // the low 8 bits: a fill, no key
+      {MaterialStyle::flatColor32bpp, 35, 0x00102030 + 0x00204060},
+      {MaterialStyle::flatPattern32bpp, 32, 0x00F08001},
+      {MaterialStyle::flatPattern32bpp, 288, 0x00F08001},
+      {MaterialStyle::flatPattern32bpp, 33, 0x00FFC061},  // per-byte saturation
+      {MaterialStyle::flatPattern32bpp, 35, 0x00FFC061},  // the same as 33
+      {MaterialStyle::flatPattern32bpp, 34, 0x00000000 | 0x0000005F},
+  };
+  for (const Case& c : cases) {
+    std::fill(pixels_.begin(), pixels_.end(), 0x00204060);
+    style_.style = c.style;
+    style_.render = c.render;
+    SpanRecord s = span(3, 1.0f, 0.0f, 0.0f, 0.0f);
+    s.colour = 0x00102030;
+    s.pattern = pattern.data();
+    FlatSpanFiller::fill(s, settings_);
+    EXPECT_EQ(pixels_[0], c.result) << "style " << static_cast<int>(c.style) << " render " << c.render;
+    EXPECT_EQ(pixels_[2], c.result);
+    EXPECT_EQ(pixels_[3], 0x00204060u);
+  }
+}
