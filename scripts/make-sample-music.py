@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Composes the sample demo's music, music.xm: a 17-second FastTracker 2
-module in A minor (Am F C G, 125 BPM) on seven channels: bass, a broken-chord
-pluck, a pluck melody with its echo, kick, snare and hi-hat. The five
+"""Composes the sample demo's music, music.xm: a FastTracker 2 module in A
+minor (Am F C G, 125 BPM) that lasts as long as the demo, 34.56 seconds
+(intro, verse, a second tune, the verse again and a G to Am ending), on seven
+channels: bass, a broken-chord pluck, a pluck melody with its echo, kick,
+snare and hi-hat. The five
 instruments are synthesised here as 16-bit samples (additive plucks, a warm
 saturated bass, swept-sine kick, noise snare and hat), so the module holds
 nothing made elsewhere. Deterministic: the same file on every run.
@@ -125,6 +127,12 @@ MELODY = [  # (row in the bar, note) for each bar
     [(0, "E5"), (4, "G5"), (6, "E5"), (8, "D5"), (10, "C5"), (12, "G4")],
     [(0, "B4"), (4, "D5"), (6, "G5"), (8, "D5"), (12, "B4")],
 ]
+SECOND_TUNE = [  # the same chords, higher and busier
+    [(0, "C5"), (2, "E5"), (4, "A5"), (8, "G5"), (10, "E5"), (12, "C5")],
+    [(0, "F5"), (4, "A5"), (6, "G5"), (8, "F5"), (12, "C5")],
+    [(0, "E5"), (2, "G5"), (4, "C6"), (8, "B5"), (10, "G5"), (12, "E5")],
+    [(0, "D5"), (4, "G5"), (6, "F5"), (8, "D5"), (12, "B4"), (14, "D5")],
+]
 
 
 class Pattern:
@@ -158,9 +166,9 @@ def transpose(name, semitones):
     return names[number % 12] + str(number // 12)
 
 
-def groove(p, full):
-    """Chords, bass and drums of the four bars; the intro's are sparser."""
-    for bar, (root, (low, mid, high)) in enumerate(BARS):
+def groove(p, full, bars=BARS):
+    """Chords, bass and drums of the bars, one every 16 rows; the intro's are sparser."""
+    for bar, (root, (low, mid, high)) in enumerate(bars):
         at = 16 * bar
         broken = [low, mid, high, transpose(low, 12), high, mid, low, mid]
         for k, pitch in enumerate(broken):
@@ -172,7 +180,7 @@ def groove(p, full):
         p.put(at, KICK_CH, "C4", KICK)
         p.put(at + 8, KICK_CH, "C4", KICK)
         if full:
-            if bar == 3:
+            if bar == len(bars) - 1:
                 p.put(at + 10, KICK_CH, "C4", KICK, 52)
             p.put(at + 4, SNARE_CH, "C4", SNARE)
             p.put(at + 12, SNARE_CH, "C4", SNARE)
@@ -183,23 +191,35 @@ def groove(p, full):
                 p.put(at + row, HAT_CH, "C4", HAT, 16)
 
 
+def tune_over_groove(tune):
+    p = Pattern(ROWS)
+    groove(p, full=True)
+    for bar, notes in enumerate(tune):
+        for row, pitch in notes:
+            p.put(16 * bar + row, MELODY_CH, pitch, PLUCK)
+            p.put(16 * bar + row + 3, ECHO_CH, pitch, PLUCK, 16)
+    return p
+
+
 def make_song():
+    """Intro, verse, second tune, verse, ending: 4 x 64 + 32 rows of 0.12 s."""
     intro = Pattern(ROWS)
     groove(intro, full=False)
-    verse = Pattern(ROWS)
-    groove(verse, full=True)
-    for bar, tune in enumerate(MELODY):
-        for row, pitch in tune:
-            verse.put(16 * bar + row, MELODY_CH, pitch, PLUCK)
-            verse.put(16 * bar + row + 3, ECHO_CH, pitch, PLUCK, 16)
-    ending = Pattern(16)  # the last Am, left to ring
-    ending.put(0, BASS_CH, "A2", BASS)
-    ending.put(0, CHORD_CH, "E4", PLUCK, 40)
-    ending.put(0, MELODY_CH, "A4", PLUCK)
-    ending.put(3, ECHO_CH, "A4", PLUCK, 16)
-    ending.put(0, KICK_CH, "C4", KICK)
-    ending.put(0, HAT_CH, "C4", HAT, 18)
-    return [intro, verse, ending], [0, 1, 2]
+    verse = tune_over_groove(MELODY)
+    second = tune_over_groove(SECOND_TUNE)
+    ending = Pattern(32)  # a sparse bar of G, then the last Am, left to ring
+    groove(ending, full=False, bars=BARS[3:])
+    ending.put(0, MELODY_CH, "B4", PLUCK)
+    ending.put(8, MELODY_CH, "D5", PLUCK)
+    ending.put(16, BASS_CH, "A2", BASS)
+    ending.put(16, CHORD_CH, "E4", PLUCK, 40)
+    ending.put(16, MELODY_CH, "A4", PLUCK)
+    ending.put(19, ECHO_CH, "A4", PLUCK, 16)
+    ending.put(16, KICK_CH, "C4", KICK)
+    ending.put(16, HAT_CH, "C4", HAT, 18)
+    ending.put(24, CHORD_CH, "A3", PLUCK, 30)
+    ending.put(27, ECHO_CH, "E4", PLUCK, 14)
+    return [intro, verse, second, ending], [0, 1, 2, 1, 3]
 
 
 # ---- the file ---------------------------------------------------------------
