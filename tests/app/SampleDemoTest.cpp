@@ -1,10 +1,12 @@
-// The sample demo plays headless to its end, and its captured frames show
-// its fills and its tunnel inside the screen layer's rows only.
+// The sample demo plays headless to its end, its captured frames show its
+// fills and its tunnel inside the screen layer's rows only, and its music
+// sounds to the end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "support/TestMusic.h"
 #include "support/TestSupport.h"
 
 TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
@@ -29,13 +31,13 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   // At 0.5 s the colour cycle is (128, 96, 160) + (127, 90, 95) * sin(1.25).
   PngImage half = readCapturedFrame(1);
   EXPECT_EQ(half.at(639, 439), 0xF8B5FAu);
-  // At 12 s the tunnel has flown 2 s: displacement (200, 50), word 0xC832.
+  // At 12 s the tunnel has flown 2 s: displacement (200, 0), word 0xC800.
   // Screen pixel (420, 200) is 100 right of the centre: tube entry u 0,
-  // v ceil(4096 / 104) = 40, displaced to texel (50, 240): tile 3 + 15 is
-  // mortar, index 40 + 4 * 0 = 40, colour (40, 24, 215); its light is
+  // v ceil(4096 / 104) = 40, displaced to texel (0, 240): tile 0 + 15 is
+  // brick, index 200 + 3 * 0 = 200, colour (200, 120, 55); its light is
   // 100 * 255 / 320 = 79, so the shading row gives trunc(79 * c / 128).
   PngImage tunnel = readCapturedFrame(24);
-  EXPECT_EQ(tunnel.at(420, 240), 0x180E84u);
+  EXPECT_EQ(tunnel.at(420, 240), 0x7B4A21u);
   // 15 s and 16.5 s (the rotozoom, then the tunnel of warpers.txt): black
   // rounded corners of radius 24 cut into a picture that is not black.
   for (int n : {30, 33}) {
@@ -59,4 +61,10 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
     }
   EXPECT_GT(covered, 20000);
   EXPECT_GT(moved, 5000);
+  // The music lasts the 34 s: no second of the second half is quiet.
+  TestWav wav = readTestWav(dir.path() + "/capture/audio.wav");
+  ASSERT_TRUE(wav.wellFormed);
+  constexpr size_t kSecond = 44100;
+  for (size_t second = 17; second < 34; ++second)
+    EXPECT_GT(peakOf(wav, second * kSecond, (second + 1) * kSecond), 4000) << "second " << second;
 }
