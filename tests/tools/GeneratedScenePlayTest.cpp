@@ -1,10 +1,12 @@
 // A script written by Ase2script runs: with the object's mesh created under
-// its name it reaches its closing wait without an error, and with the play
+// its name it reaches its closing wait without an error, with the play
 // block's comment markers taken away the captured frames show the object
-// moving along its keys.
+// moving along its keys, and the README's recipe plays the tools demo's
+// scene with the object moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,5 +105,72 @@ TEST(GeneratedScenePlay, PlayBlockMovesTheObjectAlongItsKeys) {
   ASSERT_GE(last, 0);
   EXPECT_GT(std::abs(last - first), 10.0);
   EXPECT_EQ(last > middle, middle > first);
+}
+
+// The README's "Playing a converted scene" main.txt, word for word.
+const char* const kRecipe = R"(# Plays the tools demo's converted scene (scene.txt) for 3 seconds.
+# The object's mesh, under the name the script gives it, in a visible colour:
+create Material chrome
+create Mesh ship = scene.ase chrome
+execute SetMeshColor { mesh = ship color = const ( 255 , 160 , 40 ) }
+# the 32-bit layer the scene player takes for its vertex sprites:
+create Layer32bpp glow = size 16 16
+# the converted scene's resources, made once:
+execute Interpreter { filename = "scene.txt" }
+# every frame a black ground, then the scene at 4800 ticks a second:
+create FillColor32bpp ground { }
+play ground 0 999999 0 1 0
+play ship_transform 0 999999 0 4800 1
+play camera_transform 0 999999 0 4800 1
+play scene_player 0 999999 0 4800 2
+wait 3
+end
+)";
+
+struct LitArea {
+  int pixels = 0;
+  double x = 0, y = 0;  // the mean position of the lit pixels
+};
+
+LitArea litArea(int n) {
+  PngImage frame = readCapturedFrame(n);
+  LitArea area;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.at(x, y) != 0) {
+        area.x += x;
+        area.y += y;
+        ++area.pixels;
+      }
+  if (area.pixels) {
+    area.x /= area.pixels;
+    area.y /= area.pixels;
+  }
+  return area;
+}
+
+TEST(GeneratedScenePlay, ReadmeRecipeShowsTheToolsDemoShipMoving) {
+  ScopedDemoDir dir;
+  std::filesystem::copy(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/tools", dir.path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=100"}).exitStatus, 0);
+  writeFile("main.txt", kRecipe);
+  RunResult run = runCapturingFrames(dir, 100);
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
+  // 3 s at 10 frames a second; the keys loop every 4800 ticks, one second.
+  // Every frame shows the cube, and it moves from each frame to the next.
+  LitArea previous = litArea(0);
+  double left = previous.x, right = previous.x;
+  for (int n = 1; n < 30; ++n) {
+    SCOPED_TRACE(n);
+    const LitArea area = litArea(n);
+    ASSERT_GT(area.pixels, 1000);
+    EXPECT_GT(std::hypot(area.x - previous.x, area.y - previous.y), 3.0);
+    left = std::min(left, area.x);
+    right = std::max(right, area.x);
+    previous = area;
+  }
+  EXPECT_GT(right - left, 60.0);
 }
 }  // namespace
