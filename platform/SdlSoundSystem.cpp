@@ -1,11 +1,15 @@
 // The sound card backend: an SDL2 audio device whose callback mixes the music.
 // Without a device (no audio driver, no card) it stays silent and every load
-// fails, as the null backend does; the player then runs on its timer.
+// fails, as the null backend does; the player then runs on its timer. What
+// the audio libraries print while the device is opened is held back and
+// shown only when it opens: a failure is told by the one "no sound device"
+// line.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 
+#include "platform/HeldBackStderr.h"
 #include "platform/MusicMixer.h"
 
 namespace {
@@ -19,20 +23,7 @@ class SdlSoundSystem final : public MusicMixer {
   ~SdlSoundSystem() override { close(); }
 
   bool init(int mixRate, int maxChannels) override {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return noDevice();
-    subsystemUp_ = true;
-    SDL_AudioSpec wanted{};
-    wanted.freq = mixRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = 1024;
-    wanted.callback = &SdlSoundSystem::fill;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to whatever the card takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) return noDevice();
-    latencyFrames_ = obtained.samples > 0 ? obtained.samples : wanted.samples;
+    if (!openHoldingBackLibraryLines(mixRate)) return noDevice();
     enableMixing(mixRate, maxChannels);
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -54,6 +45,32 @@ class SdlSoundSystem final : public MusicMixer {
   }
 
  private:
+  // The destructor of the held-back lines drops them when the open fails.
+  bool openHoldingBackLibraryLines(int mixRate) {
+    HeldBackStderr libraryLines;
+    if (!openDevice(mixRate)) return false;
+    libraryLines.release();
+    return true;
+  }
+
+  bool openDevice(int mixRate) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    subsystemUp_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = mixRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &SdlSoundSystem::fill;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the card takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) return false;
+    latencyFrames_ = obtained.samples > 0 ? obtained.samples : wanted.samples;
+    return true;
+  }
+
   bool noDevice() {
     std::fprintf(stderr, "demoplayer: no sound device (%s), music is not played\n", SDL_GetError());
     return true;

@@ -1,9 +1,11 @@
 // The SDL backend through SDL's dummy audio driver, which runs the callback
-// at the device's pace and drops the sound: no card needed.
+// at the device's pace and drops the sound: no card needed; and, in a whole
+// run, through a driver that finds no card.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/SoundSystem.h"
@@ -34,4 +36,19 @@ TEST(SdlSound, PlaysAModuleWithAClockThatNeverStepsBack) {
   system->stopModule(module);
   system->freeModule(module);
   system->close();
+}
+
+// With a display but no sound card the audio library's own lines give way to
+// the player's one "no sound device" line.
+TEST(SdlSound, NoCardGivesOnlyThePlayersLine) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  writeFile("main.txt", "end\n");
+  // A display of SDL's dummy driver; the ALSA driver asked for a card that is not there.
+  RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_HEADLESS=0", "SDL_VIDEODRIVER=dummy",
+                                             "SDL_AUDIODRIVER=alsa", "ALSA_CARD=99"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError.rfind("demoplayer: no sound device (", 0), 0u) << run.standardError;
+  EXPECT_EQ(run.standardError.find("ALSA lib"), std::string::npos) << run.standardError;
+  EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1) << run.standardError;
 }
