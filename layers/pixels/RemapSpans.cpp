@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -41,10 +42,35 @@ struct LightedTexels {
   uint32_t at(int i, uint32_t index) const { return table[static_cast<uint32_t>(light[i]) << 8 | texture[index]]; }
 };
 
+struct ShadedTexels {
+  const uint8_t* texture;
+  const uint16_t* shades;
+  const uint32_t* table;
+  uint32_t at(int i, uint32_t index) const {
+    return shades[i] >= 256 ? table[65535] : table[static_cast<uint32_t>(shades[i]) << 8 | texture[index]];
+  }
+};
+
+// The texel index of an entry: displaced by a word, or its bytes translated.
+struct Displaced {
+  uint32_t word;
+  uint32_t operator()(uint32_t entry) const { return texelIndex(entry, word); }
+};
+struct TranslatedBothBytes {
+  const uint8_t* translate;
+  uint32_t operator()(uint32_t entry) const {
+    return static_cast<uint32_t>(translate[256 + ((entry >> 8) & 0xFF)]) << 8 | translate[entry & 0xFF];
+  }
+};
+struct TranslatedLowByte {
+  const uint8_t* translate;
+  uint32_t operator()(uint32_t entry) const { return (entry & 0xFF00u) | translate[entry & 0xFF]; }
+};
+
 // The one body of the texel-form loops.
-template <class Out, class Lookup>
-void remapTexelsReference(Out* target, const uint32_t* offsets, uint32_t word, int count, const Lookup& lookup) {
-  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, texelIndex(offsets[i], word));
+template <class Out, class Index, class Lookup>
+void remapTexelsReference(Out* target, const uint32_t* offsets, Index index, int count, const Lookup& lookup) {
+  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, index(offsets[i]));
 }
 
 // The linear-form source index of pixel i: base + entry, plus i for relative
@@ -133,18 +159,34 @@ void remapSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offs
   if (gathers() && distinct(target, bytes, {{texture, kMapTexels * 4}, {offsets, bytes}}))
     done = remap32Avx2(target, texture, offsets, word, count);
 #endif
-  remapTexelsReference(target + done, offsets + done, word, count - done, Texels32{texture});
+  remapTexelsReference(target + done, offsets + done, Displaced{word}, count - done, Texels32{texture});
 }
 
 // The byte-texel loops run the one body on every path: each texel needs a
 // word gather and a shift, which measured slower than plain byte loads.
 void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, word, count, Texels8{texture});
+  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, Texels8{texture});
 }
 
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, word, count, LightedTexels{texture, light, table});
+  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, LightedTexels{texture, light, table});
+}
+
+void remapShadedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint16_t* shades,
+                     const uint32_t* table, uint16_t displacement, int count) {
+  if (count > 0)
+    remapTexelsReference(target, offsets, Displaced{displacement}, count, ShadedTexels{texture, shades, table});
+}
+
+void remapTranslatedSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
+                           const uint8_t* translate, int count) {
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedBothBytes{translate}, count, Texels32{texture});
+}
+
+void remapTranslatedSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* translate,
+                          int count) {
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedLowByte{translate}, count, Texels8{texture});
 }
 
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {
@@ -239,4 +281,34 @@ void copyOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_
 void addOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
                          int rows) {
   displaceWindow<true>(destination, source, word, sourcePitch, width, rows);
+}
+
+namespace {
+// Rows of whole fours of 16-bit units; unitRow(out, in, units) does one row.
+template <class UnitRow>
+void offsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows, UnitRow unitRow) {
+  if (width < 4 || rows <= 0) return;
+  const int units = width - width % 4;
+  for (int y = 0; y < rows; ++y)
+    unitRow(destination + static_cast<ptrdiff_t>(y) * units, source + static_cast<ptrdiff_t>(y) * srcPitch, units);
+}
+}  // namespace
+
+void copyOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows) {
+  offsetRows(destination, source, srcPitch, width, rows, [](uint16_t* out, const uint16_t* in, int units) {
+    std::memmove(out, in, static_cast<size_t>(units) * sizeof(uint16_t));
+  });
+}
+
+void addOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows) {
+  offsetRows(destination, source, srcPitch, width, rows, [](uint16_t* out, const uint16_t* in, int units) {
+    // Word loads through memcpy: an odd pitch leaves the source words unaligned.
+    for (int u = 0; u < units; u += 2) {
+      uint32_t sum, add;
+      std::memcpy(&sum, out + u, sizeof sum);
+      std::memcpy(&add, in + u, sizeof add);
+      sum += add;
+      std::memcpy(out + u, &sum, sizeof sum);
+    }
+  });
 }

@@ -34,6 +34,20 @@ void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count);
 
+// target[i] = table[65535] when shades[i] >= 256, else
+// table[shades[i] * 256 + texture[(offsets[i] + displacement) mod 65536]].
+void remapShadedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint16_t* shades,
+                     const uint32_t* table, uint16_t displacement, int count);
+// Texel indices through a byte table: e = offsets[i]; the 32-bit loop takes
+// texture[translate[256 + byte 1 of e] * 256 + translate[byte 0 of e]]
+// (translate holds 512 bytes), the 8-bit one texture[(e & 0xFF00) +
+// translate[byte 0 of e]] (256 bytes). The high half of e takes no part, as
+// in the loops above.
+void remapTranslatedSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
+                           const uint8_t* translate, int count);
+void remapTranslatedSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* translate,
+                          int count);
+
 // target[i] = source[offsets[i]] where 0 <= offsets[i] < sourceCount.
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount);
 // target[i] = source[base + offsets[i]] (the entries signed) where that
@@ -54,3 +68,12 @@ void copyOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_
                           int rows);
 void addOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
                          int rows);
+
+// Offsets tables of 16-bit units: `rows` rows of `width` units (a multiple of
+// 4; the units past the last whole four of a row are not touched), source
+// rows srcPitch units apart, destination rows packed. copy: the units as
+// they are; add: the destination gains the source as 32-bit words, two
+// units at a time (in memory order, so a carry out of the first unit of a
+// pair passes into the second). Nothing happens for a width below 4 or no rows.
+void copyOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows);
+void addOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows);
