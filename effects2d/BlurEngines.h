@@ -69,7 +69,6 @@ class LinearBlurEngine {
   int rows_ = 0;                      // the rows of the current pass
   std::vector<uint32_t> copy_;        // the source of a pass in place
   std::vector<uint32_t> paddedLine_;  // one row with its mapped edges
-  std::vector<uint64_t> columnSums_;  // per column: blue, green, red in 16-bit lanes
 };
 
 // The pixels of a source scattered along fixed random offsets.
