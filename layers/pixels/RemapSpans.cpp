@@ -140,12 +140,61 @@ bool distinct(const void* target, size_t targetBytes, std::initializer_list<std:
   return true;
 }
 
-// The linear loops run the one body on every path: AVX2 gathers of whole
-// source pixels measured slower than plain loads on these tables.
+#if defined(__SSE2__)
+// True when the source indices of the eight entries from i all lie below
+// `limit` (unsigned compares, as signed ones on flipped top bits).
+template <bool kRelative>
+inline bool blockInside(const uint32_t* offsets, uint32_t base, int i, uint32_t limit) {
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i start = _mm_set1_epi32(static_cast<int>(kRelative ? base + static_cast<uint32_t>(i) : base));
+  const __m128i low = kRelative ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setzero_si128();
+  const __m128i high = kRelative ? _mm_setr_epi32(4, 5, 6, 7) : _mm_setzero_si128();
+  const __m128i first = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i)), start);
+  const __m128i second = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i + 4)), start);
+  const __m128i bound = _mm_set1_epi32(static_cast<int>(limit ^ 0x80000000u));
+  const __m128i inside =
+      _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(_mm_add_epi32(first, low), flip), bound),
+                    _mm_cmplt_epi32(_mm_xor_si128(_mm_add_epi32(second, high), flip), bound));
+  return _mm_movemask_epi8(inside) == 0xFFFF;
+}
+
+// Blocks of eight whose entries all lead inside the source, tested at once,
+// are copied without a test per pixel; any other block runs the pair body.
+// Only for a target apart from the source and the table, so no read sees a
+// write. Returns the pixels done.
+template <bool kRelative>
+int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
+                      int sourceCount) {
+  const uint32_t limit = static_cast<uint32_t>(sourceCount);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (!blockInside<kRelative>(offsets, base, i, limit)) {
+      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 8, sourceCount);
+      continue;
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) target[i + j] = source[linearIndex<kRelative>(base, i + j, offsets[i + j])];
+  }
+  return i;
+}
+#endif
+
+// The linear loops: the pair body, on the fast paths after the checked
+// blocks. AVX2 gathers of whole source pixels measured slower than plain
+// loads on these tables.
 template <bool kRelative>
 void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
                  int sourceCount) {
-  if (count > 0) remapLinearReference<kRelative>(target, source, offsets, base, 0, count, std::max(sourceCount, 0));
+  if (count <= 0) return;
+  sourceCount = std::max(sourceCount, 0);
+  int done = 0;
+#if defined(__SSE2__)
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  if (!referencePixelPath() &&
+      distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}}))
+    done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);
+#endif
+  remapLinearReference<kRelative>(target, source, offsets, base, done, count, sourceCount);
 }
 
 constexpr size_t kMapTexels = 65536;
