@@ -179,9 +179,34 @@ int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* 
 }
 #endif
 
+#if defined(__x86_64__)
+// The same blocks on processors with AVX2: the eight indices checked and
+// gathered at once.
+template <bool kRelative>
+__attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source,
+                                                    const uint32_t* offsets, uint32_t base, int count,
+                                                    int sourceCount) {
+  const __m256i last = _mm256_set1_epi32(sourceCount - 1);  // sourceCount >= 1: checked by the caller
+  const __m256i ramp = kRelative ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7) : _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(kRelative ? base + static_cast<uint32_t>(i) : base));
+    const __m256i index = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i)), start), ramp);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(index, last), last)) != -1) {
+      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 8, sourceCount);
+      continue;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, 4));
+  }
+  return i;
+}
+#endif
+
 // The linear loops: the pair body, on the fast paths after the checked
-// blocks. AVX2 gathers of whole source pixels measured slower than plain
-// loads on these tables.
+// blocks (a masked gather per block measured slower than plain loads; one
+// test per block and a plain gather beat them).
 template <bool kRelative>
 void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
                  int sourceCount) {
@@ -190,9 +215,15 @@ void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offse
   int done = 0;
 #if defined(__SSE2__)
   const size_t bytes = static_cast<size_t>(count) * 4;
-  if (!referencePixelPath() &&
-      distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}}))
-    done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);
+  if (!referencePixelPath() && sourceCount > 0 &&
+      distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}})) {
+#if defined(__x86_64__)
+    if (gathers())
+      done = remapLinearAvx2<kRelative>(target, source, offsets, base, count, sourceCount);
+    else
+#endif
+      done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);
+  }
 #endif
   remapLinearReference<kRelative>(target, source, offsets, base, done, count, sourceCount);
 }
