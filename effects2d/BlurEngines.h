@@ -35,7 +35,10 @@ class RadialBlurEngine {
 };
 
 // A horizontal or vertical box blur over 2 * radius pixels (radius before,
-// the pixel itself and radius - 1 after), edges wrapping or mirrored.
+// the pixel itself and radius - 1 after), edges wrapping or mirrored. The
+// references sum each window and divide through the table; the fast passes
+// are the pixel library's running box sums (layers/pixels/BoxSums.h) with
+// the table's exact multiply form.
 class LinearBlurEngine {
  public:
   static constexpr int kMaxRadius = 64;
