@@ -180,25 +180,32 @@ int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* 
 #endif
 
 #if defined(__x86_64__)
-// The same blocks on processors with AVX2: the eight indices checked and
-// gathered at once.
+// The same on processors with AVX2, sixteen entries per block: the indices
+// checked at once, then gathered eight at a time.
 template <bool kRelative>
 __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source,
                                                     const uint32_t* offsets, uint32_t base, int count,
                                                     int sourceCount) {
   const __m256i last = _mm256_set1_epi32(sourceCount - 1);  // sourceCount >= 1: checked by the caller
   const __m256i ramp = kRelative ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7) : _mm256_setzero_si256();
+  const __m256i ramp8 = kRelative ? _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15) : _mm256_setzero_si256();
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; i + 16 <= count; i += 16) {
     const __m256i start = _mm256_set1_epi32(static_cast<int>(kRelative ? base + static_cast<uint32_t>(i) : base));
-    const __m256i index = _mm256_add_epi32(
+    const __m256i first = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i)), start), ramp);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(index, last), last)) != -1) {
-      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 8, sourceCount);
+    const __m256i second = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i + 8)), start), ramp8);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(first, last), last),
+                                            _mm256_cmpeq_epi32(_mm256_max_epu32(second, last), last));
+    if (_mm256_movemask_epi8(inside) != -1) {
+      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 16, sourceCount);
       continue;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
-                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, 4));
+    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), first, 4);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), second, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), b);
   }
   return i;
 }

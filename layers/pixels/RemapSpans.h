@@ -18,14 +18,14 @@
 // Counts are the caller's: every buffer must hold `count` elements (the
 // maps and the colour table 65,536). A count of 0 or below does nothing.
 // The 32-bit tunnel loop, the linear loops and the window loops have a
-// plain reference and a fast path (AVX2 gathers; blocks of eight linear
-// entries checked at once, then gathered (AVX2) or copied without a test
-// per pixel (SSE2); SSE2 and AVX2 16-bit adds), chosen once per call by the
-// pixel path; a target that overlaps one of the inputs always takes the
-// reference, whose in-place result is the defined one. The byte-texel loops
-// (8-bit, lit, shaded and translated tunnels) are one plain loop on every
-// path: a word gather and a shift per byte texel measured slower than plain
-// loads.
+// plain reference and a fast path (AVX2 gathers; blocks of linear entries
+// checked at once, then gathered (AVX2, sixteen a block) or copied without
+// a test per pixel (SSE2, eight); SSE2 and AVX2 16-bit adds), chosen once
+// per call by the pixel path; a target that overlaps one of the inputs
+// always takes the reference, whose in-place result is the defined one. The
+// byte-texel loops (8-bit, lit, shaded and translated tunnels) are one plain
+// loop on every path: a word gather and a shift per byte texel measured
+// slower than plain loads.
 #include <cstdint>
 
 // target[i] = texture[(offsets[i] + word) mod 65536].
