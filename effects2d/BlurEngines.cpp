@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/FloatConversion.h"
+#include "layers/pixels/BoxSums.h"
 #include "layers/pixels/PixelPath.h"
 
 namespace {
@@ -21,10 +22,6 @@ void fillSteps(std::vector<int>& steps, int size, int center, float factor) {
   }
 }
 
-// Blue, green and red of a word in three 16-bit lanes.
-inline uint64_t spread(uint32_t p) {
-  return (p & 0xFFu) | (uint64_t{p & 0xFF00u} << 8) | (uint64_t{p & 0xFF0000u} << 16);
-}
 }  // namespace
 
 RadialBlurEngine::RadialBlurEngine(int w, int h)
@@ -86,8 +83,7 @@ LinearBlurEngine::LinearBlurEngine(int w, int h)
       height(h),
       divide(kDivideEntries),
       copy_(static_cast<size_t>(w) * h),
-      paddedLine_(static_cast<size_t>(w) + 2 * kMaxRadius),
-      columnSums_(static_cast<size_t>(w)) {
+      paddedLine_(static_cast<size_t>(w) + 2 * kMaxRadius) {
   for (int s = 0; s <= 4 * 510; ++s) divide[s] = static_cast<uint8_t>(static_cast<int>(s * 0.125f) & 0xFF);
 }
 
@@ -153,43 +149,29 @@ void LinearBlurEngine::columnPassReference(uint32_t* destination, const uint32_t
     }
 }
 
-// Running sums, the three channels in 16-bit lanes of one word (a window of
-// at most 128 pixels sums to at most 32,640 per channel).
+// The fast passes: the running box sums of the pixel library, each window
+// sum divided by the exact multiply form of the divide table.
 void LinearBlurEngine::rowPass(uint32_t* destination, const uint32_t* source) {
   const int r = radius;
+  const BoxOutput output{BoxOutput::Divide32, boxDivideFor(r)};
   uint32_t* line = paddedLine_.data();
   for (int y = 0; y < rows_; ++y) {
     const uint32_t* row = source + static_cast<size_t>(y) * width;
-    uint32_t* out = destination + static_cast<size_t>(y) * width;
     // line[i] is position i - r; the row itself is copied, so the pass may run in place.
     for (int position = -r; position < 0; ++position) line[position + r] = row[mapped(position, width)];
     std::memcpy(line + r, row, static_cast<size_t>(width) * sizeof(uint32_t));
     for (int position = width; position < width + r; ++position) line[position + r] = row[mapped(position, width)];
-    uint64_t sum = 0;
-    for (int i = 0; i < 2 * r; ++i) sum += spread(line[i]);
-    for (int x = 0; x < width; ++x) {
-      out[x] = average(sum & 0xFFFF, (sum >> 16) & 0xFFFF, (sum >> 32) & 0xFFFF);
-      sum += spread(line[x + 2 * r]);
-      sum -= spread(line[x]);
-    }
+    boxRowSums(reinterpret_cast<uint8_t*>(destination + static_cast<size_t>(y) * width),
+               reinterpret_cast<const uint8_t*>(line), width, 2 * r, output);
   }
 }
 
 void LinearBlurEngine::columnPass(uint32_t* destination, const uint32_t* source) {
-  const int r = radius;
-  uint64_t* sums = columnSums_.data();
-  std::fill(columnSums_.begin(), columnSums_.end(), 0);
-  for (int position = -r; position < r; ++position) {
-    const uint32_t* row = source + static_cast<size_t>(mapped(position, rows_)) * width;
-    for (int x = 0; x < width; ++x) sums[x] += spread(row[x]);
-  }
-  for (int y = 0; y < rows_; ++y) {
-    uint32_t* out = destination + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) out[x] = average(sums[x] & 0xFFFF, (sums[x] >> 16) & 0xFFFF, (sums[x] >> 32) & 0xFFFF);
-    const uint32_t* entering = source + static_cast<size_t>(mapped(y + r, rows_)) * width;
-    const uint32_t* leaving = source + static_cast<size_t>(mapped(y - r, rows_)) * width;
-    for (int x = 0; x < width; ++x) sums[x] += spread(entering[x]) - spread(leaving[x]);
-  }
+  const size_t pitch = static_cast<size_t>(width) * sizeof(uint32_t);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(source);
+  boxColumnSums(reinterpret_cast<uint8_t*>(destination), pitch, static_cast<int>(pitch), -radius, rows_, 2 * radius,
+                [&](int position) { return bytes + static_cast<size_t>(mapped(position, rows_)) * pitch; },
+                BoxOutput{BoxOutput::Divide32, boxDivideFor(radius)});
 }
 
 ParticleBlurEngine::ParticleBlurEngine(int w, int h) : width(w), height(h), offsets(static_cast<size_t>(w) * h) {

@@ -35,7 +35,10 @@ class RadialBlurEngine {
 };
 
 // A horizontal or vertical box blur over 2 * radius pixels (radius before,
-// the pixel itself and radius - 1 after), edges wrapping or mirrored.
+// the pixel itself and radius - 1 after), edges wrapping or mirrored. The
+// references sum each window and divide through the table; the fast passes
+// are the pixel library's running box sums (layers/pixels/BoxSums.h) with
+// the table's exact multiply form.
 class LinearBlurEngine {
  public:
   static constexpr int kMaxRadius = 64;
@@ -69,7 +72,6 @@ class LinearBlurEngine {
   int rows_ = 0;                      // the rows of the current pass
   std::vector<uint32_t> copy_;        // the source of a pass in place
   std::vector<uint32_t> paddedLine_;  // one row with its mapped edges
-  std::vector<uint64_t> columnSums_;  // per column: blue, green, red in 16-bit lanes
 };
 
 // The pixels of a source scattered along fixed random offsets.

@@ -14,6 +14,34 @@ void blitKeyOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, i
   for (ptrdiff_t row = 0; row < h; ++row) run(dst + row * dstPitch, w, PixelSource{src + row * srcPitch});
 }
 
+void blitOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render) {
+  if (w < 1 || h < 1 || !isRenderOp(render)) return;
+  RunFn<false, PixelSource> run = runFor<false, PixelSource>(render);
+  for (ptrdiff_t row = 0; row < h; ++row) run(dst + row * dstPitch, w, PixelSource{src + row * srcPitch});
+}
+
+namespace {
+// levelAt(rowOffset, x): the render value of the pixel at x of the source row at rowOffset.
+template <class LevelAt>
+void blitLevels(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, LevelAt levelAt) {
+  for (ptrdiff_t row = 0; row < h; ++row) {
+    uint32_t* out = dst + row * dstPitch;
+    const ptrdiff_t rowOffset = row * srcPitch;
+    for (int x = 0; x < w; ++x)
+      if (RenderOp op = renderOpFor(levelAt(rowOffset, x))) out[x] = op(src[rowOffset + x], out[x]);
+  }
+}
+}  // namespace
+
+void blitLevelmap(uint32_t* dst, const uint32_t* src, const uint8_t* map, int w, int h, int srcPitch, int dstPitch) {
+  blitLevels(dst, src, w, h, srcPitch, dstPitch, [map](ptrdiff_t rowOffset, int x) { return map[rowOffset + x]; });
+}
+
+void blitLevelAlpha(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch) {
+  blitLevels(dst, src, w, h, srcPitch, dstPitch,
+             [src](ptrdiff_t rowOffset, int x) { return static_cast<int>(src[rowOffset + x] >> 24); });
+}
+
 namespace {
 constexpr int64_t kMaxScaledSourceWidth = 65535;
 

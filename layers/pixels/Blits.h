@@ -15,6 +15,14 @@
 // For each pixel of a w x h block: a source word 0 leaves the destination,
 // any other goes through op(src, dst). Rows advance by srcPitch and dstPitch.
 void blitKeyOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render);
+// As blitKeyOp without the test for 0: every pixel dst = op(src, dst).
+void blitOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render);
+// A render value per pixel: v = the map byte (map rows advance by srcPitch,
+// as the source's) or the source pixel's alpha byte; dst = renderOpTable[v]
+// (src, dst), so 0 keeps and 32 copies. A byte above 35 names no operation
+// and leaves the pixel. The caller keeps both blocks inside their buffers.
+void blitLevelmap(uint32_t* dst, const uint32_t* src, const uint8_t* map, int w, int h, int srcPitch, int dstPitch);
+void blitLevelAlpha(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch);
 
 // Nearest-pixel sampling in 16.16 fixed point: output pixel (i, j) of the
 // w x h block takes the source pixel at column floor((xStart + i * xStep) /

@@ -16,12 +16,18 @@ DEMOPLAYER_WORD_INLINE W averageOfFour(const W& up, const W& left, const W& righ
   return shiftRight<2>((up & 0xFCFCFCu) + (left & 0xFCFCFCu) + (right & 0xFCFCFCu) + (down & 0xFCFCFCu));
 }
 
-void smoothLayer4Reference(uint32_t* target, const uint32_t* source, int width, int height) {
+// The interior walk of the four-neighbour smoothing of pixels and of bytes.
+template <class T, class PixelFn>
+void smoothInterior(T* target, const T* source, int width, int height, PixelFn smoothPixel) {
   for (int y = 1; y < height - 1; ++y)
     for (int x = 1; x < width - 1; ++x) {
       const size_t i = static_cast<size_t>(y) * width + x;
-      smoothPixel4(target + i, source + i, width);
+      smoothPixel(target + i, source + i, width);
     }
+}
+
+void smoothLayer4Reference(uint32_t* target, const uint32_t* source, int width, int height) {
+  smoothInterior(target, source, width, height, smoothPixel4);
 }
 
 // One row's pixels from column `x` in whole blocks of W; returns where the
@@ -147,6 +153,10 @@ void smoothLayer4(uint32_t* target, const uint32_t* source, int width, int heigh
     smoothLayer4Reference(target, source, width, height);
   else
     smoothLayer4Fast(target, source, width, height);
+}
+
+void smooth8(uint8_t* target, const uint8_t* source, int width, int height) {
+  if (width >= 3 && height >= 3) smoothInterior(target, source, width, height, smoothPixel8);
 }
 
 void antialiasRows(uint32_t* target, const uint32_t* source, int width, int rows) {

@@ -27,6 +27,15 @@ inline void smoothPixel4(uint32_t* target, const uint32_t* source, int width) {
   *target = fourNeighbourAverage(source[-width], source[-1], source[1], source[width]);
 }
 
+// The byte twins: each interior byte (1 <= x <= width - 2, 1 <= y <= height
+// - 2, rows width bytes apart) = (up + left + right + down) >> 2, walked and
+// allowed in one buffer as smoothLayer4; nothing below a width or height of 3.
+void smooth8(uint8_t* target, const uint8_t* source, int width, int height);
+// One byte from the neighbours at -1, +1, -pitch, +pitch.
+inline void smoothPixel8(uint8_t* target, const uint8_t* source, int pitch) {
+  *target = static_cast<uint8_t>((source[pitch] + source[-1] + source[1] + source[-pitch]) >> 2);
+}
+
 // True when two pixels differ by more than 25 in blue, green or red.
 constexpr bool pixelsDiffer(uint32_t a, uint32_t b) {
   for (int shift = 0; shift < 24; shift += 8) {

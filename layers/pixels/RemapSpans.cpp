@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -41,10 +42,35 @@ struct LightedTexels {
   uint32_t at(int i, uint32_t index) const { return table[static_cast<uint32_t>(light[i]) << 8 | texture[index]]; }
 };
 
+struct ShadedTexels {
+  const uint8_t* texture;
+  const uint16_t* shades;
+  const uint32_t* table;
+  uint32_t at(int i, uint32_t index) const {
+    return shades[i] >= 256 ? table[65535] : table[static_cast<uint32_t>(shades[i]) << 8 | texture[index]];
+  }
+};
+
+// The texel index of an entry: displaced by a word, or its bytes translated.
+struct Displaced {
+  uint32_t word;
+  uint32_t operator()(uint32_t entry) const { return texelIndex(entry, word); }
+};
+struct TranslatedBothBytes {
+  const uint8_t* translate;
+  uint32_t operator()(uint32_t entry) const {
+    return static_cast<uint32_t>(translate[256 + ((entry >> 8) & 0xFF)]) << 8 | translate[entry & 0xFF];
+  }
+};
+struct TranslatedLowByte {
+  const uint8_t* translate;
+  uint32_t operator()(uint32_t entry) const { return (entry & 0xFF00u) | translate[entry & 0xFF]; }
+};
+
 // The one body of the texel-form loops.
-template <class Out, class Lookup>
-void remapTexelsReference(Out* target, const uint32_t* offsets, uint32_t word, int count, const Lookup& lookup) {
-  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, texelIndex(offsets[i], word));
+template <class Out, class Index, class Lookup>
+void remapTexelsReference(Out* target, const uint32_t* offsets, Index index, int count, const Lookup& lookup) {
+  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, index(offsets[i]));
 }
 
 // The linear-form source index of pixel i: base + entry, plus i for relative
@@ -114,12 +140,99 @@ bool distinct(const void* target, size_t targetBytes, std::initializer_list<std:
   return true;
 }
 
-// The linear loops run the one body on every path: AVX2 gathers of whole
-// source pixels measured slower than plain loads on these tables.
+#if defined(__SSE2__)
+// True when the source indices of the eight entries from i all lie below
+// `limit` (unsigned compares, as signed ones on flipped top bits).
+template <bool kRelative>
+inline bool blockInside(const uint32_t* offsets, uint32_t base, int i, uint32_t limit) {
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i start = _mm_set1_epi32(static_cast<int>(kRelative ? base + static_cast<uint32_t>(i) : base));
+  const __m128i low = kRelative ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setzero_si128();
+  const __m128i high = kRelative ? _mm_setr_epi32(4, 5, 6, 7) : _mm_setzero_si128();
+  const __m128i first = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i)), start);
+  const __m128i second = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i + 4)), start);
+  const __m128i bound = _mm_set1_epi32(static_cast<int>(limit ^ 0x80000000u));
+  const __m128i inside =
+      _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(_mm_add_epi32(first, low), flip), bound),
+                    _mm_cmplt_epi32(_mm_xor_si128(_mm_add_epi32(second, high), flip), bound));
+  return _mm_movemask_epi8(inside) == 0xFFFF;
+}
+
+// Blocks of eight whose entries all lead inside the source, tested at once,
+// are copied without a test per pixel; any other block runs the pair body.
+// Only for a target apart from the source and the table, so no read sees a
+// write. Returns the pixels done.
+template <bool kRelative>
+int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
+                      int sourceCount) {
+  const uint32_t limit = static_cast<uint32_t>(sourceCount);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (!blockInside<kRelative>(offsets, base, i, limit)) {
+      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 8, sourceCount);
+      continue;
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) target[i + j] = source[linearIndex<kRelative>(base, i + j, offsets[i + j])];
+  }
+  return i;
+}
+#endif
+
+#if defined(__x86_64__)
+// The same on processors with AVX2, sixteen entries per block: the indices
+// checked at once, then gathered eight at a time.
+template <bool kRelative>
+__attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source,
+                                                    const uint32_t* offsets, uint32_t base, int count,
+                                                    int sourceCount) {
+  const __m256i last = _mm256_set1_epi32(sourceCount - 1);  // sourceCount >= 1: checked by the caller
+  const __m256i ramp = kRelative ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7) : _mm256_setzero_si256();
+  const __m256i ramp8 = kRelative ? _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15) : _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(kRelative ? base + static_cast<uint32_t>(i) : base));
+    const __m256i first = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i)), start), ramp);
+    const __m256i second = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i + 8)), start), ramp8);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(first, last), last),
+                                            _mm256_cmpeq_epi32(_mm256_max_epu32(second, last), last));
+    if (_mm256_movemask_epi8(inside) != -1) {
+      remapLinearReference<kRelative>(target, source, offsets, base, i, i + 16, sourceCount);
+      continue;
+    }
+    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), first, 4);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), second, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), b);
+  }
+  return i;
+}
+#endif
+
+// The linear loops: the pair body, on the fast paths after the checked
+// blocks (a masked gather per block measured slower than plain loads; one
+// test per block and a plain gather beat them).
 template <bool kRelative>
 void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
                  int sourceCount) {
-  if (count > 0) remapLinearReference<kRelative>(target, source, offsets, base, 0, count, std::max(sourceCount, 0));
+  if (count <= 0) return;
+  sourceCount = std::max(sourceCount, 0);
+  int done = 0;
+#if defined(__SSE2__)
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  if (!referencePixelPath() && sourceCount > 0 &&
+      distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}})) {
+#if defined(__x86_64__)
+    if (gathers())
+      done = remapLinearAvx2<kRelative>(target, source, offsets, base, count, sourceCount);
+    else
+#endif
+      done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);
+  }
+#endif
+  remapLinearReference<kRelative>(target, source, offsets, base, done, count, sourceCount);
 }
 
 constexpr size_t kMapTexels = 65536;
@@ -133,18 +246,34 @@ void remapSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offs
   if (gathers() && distinct(target, bytes, {{texture, kMapTexels * 4}, {offsets, bytes}}))
     done = remap32Avx2(target, texture, offsets, word, count);
 #endif
-  remapTexelsReference(target + done, offsets + done, word, count - done, Texels32{texture});
+  remapTexelsReference(target + done, offsets + done, Displaced{word}, count - done, Texels32{texture});
 }
 
 // The byte-texel loops run the one body on every path: each texel needs a
 // word gather and a shift, which measured slower than plain byte loads.
 void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, word, count, Texels8{texture});
+  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, Texels8{texture});
 }
 
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, word, count, LightedTexels{texture, light, table});
+  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, LightedTexels{texture, light, table});
+}
+
+void remapShadedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint16_t* shades,
+                     const uint32_t* table, uint16_t displacement, int count) {
+  if (count > 0)
+    remapTexelsReference(target, offsets, Displaced{displacement}, count, ShadedTexels{texture, shades, table});
+}
+
+void remapTranslatedSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
+                           const uint8_t* translate, int count) {
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedBothBytes{translate}, count, Texels32{texture});
+}
+
+void remapTranslatedSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* translate,
+                          int count) {
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedLowByte{translate}, count, Texels8{texture});
 }
 
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {
@@ -239,4 +368,34 @@ void copyOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_
 void addOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
                          int rows) {
   displaceWindow<true>(destination, source, word, sourcePitch, width, rows);
+}
+
+namespace {
+// Rows of whole fours of 16-bit units; unitRow(out, in, units) does one row.
+template <class UnitRow>
+void offsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows, UnitRow unitRow) {
+  if (width < 4 || rows <= 0) return;
+  const int units = width - width % 4;
+  for (int y = 0; y < rows; ++y)
+    unitRow(destination + static_cast<ptrdiff_t>(y) * units, source + static_cast<ptrdiff_t>(y) * srcPitch, units);
+}
+}  // namespace
+
+void copyOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows) {
+  offsetRows(destination, source, srcPitch, width, rows, [](uint16_t* out, const uint16_t* in, int units) {
+    std::memmove(out, in, static_cast<size_t>(units) * sizeof(uint16_t));
+  });
+}
+
+void addOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows) {
+  offsetRows(destination, source, srcPitch, width, rows, [](uint16_t* out, const uint16_t* in, int units) {
+    // Word loads through memcpy: an odd pitch leaves the source words unaligned.
+    for (int u = 0; u < units; u += 2) {
+      uint32_t sum, add;
+      std::memcpy(&sum, out + u, sizeof sum);
+      std::memcpy(&add, in + u, sizeof add);
+      sum += add;
+      std::memcpy(out + u, &sum, sizeof sum);
+    }
+  });
 }

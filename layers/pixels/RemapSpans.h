@@ -17,13 +17,15 @@
 //
 // Counts are the caller's: every buffer must hold `count` elements (the
 // maps and the colour table 65,536). A count of 0 or below does nothing.
-// The 32-bit tunnel loop and the window loops have a plain reference and a
-// fast path (AVX2 gathers, SSE2 and AVX2 16-bit adds), chosen once per call
-// by the pixel path; a target that overlaps one of the inputs always takes
-// the reference, whose in-place result is the defined one. The byte-texel
-// loops (8-bit and lit tunnels) and the linear loops are one plain loop on
-// every path: their gathers (a word gather and a shift per byte texel, a
-// masked gather per linear pixel) measured slower than plain loads.
+// The 32-bit tunnel loop, the linear loops and the window loops have a
+// plain reference and a fast path (AVX2 gathers; blocks of linear entries
+// checked at once, then gathered (AVX2, sixteen a block) or copied without
+// a test per pixel (SSE2, eight); SSE2 and AVX2 16-bit adds), chosen once
+// per call by the pixel path; a target that overlaps one of the inputs
+// always takes the reference, whose in-place result is the defined one. The
+// byte-texel loops (8-bit, lit, shaded and translated tunnels) are one plain
+// loop on every path: a word gather and a shift per byte texel measured
+// slower than plain loads.
 #include <cstdint>
 
 // target[i] = texture[(offsets[i] + word) mod 65536].
@@ -33,6 +35,20 @@ void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets
 // target[i] = table[light[i] * 256 + texture[(offsets[i] + word) mod 65536]].
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count);
+
+// target[i] = table[65535] when shades[i] >= 256, else
+// table[shades[i] * 256 + texture[(offsets[i] + displacement) mod 65536]].
+void remapShadedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint16_t* shades,
+                     const uint32_t* table, uint16_t displacement, int count);
+// Texel indices through a byte table: e = offsets[i]; the 32-bit loop takes
+// texture[translate[256 + byte 1 of e] * 256 + translate[byte 0 of e]]
+// (translate holds 512 bytes), the 8-bit one texture[(e & 0xFF00) +
+// translate[byte 0 of e]] (256 bytes). The high half of e takes no part, as
+// in the loops above.
+void remapTranslatedSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
+                           const uint8_t* translate, int count);
+void remapTranslatedSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* translate,
+                          int count);
 
 // target[i] = source[offsets[i]] where 0 <= offsets[i] < sourceCount.
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount);
@@ -54,3 +70,12 @@ void copyOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_
                           int rows);
 void addOffsetsDisplaced(uint32_t* destination, const uint32_t* source, uint32_t word, int sourcePitch, int width,
                          int rows);
+
+// Offsets tables of 16-bit units: `rows` rows of `width` units (a multiple of
+// 4; the units past the last whole four of a row are not touched), source
+// rows srcPitch units apart, destination rows packed. copy: the units as
+// they are; add: the destination gains the source as 32-bit words, two
+// units at a time (in memory order, so a carry out of the first unit of a
+// pair passes into the second). Nothing happens for a width below 4 or no rows.
+void copyOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows);
+void addOffsetRows(uint16_t* destination, const uint16_t* source, int srcPitch, int width, int rows);

@@ -49,6 +49,15 @@ void colorRemappedAlphamapSpan(uint32_t* dst, uint32_t color, int count, const u
   alphaRun(dst, count, SpanColor{color}, RemappedAlphas{map, remap});
 }
 
+void premultipliedAlphaSpan(uint32_t* dst, const uint32_t* src, int count) {
+  for (int i = 0; i < count; ++i)
+    if (const uint32_t alpha = src[i] >> 24) dst[i] = alphaOpTable[alpha](0, dst[i]) + src[i];
+}
+
+void alphaListOp(const AlphaPair* list, int count, uint32_t color) {
+  for (int i = 0; i < count; ++i) *list[i].pixel = alphaOpTable[list[i].alpha](color, *list[i].pixel);
+}
+
 void lutSpan(uint32_t* dst, const uint32_t* src, const uint8_t* table, int count) {
   lutOpSpan(dst, src, table, count, kRenderCopy);
 }
@@ -76,6 +85,17 @@ void lutPaletteOpSpan(uint32_t* dst, const uint8_t* src, const Color32* palette,
 
 void plotLutOp(uint32_t* dst, uint32_t color, const uint8_t* table, int render) {
   if (RenderOp op = renderOpFor(render)) *dst = op(lookupChannels(*dst, color, table), *dst);
+}
+
+void lutAlphaSpan(uint32_t* dst, const uint32_t* src, const uint8_t* table, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = alphaOpTable[src[i] >> 24](lookupChannels(dst[i], src[i], table), dst[i]);
+}
+
+void alphaListLutOp(const AlphaPair* list, int count, uint32_t color, const uint8_t* table) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t& pixel = *list[i].pixel;
+    pixel = alphaOpTable[list[i].alpha](lookupChannels(pixel, color, table), pixel);
+  }
 }
 
 void combineLut8(uint32_t* dst, const uint8_t* src1, const uint8_t* src2, const uint32_t* table, int count) {

@@ -41,6 +41,18 @@ void colorAlphamapSpan(uint32_t* dst, uint32_t color, int count, const uint8_t* 
 // a = remap[map[i]].
 void remappedAlphamapSpan(uint32_t* dst, const uint32_t* src, int count, const uint8_t* map, const uint8_t* remap);
 void colorRemappedAlphamapSpan(uint32_t* dst, uint32_t color, int count, const uint8_t* map, const uint8_t* remap);
+// For a source already multiplied by its alpha: a = the source pixel's alpha
+// byte; a = 0 leaves the pixel, else dst = aop(a)(0, dst) + src (the whole
+// words added, wrapping).
+void premultipliedAlphaSpan(uint32_t* dst, const uint32_t* src, int count);
+
+// One (pixel address, alpha) pair of an alpha list.
+struct AlphaPair {
+  uint32_t* pixel;
+  uint8_t alpha;
+};
+// Each pixel = aop(alpha)(colour, pixel), in list order.
+void alphaListOp(const AlphaPair* list, int count, uint32_t color);
 
 // With a 256 x 256 byte table T.
 void lutSpan(uint32_t* dst, const uint32_t* src, const uint8_t* table, int count);
@@ -52,6 +64,10 @@ void lutColorOpSpan(uint32_t* dst, uint32_t color, const uint8_t* table, int cou
 void lutPaletteOpSpan(uint32_t* dst, const uint8_t* src, const Color32* palette, const uint8_t* table, int count,
                       int render);
 void plotLutOp(uint32_t* dst, uint32_t color, const uint8_t* table, int render);
+// dst = aop(a)(lut(dst, src), dst), a the source pixel's alpha byte.
+void lutAlphaSpan(uint32_t* dst, const uint32_t* src, const uint8_t* table, int count);
+// Each pixel = aop(alpha)(lut(pixel, colour), pixel), in list order.
+void alphaListLutOp(const AlphaPair* list, int count, uint32_t color, const uint8_t* table);
 
 // dst[i] = table[src1[i] + 256 * src2[i]], the whole word; table holds 65536 pixels.
 void combineLut8(uint32_t* dst, const uint8_t* src1, const uint8_t* src2, const uint32_t* table, int count);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
+#include "layers/pixels/BoxSums.h"
 #include "layers/pixels/PixelPath.h"
 
 namespace {
@@ -36,6 +37,22 @@ TEST_F(BlurEngines, LinearPassesMatchTheBoxSums) {
     };
     const std::vector<uint32_t> reference = run(PixelPath::Reference);
     ASSERT_EQ(run(PixelPath::Fast), reference) << "case " << caseNo;
+    ASSERT_EQ(run(PixelPath::Sse2), reference) << "case " << caseNo;
+  }
+}
+
+// The fast passes divide by (s * multiplier) >> shift in place of the
+// table: the same byte for every window sum a radius can reach.
+TEST_F(BlurEngines, MultiplyFormEqualsTheDivideTableForEveryReachableSum) {
+  LinearBlurEngine engine(128, 128);
+  for (int radius = 1; radius <= LinearBlurEngine::kMaxRadius; ++radius) {
+    engine.setRadius(radius, false, 128);
+    ASSERT_EQ(engine.radius, radius);
+    const BoxDivide divide = boxDivideFor(radius);
+    ASSERT_LT(divide.multiplier, 65536u);
+    ASSERT_GE(divide.shift, 16);
+    for (uint32_t s = 0; s <= static_cast<uint32_t>(radius) * 510; ++s)
+      ASSERT_EQ((s * divide.multiplier) >> divide.shift, engine.divide[s]) << "radius " << radius << " sum " << s;
   }
 }
 

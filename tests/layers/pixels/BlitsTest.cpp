@@ -167,6 +167,39 @@ TEST_F(Blits, KeyedBlocksSkipZeroWords) {
   }
 }
 
+TEST_F(Blits, PlainBlocksBlendZeroWordsToo) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    // A 3 x 2 source with pitch 4 into a destination with pitch 5, level 16.
+    const uint32_t src[] = {0, 0x00FEFEFE, 0, 99, 0x00FEFEFE, 0, 0x00020202, 99};
+    std::vector<uint32_t> dst(10, 0x00FEFEFE);
+    blitOp(dst.data(), src, 3, 2, 4, 5, 16);
+    EXPECT_EQ(dst, (std::vector<uint32_t>{0x7F7F7F, 0xFEFEFE, 0x7F7F7F, 0xFEFEFE, 0xFEFEFE, 0xFEFEFE, 0x7F7F7F,
+                                          0x808080, 0xFEFEFE, 0xFEFEFE}));
+    std::vector<uint32_t> untouched(10, 0xAA);
+    blitOp(untouched.data(), src, 3, 2, 4, 5, 36);
+    blitOp(untouched.data(), src, 0, 2, 4, 5, 32);
+    EXPECT_EQ(untouched, std::vector<uint32_t>(10, 0xAA));
+  }
+}
+
+TEST_F(Blits, LevelBlitsTakeARenderValuePerPixel) {
+  // 3 x 2 blocks; source and map rows 4 apart, destination rows 3 apart.
+  const uint32_t src[] = {0x00FEFEFE, 0x00FEFEFE, 0x00F00000, 0, 0x00FEFEFE, 0x00FEFEFE, 0x00FEFEFE, 0};
+  const uint8_t map[] = {0, 32, 33, 99, 16, 36, 255, 99};
+  std::vector<uint32_t> dst(6, 0x01202020);
+  blitLevelmap(dst.data(), src, map, 3, 2, 4, 3);
+  // keep, copy, saturating add (F0 + 20 in red: FE, its carry the alpha's 1 as D's own low bit drops),
+  // level 16 (alpha 0), two bytes past 35 keep.
+  EXPECT_EQ(dst, (std::vector<uint32_t>{0x01202020, 0x00FEFEFE, 0x01FE2020, 0x008F8F8F, 0x01202020, 0x01202020}));
+
+  // The same values from the source's alpha bytes: 0x20 copies the whole word, 0x10 is level 16, 0x24 keeps.
+  const uint32_t withAlpha[] = {0x20FEFEFE, 0x10FEFEFE, 0x24FEFEFE, 0x00FEFEFE};
+  std::vector<uint32_t> out(4, 0x00202020);
+  blitLevelAlpha(out.data(), withAlpha, 2, 2, 2, 2);
+  EXPECT_EQ(out, (std::vector<uint32_t>{0x20FEFEFE, 0x008F8F8F, 0x00202020, 0x00202020}));
+}
+
 // A layer drawn scaled or keyed onto itself (source and destination in one
 // buffer, the same pitch): the fast paths give the in-order result.
 TEST_F(Blits, BlitsOntoTheirOwnSourceMatchTheInOrderReference) {

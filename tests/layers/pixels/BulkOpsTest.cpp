@@ -121,6 +121,45 @@ TEST_F(BulkOps, Downsamplers) {
   EXPECT_EQ(pair[1], 0x00FBFBFBu);
 }
 
+TEST_F(BulkOps, CopyBytesFpuCopiesEveryByte) {
+  for (size_t n : {size_t{1}, size_t{16}, size_t{17}, size_t{100}}) {
+    std::vector<uint8_t> src(n), dst(n + 1, 0xEE);
+    for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(i * 7 + 1);
+    copyBytesFpu(dst.data(), src.data(), n);
+    EXPECT_TRUE(std::equal(src.begin(), src.end(), dst.begin())) << n;
+    EXPECT_EQ(dst[n], 0xEE) << n;
+  }
+}
+
+TEST_F(BulkOps, EnlargeDoublesWithAveragesOfRowsTwoApart) {
+  // Source pixel (row r, column c): grey 16r + 4c with alpha FF, rows 3 pixels apart.
+  std::vector<uint32_t> src(12);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) src[r * 3 + c] = 0xFF000000u | static_cast<uint32_t>(16 * r + 4 * c) * 0x010101u;
+  // rows 20: four output rows of five pixels (an odd count), destination rows 6 apart.
+  std::vector<uint32_t> dst(24, 0xEEEEEEEE);
+  enlarge2x32(dst.data(), src.data(), 6, 3, 5, 20);
+  auto grey = [](uint32_t v) { return v * 0x010101u; };
+  const uint32_t copy = 0xFF000000u;  // the even columns of even rows are source pixels, alpha and all
+  const std::vector<uint32_t> expected = {
+      copy | grey(0),  grey(2),  copy | grey(4),  grey(6),  copy | grey(8),  0xEEEEEEEE,
+      grey(16),        grey(10), grey(20),        grey(14), grey(24),        0xEEEEEEEE,
+      copy | grey(16), grey(18), copy | grey(20), grey(22), copy | grey(24), 0xEEEEEEEE,
+      grey(32),        grey(26), grey(36),        grey(30), grey(40),        0xEEEEEEEE,
+  };
+  EXPECT_EQ(dst, expected);
+
+  // The averages drop the low bit of each channel first; 16 rows or no columns draw nothing.
+  const uint32_t odd[] = {0x00010101, 0x00010101, 0, 0, 0, 0};
+  uint32_t pair[2] = {};
+  enlarge2x32(pair, odd, 2, 2, 2, 17);
+  EXPECT_EQ(pair[1], 0u);
+  std::vector<uint32_t> untouched(24, 0xEEEEEEEE);
+  enlarge2x32(untouched.data(), src.data(), 6, 3, 5, 16);
+  enlarge2x32(untouched.data(), src.data(), 6, 3, 0, 20);
+  EXPECT_EQ(untouched, std::vector<uint32_t>(24, 0xEEEEEEEE));
+}
+
 // The saturating add and subtract of a buffer onto itself, shifted either
 // way: byte by byte in order, as the reference goes.
 TEST_F(BulkOps, SaturatingBytesOntoTheirOwnSourceGoInOrder) {

@@ -68,6 +68,25 @@ TEST_F(FilterLoops, SmoothLayerFastPathMatchesReference) {
   expectFastPathsMatch(smoothLayer4, [](CaseRandom& random, size_t n) { return random.pixels(n); });
 }
 
+TEST_F(FilterLoops, SmoothBytesAverageTheFourNeighboursWhole) {
+  // 4 x 3: two interior bytes; no low bits are dropped before the sum (255 * 3 + 254 = 1019, / 4 = 254).
+  const std::vector<uint8_t> source = {9, 255, 9, 1, 255, 9, 254, 2, 9, 254, 9, 3};
+  std::vector<uint8_t> target(12, 7);
+  smooth8(target.data(), source.data(), 4, 3);
+  EXPECT_EQ(target, (std::vector<uint8_t>{7, 7, 7, 7, 7, 254, (9 + 9 + 2 + 9) / 4, 7, 7, 7, 7, 7}));
+  // In one buffer the left neighbour has already been replaced: (9 + 254 + 2 + 9) / 4.
+  std::vector<uint8_t> inPlace = source;
+  smooth8(inPlace.data(), inPlace.data(), 4, 3);
+  EXPECT_EQ(inPlace[5], 254);
+  EXPECT_EQ(inPlace[6], (9 + 254 + 2 + 9) / 4);
+  std::vector<uint8_t> narrow(6, 7);
+  smooth8(narrow.data(), source.data(), 2, 3);
+  EXPECT_EQ(narrow, std::vector<uint8_t>(6, 7));
+  uint8_t one = 0;
+  smoothPixel8(&one, source.data() + 5, 4);  // the same byte through the pitch
+  EXPECT_EQ(one, 254);
+}
+
 TEST_F(FilterLoops, EdgeTestFollowsTheFourPairs) {
   const uint32_t a = 0x00101010u, near = 0x00292929u, far = 0x002B1010u;  // near: 25 apart; far: 27 apart in red
   EXPECT_FALSE(pixelsDiffer(a, near));

@@ -138,6 +138,56 @@ TEST(RemapSpans, ShiftedLoopMovesTheIndexByItsBaseWithoutOverflow) {
   });
 }
 
+TEST(RemapSpans, ShadedLoopKeysTheTableByShadeAndTexelAndSaturatesFrom256) {
+  const std::vector<uint8_t> texture = namedByteMap();
+  std::vector<uint32_t> table(kTexels);
+  for (int i = 0; i < kTexels; ++i) table[i] = 0xAB000000u + static_cast<uint32_t>(i);
+  // Entries displaced by 2: 0xFFFF wraps to texel 1, the high half takes no part.
+  const uint32_t offsets[] = {0x0000FFFF, 0x12340103, 0x00000000, 0x00000000, 0x00000005};
+  const uint16_t shades[] = {0, 255, 256, 0xFFFF, 1};
+  std::vector<uint32_t> target(6, 0xEE);
+  remapShadedSpan(target.data(), texture.data(), offsets, shades, table.data(), 2, 5);
+  EXPECT_EQ(target, (std::vector<uint32_t>{0xAB000000u + texture[1], 0xAB000000u + 255 * 256 + texture[0x0105],
+                                           0xAB00FFFFu, 0xAB00FFFFu, 0xAB000100u + texture[7], 0xEE}));
+}
+
+TEST(RemapSpans, TranslatedLoopsReplaceTheEntryBytesThroughTheTable) {
+  const std::vector<uint32_t> map = namedMap();
+  const std::vector<uint8_t> bytes = namedByteMap();
+  std::vector<uint8_t> translate(512);
+  for (int b = 0; b < 256; ++b) {
+    translate[b] = static_cast<uint8_t>(255 - b);
+    translate[256 + b] = static_cast<uint8_t>(b + 1);
+  }
+  const uint32_t offsets[] = {0x00000102, 0xABCD00FF, 0x0000FF00};
+  std::vector<uint32_t> target(4, 0xEE);
+  remapTranslatedSpan32(target.data(), map.data(), offsets, translate.data(), 3);
+  // Byte 0 b becomes 255 - b, byte 1 b becomes b + 1 (255 wraps to 0).
+  EXPECT_EQ(target, (std::vector<uint32_t>{map[0x02FD], map[0x0100], map[0x00FF], 0xEE}));
+  std::vector<uint8_t> target8(4, 0xEE);
+  remapTranslatedSpan8(target8.data(), bytes.data(), offsets, translate.data(), 3);
+  EXPECT_EQ(target8, (std::vector<uint8_t>{bytes[0x01FD], bytes[0x0000], bytes[0xFFFF], 0xEE}));
+}
+
+TEST(RemapSpans, OffsetRowsCopyAndAddWholeFoursOfUnits) {
+  // Two source rows 7 units apart (an odd pitch: the words start unaligned), width 5: four units a row.
+  const std::vector<uint16_t> source = {0x0001, 0x0000, 0xFFFF, 0x8000, 9, 9, 9,
+                                        0x0002, 0x0003, 0x0004, 0x0005, 9, 9, 9};
+  std::vector<uint16_t> copied(9, 0xEEEE);
+  copyOffsetRows(copied.data(), source.data(), 7, 5, 2);
+  EXPECT_EQ(copied, (std::vector<uint16_t>{0x0001, 0x0000, 0xFFFF, 0x8000, 2, 3, 4, 5, 0xEEEE}));
+
+  std::vector<uint16_t> sums = {0xFFFF, 0x0001, 0x0000, 0x8000, 1, 1, 1, 1, 0xEEEE};
+  addOffsetRows(sums.data(), source.data(), 7, 4, 2);
+  // 0x0001FFFF + 0x00000001 carries into the second unit; 0x80000000 + 0x8000FFFF loses the top carry.
+  EXPECT_EQ(sums, (std::vector<uint16_t>{0x0000, 0x0002, 0xFFFF, 0x0000, 3, 4, 5, 6, 0xEEEE}));
+
+  std::vector<uint16_t> untouched(9, 0xEEEE);
+  copyOffsetRows(untouched.data(), source.data(), 7, 3, 2);
+  addOffsetRows(untouched.data(), source.data(), 7, 4, 0);
+  EXPECT_EQ(untouched, std::vector<uint16_t>(9, 0xEEEE));
+}
+
 TEST(RemapSpans, FastPathsMatchTheReferenceOnRandomTables) {
   const std::vector<uint32_t> map = namedMap();
   const std::vector<uint8_t> bytes = namedByteMap();

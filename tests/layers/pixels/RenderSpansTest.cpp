@@ -272,6 +272,57 @@ TEST_F(RenderSpans, PlotListRunsInListOrder) {
   EXPECT_EQ(pixel, 0x00BEBEBEu);  // 7F, then (FE + 7E) >> 1
 }
 
+TEST_F(RenderSpans, PremultipliedAlphaBlendsTowardBlackThenAddsTheSource) {
+  struct Case {
+    uint32_t src, dst, expected;
+  };
+  const Case cases[] = {
+      {0x00FFFFFF, 0x12345678, 0x12345678},  // alpha 0 leaves the pixel, colour or not
+      {0xFF102030, 0x12345678, 0xFF102030},  // 255 copies black: the source alone
+      {0x80010203, 0x80FF8040, 0x80804223},  // level 16: 7F4020 (alpha 0), plus the source
+      {0x08FFFFFF, 0x00FFFFFF, 0x09F8F8F7},  // level 1: F8F8F8, the add carries across channels
+  };
+  std::vector<uint32_t> src, dst, expected;
+  for (const Case& c : cases) {
+    src.push_back(c.src);
+    dst.push_back(c.dst);
+    expected.push_back(c.expected);
+  }
+  premultipliedAlphaSpan(dst.data() + 1, src.data() + 1, 3);  // an odd count, the first pixel outside
+  EXPECT_EQ(dst, (std::vector<uint32_t>{0x12345678, expected[1], expected[2], expected[3]}));
+  premultipliedAlphaSpan(dst.data(), src.data(), 0);
+  EXPECT_EQ(dst[0], 0x12345678u);
+}
+
+TEST_F(RenderSpans, AlphaListsBlendEachPairInListOrder) {
+  uint32_t kept = 0x11223344, low = 0, copied = 0, twice = 0;
+  const AlphaPair list[] = {{&kept, 0}, {&low, 8}, {&copied, 255}, {&twice, 128}, {&twice, 128}};
+  alphaListOp(list, 5, 0x00FFFFFF);
+  EXPECT_EQ(kept, 0x11223344u);
+  EXPECT_EQ(low, 0x00070707u);     // level 1 of white over black
+  EXPECT_EQ(copied, 0x00FFFFFFu);
+  EXPECT_EQ(twice, 0x00BEBEBEu);   // level 16: 7F, then (FE + 7E) >> 1
+
+  // Through the table: lut(D, colour) = (D + colour) / 2 per channel, then aop(alpha).
+  const std::vector<uint8_t> table = averageTable();
+  uint32_t a = 0x00406080, b = 0x00406080, c = 0x00406080;
+  const AlphaPair lutList[] = {{&a, 255}, {&b, 128}, {&c, 0}};
+  alphaListLutOp(lutList, 3, 0x00204060, table.data());
+  EXPECT_EQ(a & 0xFFFFFFu, 0x305070u);  // the lookup itself (its alpha is not defined)
+  EXPECT_EQ(b, 0x00385878u);            // halfway from D to the lookup, alpha 0
+  EXPECT_EQ(c, 0x00406080u);
+}
+
+TEST_F(RenderSpans, LutAlphaSpanBlendsTheLookupByTheSourceAlpha) {
+  const std::vector<uint8_t> table = averageTable();
+  const uint32_t src[] = {0xFF204060, 0x80204060, 0x00204060};
+  uint32_t dst[] = {0x00406080, 0x00406080, 0x00406080};
+  lutAlphaSpan(dst, src, table.data(), 3);
+  EXPECT_EQ(dst[0] & 0xFFFFFFu, 0x305070u);
+  EXPECT_EQ(dst[1], 0x00385878u);
+  EXPECT_EQ(dst[2], 0x00406080u);
+}
+
 TEST_F(RenderSpans, CombineLut8ReadsRowBySecondSource) {
   std::vector<uint32_t> table(65536);
   for (uint32_t i = 0; i < 65536; ++i) table[i] = 0xAB000000u | i;
