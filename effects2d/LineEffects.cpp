@@ -72,7 +72,8 @@ void CanalPlusFilterEngine::prepare(float phase) {
 }
 
 NoiseLinesEngine::NoiseLinesEngine(int width, int height)
-    : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))) {}
+    : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))),
+      dashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1) {}
 
 void NoiseLinesEngine::update(float t) {
   if (t - lastTime < period) return;
@@ -90,18 +91,38 @@ void NoiseLinesEngine::draw(uint32_t* screen) {
 }
 
 void NoiseLinesEngine::drawLine(uint32_t* row) {
+  // The dashes of the line are laid out first, then filled in one call. Each
+  // step draws two seeds, s * 997 and s * 997^2 modulo 65,536 from the step's
+  // seed s, so the chain from step to step is one multiply; the seed is kept
+  // modulo 2^32 and cut to 16 bits where it is used, which gives the same
+  // low 16 bits.
+  constexpr uint32_t kSeedStep2 = 997u * 997u;
+  const int64_t gapRange = gapMax - gapMin;
+  const int64_t lengthRange = lengthMax - lengthMin;
+  uint32_t current = seed;
+  int count = 0;
   int x = 0;
   while (x < width) {
-    const int gap = gapMin + static_cast<int>((static_cast<int64_t>(gapMax - gapMin) * nextSeed()) >> 16);
-    const int dash = lengthMin + static_cast<int>((static_cast<int64_t>(lengthMax - lengthMin) * nextSeed()) >> 16);
+    const uint32_t gapSeed = (current * 997u) & 0xFFFFu;
+    current *= kSeedStep2;
+    const int gap = gapMin + static_cast<int>((gapRange * gapSeed) >> 16);
+    const int dash = lengthMin + static_cast<int>((lengthRange * (current & 0xFFFFu)) >> 16);
     // Every gap and dash moves on by one pixel at least; a dash that would
     // start at or past the end ends the line.
     x += std::max(gap, 1);
     if (x >= width) break;
     const int length = std::min(std::max(dash, 1), width - x);
-    if (render == kRenderCopy) fillSpan(row + x, color, length);
-    else opColorSpan(row + x, color, length, render);
+    dashes_[static_cast<size_t>(count++)] = {x, length};
     x += length;
+  }
+  if (width > 0) seed = current & 0xFFFFu;
+  if (render == kRenderCopy) {
+    fillRuns(row, dashes_.data(), count, color);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const PixelRun& dash = dashes_[static_cast<size_t>(i)];
+    opColorSpan(row + dash.x, color, dash.length, render);
   }
 }
 
@@ -225,19 +246,33 @@ void BrantleBands32bpp::execute(float t) {
   random.setSeed(static_cast<uint32_t>(truncToIntOrMin(t)));
   const float span = static_cast<float>(maxRows - minRows);
   const float lowest = static_cast<float>(minRows);
+  // Bands that follow one another are filled as one block (their rows are
+  // disjoint, so the pixels are the same); the cursor ends at the last band.
+  int blockStart = 0, blockRows = 0, lastBand = -1;
+  auto fillBlock = [&] {
+    if (blockRows == 0) return;
+    screen.cursorX = 0;
+    screen.cursorY = blockStart;
+    screen.fillRect(screen.width, blockRows, color, render);
+    screen.cursorY = lastBand;
+    blockRows = 0;
+  };
   for (int y = 0; y < screen.height;) {
     const float g1 = random.getFloat(0.0f);
     const float g2 = random.getFloat(0.0f);
     const float rows = g1 * span + lowest;
     // A band is one row at least, so the walk always reaches the bottom.
-    const int h = std::max(truncToInt(rows), 1);
+    const int h = std::min(std::max(truncToInt(rows), 1), screen.height - y);
     if (g2 > coverage) {
-      screen.cursorX = 0;
-      screen.cursorY = y;
-      screen.fillRect(screen.width, h, color, render);
+      if (blockRows == 0) blockStart = y;
+      blockRows += h;
+      lastBand = y;
+    } else {
+      fillBlock();
     }
-    y += std::min(h, screen.height - y);
+    y += h;
   }
+  fillBlock();
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "core/Modifier.h"
 #include "core/MoverParameter.h"
 #include "core/SymbolParameter.h"
+#include "layers/pixels/RunFills.h"
 #include "layers/surfaces/Layer32bpp.h"
 
 // The line-shift geometry of both shift engines: the source centred on the
@@ -101,6 +102,7 @@ class NoiseLinesEngine {
 
  private:
   uint32_t nextSeed() { return seed = (seed * 997u) & 0xFFFFu; }
+  std::vector<PixelRun> dashes_;  // one line's dashes, room for the most a row can hold
 };
 
 class CanalPlus32bpp final : public Modifier {
