@@ -1,6 +1,7 @@
 #include "effects2d/LineEffects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "animation/RandomGenerator.h"
@@ -10,6 +11,7 @@
 #include "effects2d/FilterKernels.h"
 #include "layers/effects/LayerEffectParameters.h"
 #include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -90,40 +92,86 @@ void NoiseLinesEngine::draw(uint32_t* screen) {
     if (lineFlags[static_cast<size_t>(y)]) drawLine(screen + static_cast<size_t>(y) * width);
 }
 
+namespace {
+// 997^k modulo 2^32, k = 0 .. 2 * kDashBatch: the seed k draws after s is
+// s * 997^k, cut to 16 bits where it is used (the low 16 bits of a product
+// depend on the low 16 bits of its factors only).
+constexpr int kDashBatch = 16;
+constexpr std::array<uint32_t, 2 * kDashBatch + 1> kSeedPowers = [] {
+  std::array<uint32_t, 2 * kDashBatch + 1> powers{};
+  powers[0] = 1;
+  for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 997u;
+  return powers;
+}();
+}  // namespace
+
 void NoiseLinesEngine::drawLine(uint32_t* row) {
-  // The dashes of the line are laid out first, then filled in one call. Each
-  // step draws two seeds, s * 997 and s * 997^2 modulo 65,536 from the step's
-  // seed s, so the chain from step to step is one multiply; the seed is kept
-  // modulo 2^32 and cut to 16 bits where it is used, which gives the same
-  // low 16 bits.
-  constexpr uint32_t kSeedStep2 = 997u * 997u;
-  const int64_t gapRange = gapMax - gapMin;
-  const int64_t lengthRange = lengthMax - lengthMin;
-  uint32_t current = seed;
-  int count = 0;
-  int x = 0;
-  while (x < width) {
-    const uint32_t gapSeed = (current * 997u) & 0xFFFFu;
-    current *= kSeedStep2;
-    const int gap = gapMin + static_cast<int>((gapRange * gapSeed) >> 16);
-    const int dash = lengthMin + static_cast<int>((lengthRange * (current & 0xFFFFu)) >> 16);
-    // Every gap and dash moves on by one pixel at least; a dash that would
-    // start at or past the end ends the line.
-    x += std::max(gap, 1);
-    if (x >= width) break;
-    const int length = std::min(std::max(dash, 1), width - x);
-    dashes_[static_cast<size_t>(count++)] = {x, length};
-    x += length;
-  }
-  if (width > 0) seed = current & 0xFFFFu;
+  const int count = referencePixelPath() ? layOutDashesStepwise() : layOutDashes();
+  PixelRun* dashes = dashes_.data();
   if (render == kRenderCopy) {
-    fillRuns(row, dashes_.data(), count, color);
+    fillRuns(row, dashes, count, color);
     return;
   }
-  for (int i = 0; i < count; ++i) {
-    const PixelRun& dash = dashes_[static_cast<size_t>(i)];
-    opColorSpan(row + dash.x, color, dash.length, render);
+  for (int i = 0; i < count; ++i) opColorSpan(row + dashes[i].x, color, dashes[i].length, render);
+}
+
+// One step: gap from the first seed, dash from the second; x moves past the
+// gap (a dash that would start at or past the end ends the line), then past
+// the dash, cut at the end of the row. Every gap and dash moves on by one
+// pixel at least. x and the ends are 64-bit, so gap + dash cannot wrap.
+int NoiseLinesEngine::layOutDashesStepwise() {
+  PixelRun* dashes = dashes_.data();
+  int count = 0;
+  int64_t x = 0;
+  while (x < width) {
+    const int gap = std::max(gapMin + static_cast<int>((static_cast<int64_t>(gapMax - gapMin) * nextSeed()) >> 16), 1);
+    const int dash =
+        std::max(lengthMin + static_cast<int>((static_cast<int64_t>(lengthMax - lengthMin) * nextSeed()) >> 16), 1);
+    const int64_t start = x + gap;
+    if (start >= width) break;
+    const int64_t end = std::min(start + dash, static_cast<int64_t>(width));
+    dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
+    x = end;
   }
+  return count;
+}
+
+// The same steps kDashBatch at a time: the gaps and dashes of a batch come
+// from the batch's first seed times the powers of 997 (no chain from step to
+// step, and in 32 bits when the ranges keep range * seed inside an int),
+// then the walk along the row only adds.
+int NoiseLinesEngine::layOutDashes() {
+  const int gapRange = gapMax - gapMin, lengthRange = lengthMax - lengthMin;
+  constexpr int kSmall = 1 << 15;
+  if (gapRange < -kSmall || gapRange > kSmall || lengthRange < -kSmall || lengthRange > kSmall)
+    return layOutDashesStepwise();
+  PixelRun* dashes = dashes_.data();
+  int count = 0;
+  int64_t x = 0;
+  int gaps[kDashBatch], lengths[kDashBatch];
+  while (x < width) {
+    const uint32_t first = seed;
+    for (int j = 0; j < kDashBatch; ++j) {
+      const auto gapSeed = static_cast<int32_t>((first * kSeedPowers[2 * j + 1]) & 0xFFFFu);
+      const auto dashSeed = static_cast<int32_t>((first * kSeedPowers[2 * j + 2]) & 0xFFFFu);
+      gaps[j] = std::max(gapMin + ((gapRange * gapSeed) >> 16), 1);
+      lengths[j] = std::max(lengthMin + ((lengthRange * dashSeed) >> 16), 1);
+    }
+    int steps = 0;
+    while (steps < kDashBatch && x < width) {
+      const int64_t start = x + gaps[steps];
+      const int dash = lengths[steps++];
+      if (start >= width) {
+        x = width;
+        break;
+      }
+      const int64_t end = std::min(start + dash, static_cast<int64_t>(width));
+      dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
+      x = end;
+    }
+    seed = (first * kSeedPowers[2 * steps]) & 0xFFFFu;
+  }
+  return count;
 }
 
 namespace {

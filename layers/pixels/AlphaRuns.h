@@ -198,7 +198,8 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
   using Lanes = PixelLanes<W>;
   int i = from;
   while (i + Lanes::kCount <= count) {
-    const W levels = shiftRight<3>(alphas.template lanes<W>(i) + Lanes::splat(7));
+    const W alphaLanes = alphas.template lanes<W>(i);
+    const W levels = shiftRight<3>(alphaLanes + Lanes::splat(7));
     if (allLanesZero(levels ^ firstLaneEverywhere(levels))) {
       const int level = static_cast<int>(firstLane(levels));
       if (level == kKeepLevel) {
@@ -217,7 +218,11 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
         continue;
       }
     }
-    const W factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+    W factors;
+    if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
+      factors = Lanes::gather(kAlphaFactors, alphaLanes);
+    else
+      factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
     Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
     i += Lanes::kCount;
   }

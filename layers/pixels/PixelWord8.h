@@ -6,6 +6,8 @@
 // (target("avx2") with flatten, chosen at run time when the processor has
 // it), and baseline code elsewhere. Every function here is always inlined,
 // so no Word8 ever crosses a call between the two (see DEMOPLAYER_WORD_INLINE).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,10 +47,11 @@ DEMOPLAYER_WORD_INLINE Word8 zeroLanes(const Word8& a) { return {reinterpret_cas
 DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
 }
+// One vptest (as assembly, for the reason given at gather below).
 DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
-  const Word8::Quads q = reinterpret_cast<Word8::Quads>(a.v);
-  const Word8::Quads folded = q | __builtin_shufflevector(q, q, 2, 3, 0, 1);
-  return (folded[0] | folded[1]) == 0;
+  bool zero;
+  asm("vptest %t[a], %t[a]" : "=@ccz"(zero) : [a] "x"(a.v));
+  return zero;
 }
 
 // The first lane in every lane, and the first lane alone.
@@ -57,6 +60,16 @@ DEMOPLAYER_WORD_INLINE Word8 firstLaneEverywhere(const Word8& a) {
 }
 DEMOPLAYER_WORD_INLINE uint32_t firstLane(const Word8& a) { return a.v[0]; }
 
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftRightHalves(const Word8& a) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) >> n)};
+}
+// The low half of each lane from a, the high half from b.
+DEMOPLAYER_WORD_INLINE Word8 blendHalves(const Word8& a, const Word8& b) {
+  return {reinterpret_cast<Word8::Lanes>(__builtin_shufflevector(
+      reinterpret_cast<Word8::Halves>(a.v), reinterpret_cast<Word8::Halves>(b.v), 0, 17, 2, 19, 4, 21, 6, 23, 8, 25,
+      10, 27, 12, 29, 14, 31))};
+}
 DEMOPLAYER_WORD_INLINE Word8 addHalves(const Word8& a, const Word8& b) {
   return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) + reinterpret_cast<Word8::Halves>(b.v))};
 }
@@ -83,16 +96,25 @@ struct PixelLanes<Word8> {
   DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
     return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};
   }
-  // The eight bytes in both 128-bit halves, then each widened in place
-  // (index 32 is a zero byte): one broadcast and one in-half byte shuffle.
+  // table[index lane] for each lane, in one AVX2 gather (written as assembly
+  // so that this header needs no AVX2 intrinsics; the words reach it only in
+  // functions compiled for AVX2). Every index must lie inside the table.
+  template <size_t n>
+  DEMOPLAYER_WORD_INLINE static Word8 gather(const std::array<uint32_t, n>& table, const Word8& index) {
+    Word8::Lanes out{}, mask = ~Word8::Lanes{};
+    asm("vpgatherdd %t[mask], (%[table],%t[index],4), %t[out]"
+        : [out] "+&x"(out), [mask] "+&x"(mask)
+        : [table] "r"(table.data()), [index] "x"(index.v), "m"(table));
+    return {out};
+  }
+  // The eight bytes, each widened to its lane: one vpmovzxbd (as assembly,
+  // as the gather above).
   DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
     uint64_t eight;
     std::memcpy(&eight, p, sizeof eight);
-    const Word8::Bytes both = reinterpret_cast<Word8::Bytes>(Word8::Quads{eight, eight, eight, eight});
-    const Word8::Bytes widened =
-        __builtin_shufflevector(both, Word8::Bytes{}, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32, 32,
-                                20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32, 23, 32, 32, 32);
-    return {reinterpret_cast<Word8::Lanes>(widened)};
+    Word8::Lanes out;
+    asm("vpmovzxbd %x[eight], %t[out]" : [out] "=x"(out) : [eight] "x"(Word8::Quads{eight}));
+    return {out};
   }
 };
 #endif
