@@ -218,7 +218,7 @@ void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
   // copies): the alpha-map blend of alphas min(8 * level, 255), whose levels
   // (a + 7) >> 3 are those levels. The alphas of a piece of row are made on
   // the stack, then the piece runs through the alpha-map loop.
-  constexpr int kPiece = 512;
+  constexpr int kPiece = 4096;
   uint8_t alphas[kPiece];
   const auto below = static_cast<uint8_t>(std::clamp(threshold, 0, 255));
   const bool byteThreshold = threshold <= 255;  // a negative one keeps every pixel, as 0 does

@@ -69,22 +69,22 @@ constexpr std::array<uint32_t, 256> alphaFactorTable(std::index_sequence<a...>) 
 }
 
 // Adds term n (1..5) of S and D, times its factors, to the two half-sums.
-// The terms are made one from the last: in `low` (two channels per half) a
+// In `low` (two channels per half) the terms are made one from the last, a
 // shift by one and a mask that clears what came in from the byte above; in
-// `red` (one channel per half) a shift of each half.
+// the red and alpha half, red sits at the top of each half of `redAtTop`
+// (alpha shifted out), so one shift of each half by 8 + n gives red >> n.
 template <int n, class W>
-DEMOPLAYER_WORD_INLINE void addTerm(W& lowTerm, W& redTerm, const W& factors, W& lowSum, W& highSum) {
+DEMOPLAYER_WORD_INLINE void addTerm(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum) {
   const W factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
   lowTerm = shiftRight<1>(lowTerm) & 0x7F7F7F7Fu;
-  redTerm = shiftRightHalves<1>(redTerm);
   lowSum = addHalves(lowSum, mulHalves(lowTerm, factor));
-  highSum = addHalves(highSum, mulHalves(redTerm, factor));
+  highSum = addHalves(highSum, mulHalves(shiftRightHalves<8 + n>(redAtTop), factor));
 }
 
 template <class W, size_t... n>
-DEMOPLAYER_WORD_INLINE void addTerms(W& lowTerm, W& redTerm, const W& factors, W& lowSum, W& highSum,
+DEMOPLAYER_WORD_INLINE void addTerms(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum,
                                      std::index_sequence<n...>) {
-  (addTerm<static_cast<int>(n) + 1>(lowTerm, redTerm, factors, lowSum, highSum), ...);
+  (addTerm<static_cast<int>(n) + 1>(lowTerm, redAtTop, factors, lowSum, highSum), ...);
 }
 }  // namespace levelblend
 
@@ -104,8 +104,8 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   const W wholeFactor = signedFieldOfHalves<kFieldAt[0], kFieldWidth[0]>(factors);
   W lowSum = mulHalves(low, wholeFactor), highSum = mulHalves(high, wholeFactor);
   // Terms 1..5 hold no alpha: in the red and alpha half only red goes on.
-  W lowTerm = low, redTerm = high & 0x00FF00FFu;
-  addTerms(lowTerm, redTerm, factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
+  W lowTerm = low;
+  addTerms(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
   // S's share and D's share of each half, added; nothing carries between the halves.
   // (Adding highSum whole to its shifted copy: the low half is highSum's low
   // half plus 0, so nothing carries into the high half.)

@@ -73,6 +73,10 @@ template <int n>
 inline Word4 shiftRightHalves(Word4 a) {
   return {_mm_srli_epi16(a.v, n)};
 }
+template <int n>
+inline Word4 shiftLeftHalves(Word4 a) {
+  return {_mm_slli_epi16(a.v, n)};
+}
 // The low half of each lane from a, the high half from b.
 inline Word4 blendHalves(Word4 a, Word4 b) {
   const __m128i low = _mm_set1_epi32(0xFFFF);
@@ -122,6 +126,10 @@ constexpr uint32_t firstLane(uint32_t a) { return a; }
 template <int n>
 constexpr uint32_t shiftRightHalves(uint32_t a) {
   return (a >> n) & ((0xFFFFu >> n) * 0x00010001u);
+}
+template <int n>
+constexpr uint32_t shiftLeftHalves(uint32_t a) {
+  return (a << n) & ((0xFFFFu << n & 0xFFFFu) * 0x00010001u);
 }
 constexpr uint32_t blendHalves(uint32_t a, uint32_t b) { return (a & 0xFFFFu) | (b & 0xFFFF0000u); }
 constexpr uint32_t addHalves(uint32_t a, uint32_t b) {

@@ -47,11 +47,25 @@ DEMOPLAYER_WORD_INLINE Word8 zeroLanes(const Word8& a) { return {reinterpret_cas
 DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
 }
-// One vptest (as assembly, for the reason given at gather below).
+// DEMOPLAYER_WORD8_ASM: a few words are written as AVX2 assembly (the
+// compiler's vector extensions give poor code for them). The assembly needs
+// the word in a 32-byte register, which only code compiled for AVX2 has;
+// optimised builds inline every Word8 function into the AVX2 loops (flatten),
+// unoptimised ones may not, and take the portable forms.
+#if defined(__OPTIMIZE__)
+#define DEMOPLAYER_WORD8_ASM 1
+#endif
+
 DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
+#if DEMOPLAYER_WORD8_ASM
   bool zero;
   asm("vptest %t[a], %t[a]" : "=@ccz"(zero) : [a] "x"(a.v));
   return zero;
+#else
+  const Word8::Quads q = reinterpret_cast<Word8::Quads>(a.v);
+  const Word8::Quads folded = q | __builtin_shufflevector(q, q, 2, 3, 0, 1);
+  return (folded[0] | folded[1]) == 0;
+#endif
 }
 
 // The first lane in every lane, and the first lane alone.
@@ -63,6 +77,10 @@ DEMOPLAYER_WORD_INLINE uint32_t firstLane(const Word8& a) { return a.v[0]; }
 template <int n>
 DEMOPLAYER_WORD_INLINE Word8 shiftRightHalves(const Word8& a) {
   return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) >> n)};
+}
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftLeftHalves(const Word8& a) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) << n)};
 }
 // The low half of each lane from a, the high half from b.
 DEMOPLAYER_WORD_INLINE Word8 blendHalves(const Word8& a, const Word8& b) {
@@ -96,9 +114,9 @@ struct PixelLanes<Word8> {
   DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
     return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};
   }
-  // table[index lane] for each lane, in one AVX2 gather (written as assembly
-  // so that this header needs no AVX2 intrinsics; the words reach it only in
-  // functions compiled for AVX2). Every index must lie inside the table.
+#if DEMOPLAYER_WORD8_ASM
+  // table[index lane] for each lane, in one gather. Every index must lie
+  // inside the table.
   template <size_t n>
   DEMOPLAYER_WORD_INLINE static Word8 gather(const std::array<uint32_t, n>& table, const Word8& index) {
     Word8::Lanes out{}, mask = ~Word8::Lanes{};
@@ -107,8 +125,7 @@ struct PixelLanes<Word8> {
         : [table] "r"(table.data()), [index] "x"(index.v), "m"(table));
     return {out};
   }
-  // The eight bytes, each widened to its lane: one vpmovzxbd (as assembly,
-  // as the gather above).
+  // The eight bytes, each widened to its lane: one vpmovzxbd.
   DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
     uint64_t eight;
     std::memcpy(&eight, p, sizeof eight);
@@ -116,5 +133,18 @@ struct PixelLanes<Word8> {
     asm("vpmovzxbd %x[eight], %t[out]" : [out] "=x"(out) : [eight] "x"(Word8::Quads{eight}));
     return {out};
   }
+#else
+  // The eight bytes in both 128-bit halves, then each widened in place
+  // (index 32 is a zero byte): one broadcast and one in-half byte shuffle.
+  DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    const Word8::Bytes both = reinterpret_cast<Word8::Bytes>(Word8::Quads{eight, eight, eight, eight});
+    const Word8::Bytes widened =
+        __builtin_shufflevector(both, Word8::Bytes{}, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32, 32,
+                                20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32, 23, 32, 32, 32);
+    return {reinterpret_cast<Word8::Lanes>(widened)};
+  }
+#endif
 };
 #endif

@@ -124,7 +124,8 @@ TEST_F(FilterLoops, PatternLoopsFastPathsMatchReference) {
 TEST_F(FilterLoops, PatternAlphaOverWideRowsMatchesReference) {
   for (uint32_t caseNo = 1; caseNo <= 120; ++caseNo) {
     CaseRandom random(caseNo);
-    const int w = 1 + 2 * random.below(700), rows = 1 + random.below(3);
+    const int w = caseNo % 15 == 0 ? 4097 + 2 * random.below(300) : 1 + 2 * random.below(700);
+    const int rows = 1 + random.below(3);
     const std::vector<uint32_t> target = random.pixels(static_cast<size_t>(w) * rows);
     const std::vector<uint32_t> source = random.pixels(static_cast<size_t>(w) * rows);
     std::vector<uint8_t> pattern(static_cast<size_t>(w) * rows);
