@@ -12,6 +12,7 @@
 #include "layers/effects/LayerEffectParameters.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -93,14 +94,23 @@ void NoiseLinesEngine::draw(uint32_t* screen) {
 }
 
 namespace {
-// 997^k modulo 2^32, k = 0 .. 2 * kDashBatch: the seed k draws after s is
-// s * 997^k, cut to 16 bits where it is used (the low 16 bits of a product
-// depend on the low 16 bits of its factors only).
+// 997^k modulo 2^16 for the gap seeds (k = 1, 3, .., 2 * kDashBatch - 1), the
+// dash seeds (k = 2, 4, .., 2 * kDashBatch) and the step past a batch: the
+// seed k draws after s is s * 997^k modulo 2^16.
 constexpr int kDashBatch = 16;
-constexpr std::array<uint32_t, 2 * kDashBatch + 1> kSeedPowers = [] {
-  std::array<uint32_t, 2 * kDashBatch + 1> powers{};
-  powers[0] = 1;
-  for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 997u;
+struct SeedPowers {
+  alignas(16) uint16_t gap[kDashBatch];
+  alignas(16) uint16_t dash[kDashBatch];
+  uint16_t upTo[2 * kDashBatch + 1];  // 997^k for k = 0 .. 2 * kDashBatch
+};
+constexpr SeedPowers kSeedPowers = [] {
+  SeedPowers powers{};
+  uint32_t power = 1;
+  for (int k = 0; k <= 2 * kDashBatch; ++k, power = (power * 997u) & 0xFFFFu) {
+    powers.upTo[k] = static_cast<uint16_t>(power);
+    if (k % 2 == 1) powers.gap[k / 2] = static_cast<uint16_t>(power);
+    if (k % 2 == 0 && k > 0) powers.dash[k / 2 - 1] = static_cast<uint16_t>(power);
+  }
   return powers;
 }();
 }  // namespace
@@ -136,26 +146,39 @@ int NoiseLinesEngine::layOutDashesStepwise() {
   return count;
 }
 
-// The same steps kDashBatch at a time: the gaps and dashes of a batch come
-// from the batch's first seed times the powers of 997 (no chain from step to
-// step, and in 32 bits when the ranges keep range * seed inside an int),
-// then the walk along the row only adds.
+// The same steps kDashBatch at a time, when the ranges and minimums are
+// small enough for 16 bits (else step by step): a batch's seeds are the
+// batch's first seed times the powers of 997 (a 16-bit multiply), a gap is
+// gapMin + the high half of seed * range (exactly (range * seed) >> 16 for a
+// range of 0 or more), at least 1; then the walk along the row only adds.
 int NoiseLinesEngine::layOutDashes() {
+#if DEMOPLAYER_HAVE_WORD4
+  constexpr int kSmall = 1 << 14;
+  auto small = [](int v) { return v > -kSmall && v < kSmall; };
   const int gapRange = gapMax - gapMin, lengthRange = lengthMax - lengthMin;
-  constexpr int kSmall = 1 << 15;
-  if (gapRange < -kSmall || gapRange > kSmall || lengthRange < -kSmall || lengthRange > kSmall)
+  if (!small(gapMin) || !small(lengthMin) || !small(gapMax) || !small(lengthMax) || gapRange < 0 ||
+      lengthRange < 0)
     return layOutDashesStepwise();
   PixelRun* dashes = dashes_.data();
   int count = 0;
   int64_t x = 0;
-  int gaps[kDashBatch], lengths[kDashBatch];
+  alignas(16) int16_t gaps[kDashBatch], lengths[kDashBatch];
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i gapLow = _mm_set1_epi16(static_cast<int16_t>(gapMin));
+  const __m128i gapSpan = _mm_set1_epi16(static_cast<int16_t>(gapRange));
+  const __m128i dashLow = _mm_set1_epi16(static_cast<int16_t>(lengthMin));
+  const __m128i dashSpan = _mm_set1_epi16(static_cast<int16_t>(lengthRange));
   while (x < width) {
-    const uint32_t first = seed;
-    for (int j = 0; j < kDashBatch; ++j) {
-      const auto gapSeed = static_cast<int32_t>((first * kSeedPowers[2 * j + 1]) & 0xFFFFu);
-      const auto dashSeed = static_cast<int32_t>((first * kSeedPowers[2 * j + 2]) & 0xFFFFu);
-      gaps[j] = std::max(gapMin + ((gapRange * gapSeed) >> 16), 1);
-      lengths[j] = std::max(lengthMin + ((lengthRange * dashSeed) >> 16), 1);
+    const uint32_t first = seed & 0xFFFFu;
+    const __m128i firstSeed = _mm_set1_epi16(static_cast<int16_t>(first));
+    for (int j = 0; j < kDashBatch; j += 8) {
+      auto draw = [&](const uint16_t* powers, __m128i low, __m128i span, int16_t* out) {
+        const __m128i seeds = _mm_mullo_epi16(firstSeed, _mm_load_si128(reinterpret_cast<const __m128i*>(powers + j)));
+        const __m128i value = _mm_add_epi16(low, _mm_mulhi_epu16(seeds, span));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + j), _mm_max_epi16(value, one));
+      };
+      draw(kSeedPowers.gap, gapLow, gapSpan, gaps);
+      draw(kSeedPowers.dash, dashLow, dashSpan, lengths);
     }
     int steps = 0;
     while (steps < kDashBatch && x < width) {
@@ -169,9 +192,12 @@ int NoiseLinesEngine::layOutDashes() {
       dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
       x = end;
     }
-    seed = (first * kSeedPowers[2 * steps]) & 0xFFFFu;
+    seed = (first * kSeedPowers.upTo[2 * steps]) & 0xFFFFu;
   }
   return count;
+#else
+  return layOutDashesStepwise();
+#endif
 }
 
 namespace {
