@@ -218,16 +218,20 @@ void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
   // copies): the alpha-map blend of alphas min(8 * level, 255), whose levels
   // (a + 7) >> 3 are those levels. The alphas of a piece of row are made on
   // the stack, then the piece runs through the alpha-map loop.
+  // Rows that lie end to end in all three buffers are one long row.
   constexpr int kPiece = 4096;
   uint8_t alphas[kPiece];
   const auto below = static_cast<uint8_t>(std::clamp(threshold, 0, 255));
   const bool byteThreshold = threshold <= 255;  // a negative one keeps every pixel, as 0 does
-  for (int y = 0; y < walk.rows; ++y) {
+  const bool endToEnd = walk.targetPitch == walk.width && walk.sourcePitch == walk.width;
+  const int64_t width = endToEnd ? static_cast<int64_t>(walk.width) * std::max(walk.rows, 0) : walk.width;
+  const int rows = endToEnd ? 1 : walk.rows;
+  for (int y = 0; y < rows; ++y) {
     uint32_t* dst = walk.target + static_cast<size_t>(y) * walk.targetPitch;
     const uint32_t* src = walk.source + static_cast<size_t>(y) * walk.sourcePitch;
     const uint8_t* pat = walk.pattern + static_cast<size_t>(y) * walk.width;
-    for (int from = 0; from < walk.width; from += kPiece) {
-      const int n = std::min(kPiece, walk.width - from);
+    for (int64_t from = 0; from < width; from += kPiece) {
+      const int n = static_cast<int>(std::min<int64_t>(kPiece, width - from));
       int x = 0;
 #if DEMOPLAYER_HAVE_WORD4
       const __m128i top = _mm_set1_epi8(static_cast<char>(below)), copyLevel = _mm_set1_epi8(32);
