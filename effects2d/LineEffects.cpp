@@ -1,6 +1,7 @@
 #include "effects2d/LineEffects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "animation/RandomGenerator.h"
@@ -10,6 +11,8 @@
 #include "effects2d/FilterKernels.h"
 #include "layers/effects/LayerEffectParameters.h"
 #include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -72,7 +75,8 @@ void CanalPlusFilterEngine::prepare(float phase) {
 }
 
 NoiseLinesEngine::NoiseLinesEngine(int width, int height)
-    : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))) {}
+    : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))),
+      dashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1) {}
 
 void NoiseLinesEngine::update(float t) {
   if (t - lastTime < period) return;
@@ -89,20 +93,111 @@ void NoiseLinesEngine::draw(uint32_t* screen) {
     if (lineFlags[static_cast<size_t>(y)]) drawLine(screen + static_cast<size_t>(y) * width);
 }
 
-void NoiseLinesEngine::drawLine(uint32_t* row) {
-  int x = 0;
-  while (x < width) {
-    const int gap = gapMin + static_cast<int>((static_cast<int64_t>(gapMax - gapMin) * nextSeed()) >> 16);
-    const int dash = lengthMin + static_cast<int>((static_cast<int64_t>(lengthMax - lengthMin) * nextSeed()) >> 16);
-    // Every gap and dash moves on by one pixel at least; a dash that would
-    // start at or past the end ends the line.
-    x += std::max(gap, 1);
-    if (x >= width) break;
-    const int length = std::min(std::max(dash, 1), width - x);
-    if (render == kRenderCopy) fillSpan(row + x, color, length);
-    else opColorSpan(row + x, color, length, render);
-    x += length;
+namespace {
+// 997^k modulo 2^16 for the gap seeds (k = 1, 3, .., 2 * kDashBatch - 1), the
+// dash seeds (k = 2, 4, .., 2 * kDashBatch) and the step past a batch: the
+// seed k draws after s is s * 997^k modulo 2^16.
+constexpr int kDashBatch = 16;
+struct SeedPowers {
+  alignas(16) uint16_t gap[kDashBatch];
+  alignas(16) uint16_t dash[kDashBatch];
+  uint16_t upTo[2 * kDashBatch + 1];  // 997^k for k = 0 .. 2 * kDashBatch
+};
+constexpr SeedPowers kSeedPowers = [] {
+  SeedPowers powers{};
+  uint32_t power = 1;
+  for (int k = 0; k <= 2 * kDashBatch; ++k, power = (power * 997u) & 0xFFFFu) {
+    powers.upTo[k] = static_cast<uint16_t>(power);
+    if (k % 2 == 1) powers.gap[k / 2] = static_cast<uint16_t>(power);
+    if (k % 2 == 0 && k > 0) powers.dash[k / 2 - 1] = static_cast<uint16_t>(power);
   }
+  return powers;
+}();
+}  // namespace
+
+void NoiseLinesEngine::drawLine(uint32_t* row) {
+  const int count = referencePixelPath() ? layOutDashesStepwise() : layOutDashes();
+  PixelRun* dashes = dashes_.data();
+  if (render == kRenderCopy) {
+    fillRuns(row, dashes, count, color);
+    return;
+  }
+  for (int i = 0; i < count; ++i) opColorSpan(row + dashes[i].x, color, dashes[i].length, render);
+}
+
+// One step: gap from the first seed, dash from the second; x moves past the
+// gap (a dash that would start at or past the end ends the line), then past
+// the dash, cut at the end of the row. Every gap and dash moves on by one
+// pixel at least. x and the ends are 64-bit, so gap + dash cannot wrap.
+int NoiseLinesEngine::layOutDashesStepwise() {
+  PixelRun* dashes = dashes_.data();
+  int count = 0;
+  int64_t x = 0;
+  while (x < width) {
+    const int gap = std::max(gapMin + static_cast<int>((static_cast<int64_t>(gapMax - gapMin) * nextSeed()) >> 16), 1);
+    const int dash =
+        std::max(lengthMin + static_cast<int>((static_cast<int64_t>(lengthMax - lengthMin) * nextSeed()) >> 16), 1);
+    const int64_t start = x + gap;
+    if (start >= width) break;
+    const int64_t end = std::min(start + dash, static_cast<int64_t>(width));
+    dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
+    x = end;
+  }
+  return count;
+}
+
+// The same steps kDashBatch at a time, when the ranges and minimums are
+// small enough for 16 bits (else step by step): a batch's seeds are the
+// batch's first seed times the powers of 997 (a 16-bit multiply), a gap is
+// gapMin + the high half of seed * range (exactly (range * seed) >> 16 for a
+// range of 0 or more), at least 1; then the walk along the row only adds.
+int NoiseLinesEngine::layOutDashes() {
+#if DEMOPLAYER_HAVE_WORD4
+  constexpr int kSmall = 1 << 14;
+  auto small = [](int v) { return v > -kSmall && v < kSmall; };
+  const int gapRange = gapMax - gapMin, lengthRange = lengthMax - lengthMin;
+  if (!small(gapMin) || !small(lengthMin) || !small(gapMax) || !small(lengthMax) || gapRange < 0 ||
+      lengthRange < 0)
+    return layOutDashesStepwise();
+  PixelRun* dashes = dashes_.data();
+  int count = 0;
+  int64_t x = 0;
+  alignas(16) int16_t gaps[kDashBatch], lengths[kDashBatch];
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i gapLow = _mm_set1_epi16(static_cast<int16_t>(gapMin));
+  const __m128i gapSpan = _mm_set1_epi16(static_cast<int16_t>(gapRange));
+  const __m128i dashLow = _mm_set1_epi16(static_cast<int16_t>(lengthMin));
+  const __m128i dashSpan = _mm_set1_epi16(static_cast<int16_t>(lengthRange));
+  while (x < width) {
+    const uint32_t first = seed & 0xFFFFu;
+    const __m128i firstSeed = _mm_set1_epi16(static_cast<int16_t>(first));
+    for (int j = 0; j < kDashBatch; j += 8) {
+      auto draw = [&](const uint16_t* powers, __m128i low, __m128i span, int16_t* out) {
+        const __m128i seeds = _mm_mullo_epi16(firstSeed, _mm_load_si128(reinterpret_cast<const __m128i*>(powers + j)));
+        const __m128i value = _mm_add_epi16(low, _mm_mulhi_epu16(seeds, span));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + j), _mm_max_epi16(value, one));
+      };
+      draw(kSeedPowers.gap, gapLow, gapSpan, gaps);
+      draw(kSeedPowers.dash, dashLow, dashSpan, lengths);
+    }
+    int steps = 0;
+    while (steps < kDashBatch && x < width) {
+      const int64_t start = x + gaps[steps];
+      const int dash = lengths[steps++];
+      if (start >= width) {
+        x = width;
+        break;
+      }
+      const int64_t end = std::min(start + dash, static_cast<int64_t>(width));
+      dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
+      x = end;
+    }
+    seed = (first * kSeedPowers.upTo[2 * steps]) & 0xFFFFu;
+  }
+  return count;
+#else
+  return layOutDashesStepwise();
+#endif
 }
 
 namespace {
@@ -225,19 +320,33 @@ void BrantleBands32bpp::execute(float t) {
   random.setSeed(static_cast<uint32_t>(truncToIntOrMin(t)));
   const float span = static_cast<float>(maxRows - minRows);
   const float lowest = static_cast<float>(minRows);
+  // Bands that follow one another are filled as one block (their rows are
+  // disjoint, so the pixels are the same); the cursor ends at the last band.
+  int blockStart = 0, blockRows = 0, lastBand = -1;
+  auto fillBlock = [&] {
+    if (blockRows == 0) return;
+    screen.cursorX = 0;
+    screen.cursorY = blockStart;
+    screen.fillRect(screen.width, blockRows, color, render);
+    screen.cursorY = lastBand;
+    blockRows = 0;
+  };
   for (int y = 0; y < screen.height;) {
     const float g1 = random.getFloat(0.0f);
     const float g2 = random.getFloat(0.0f);
     const float rows = g1 * span + lowest;
     // A band is one row at least, so the walk always reaches the bottom.
-    const int h = std::max(truncToInt(rows), 1);
+    const int h = std::min(std::max(truncToInt(rows), 1), screen.height - y);
     if (g2 > coverage) {
-      screen.cursorX = 0;
-      screen.cursorY = y;
-      screen.fillRect(screen.width, h, color, render);
+      if (blockRows == 0) blockStart = y;
+      blockRows += h;
+      lastBand = y;
+    } else {
+      fillBlock();
     }
-    y += std::min(h, screen.height - y);
+    y += h;
   }
+  fillBlock();
 }
 
 namespace {

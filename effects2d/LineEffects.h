@@ -19,6 +19,7 @@
 #include "core/Modifier.h"
 #include "core/MoverParameter.h"
 #include "core/SymbolParameter.h"
+#include "layers/pixels/RunFills.h"
 #include "layers/surfaces/Layer32bpp.h"
 
 // The line-shift geometry of both shift engines: the source centred on the
@@ -101,6 +102,11 @@ class NoiseLinesEngine {
 
  private:
   uint32_t nextSeed() { return seed = (seed * 997u) & 0xFFFFu; }
+  // Lay out one line's dashes in dashes_ and return how many: one step at a
+  // time (the reference), or in batches that give the same dashes and seed.
+  int layOutDashesStepwise();
+  int layOutDashes();
+  std::vector<PixelRun> dashes_;  // one line's dashes, room for the most a row can hold
 };
 
 class CanalPlus32bpp final : public Modifier {

@@ -22,6 +22,7 @@
 //
 // Internal to layers/: the callers have checked counts and that every read
 // lies inside its buffer.
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 
@@ -198,7 +199,8 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
   using Lanes = PixelLanes<W>;
   int i = from;
   while (i + Lanes::kCount <= count) {
-    const W levels = shiftRight<3>(alphas.template lanes<W>(i) + Lanes::splat(7));
+    const W alphaLanes = alphas.template lanes<W>(i);
+    const W levels = shiftRight<3>(alphaLanes + Lanes::splat(7));
     if (allLanesZero(levels ^ firstLaneEverywhere(levels))) {
       const int level = static_cast<int>(firstLane(levels));
       if (level == kKeepLevel) {
@@ -217,7 +219,11 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
         continue;
       }
     }
-    const W factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+    W factors;
+    if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
+      factors = Lanes::gather(kAlphaFactors, alphaLanes);
+    else
+      factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
     Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
     i += Lanes::kCount;
   }
@@ -226,9 +232,9 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
 
 #if DEMOPLAYER_HAVE_WORD8
 template <class Source, class Alphas>
-__attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int count, Source source,
+__attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int from, int count, Source source,
                                                               Alphas alphas) {
-  return alphaBlocks<Word8>(dst, 0, count, source, alphas);
+  return alphaBlocks<Word8>(dst, from, count, source, alphas);
 }
 #endif
 
@@ -241,7 +247,15 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   }
   int done = 0;
 #if DEMOPLAYER_HAVE_WORD8
-  if (avx2PixelPath()) done = alphaBlocksAvx2(dst, count, source, alphas);
+  if (avx2PixelPath()) {
+    // The first pixels one by one up to a 32-byte boundary of dst, so that
+    // the eight-pixel loads and stores do not straddle cache lines (large
+    // buffers from malloc start 16 bytes past one).
+    const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 31);
+    const int head = std::min(count, misaligned == 0 ? 0 : (32 - misaligned) / 4);
+    done = alphaBlocks<uint32_t>(dst, 0, head, source, alphas);
+    done = alphaBlocksAvx2(dst, done, count, source, alphas);
+  }
 #endif
 #if DEMOPLAYER_HAVE_WORD4
   done = alphaBlocks<Word4>(dst, done, count, source, alphas);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "layers/pixels/AlphaRuns.h"
 #include "layers/pixels/LevelBlend.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
@@ -121,7 +122,7 @@ void antialiasRowsFast(uint32_t* target, const uint32_t* source, int width, int 
 struct PatternChoice {
   std::array<uint32_t, 256> takeSource{};  // all ones: the source (or the band's base is the source)
   std::array<uint32_t, 256> inBand{};      // all ones: add the glow to the base
-  std::array<uint32_t, 256> word{};        // the glow word of the band (add), the level's factor word (alpha)
+  std::array<uint32_t, 256> word{};        // the glow word of the band
 };
 
 template <class PixelFn, class FastFn>
@@ -212,33 +213,53 @@ void patternTransitionAdd(const PatternWalk& walk, int threshold, int radius, co
 }
 
 void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
-  // Pattern byte p blends at level threshold - p (0 keeps, 32 copies), limited to 0..32.
-  PatternChoice choice;
-  for (int p = 0; p < 256; ++p) {
-    const int level = std::clamp(threshold - p, 0, 32);
-    choice.word[p] = kAlphaFactors[level == 0 ? 0 : 8 * level - 7];
+  if (referencePixelPath()) {
+    walkPattern(walk, [&](uint32_t& dst, uint32_t src, uint8_t p) {
+      if (p > threshold) return;
+      if (p < threshold - 32) {
+        dst = src;
+        return;
+      }
+      dst = levelOpTable[p - (threshold - 32)](src, dst);
+    }, [](uint32_t*, const uint32_t*, const uint8_t*) {});
+    return;
   }
-  walkPattern(
-      walk,
-      [&](uint32_t& dst, uint32_t src, uint8_t p) {
-        if (p > threshold) return;
-        if (p < threshold - 32) {
-          dst = src;
-          return;
-        }
-        dst = levelOpTable[p - (threshold - 32)](src, dst);
-      },
-      [&](uint32_t* dst, const uint32_t* src, const uint8_t* pat) {
+  // Pattern byte p blends at level clamp(threshold - p, 0, 32) (0 keeps, 32
+  // copies): the alpha-map blend of alphas min(8 * level, 255), whose levels
+  // (a + 7) >> 3 are those levels. The alphas of a piece of row are made on
+  // the stack, then the piece runs through the alpha-map loop.
+  // Rows that lie end to end in all three buffers are one long row.
+  constexpr int kPiece = 4096;
+  uint8_t alphas[kPiece];
+  const auto below = static_cast<uint8_t>(std::clamp(threshold, 0, 255));
+  const bool byteThreshold = threshold <= 255;  // a negative one keeps every pixel, as 0 does
+  const bool endToEnd = walk.targetPitch == walk.width && walk.sourcePitch == walk.width;
+  const int64_t width = endToEnd ? static_cast<int64_t>(walk.width) * std::max(walk.rows, 0) : walk.width;
+  const int rows = endToEnd ? 1 : walk.rows;
+  for (int y = 0; y < rows; ++y) {
+    uint32_t* dst = walk.target + static_cast<size_t>(y) * walk.targetPitch;
+    const uint32_t* src = walk.source + static_cast<size_t>(y) * walk.sourcePitch;
+    const uint8_t* pat = walk.pattern + static_cast<size_t>(y) * walk.width;
+    for (int64_t from = 0; from < width; from += kPiece) {
+      const int n = static_cast<int>(std::min<int64_t>(kPiece, width - from));
+      int x = 0;
 #if DEMOPLAYER_HAVE_WORD4
-        // Smooth patterns give whole blocks behind or ahead of the edge.
-        const int low = std::min(std::min(pat[0], pat[1]), std::min(pat[2], pat[3]));
-        const int high = std::max(std::max(pat[0], pat[1]), std::max(pat[2], pat[3]));
-        if (low > threshold) return;
-        if (high < threshold - 32) {
-          Word4::load(src).store(dst);
-          return;
-        }
-        levelBlend(Word4::load(src), Word4::load(dst), tableLanes(choice.word, pat)).store(dst);
+      const __m128i top = _mm_set1_epi8(static_cast<char>(below)), copyLevel = _mm_set1_epi8(32);
+      for (; byteThreshold && x + 16 <= n; x += 16) {
+        // threshold - p, 0 when p is above; at most 32; then 8 times, 255 at most.
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pat + from + x));
+        __m128i a = _mm_min_epu8(_mm_subs_epu8(top, p), copyLevel);
+        a = _mm_adds_epu8(a, a);
+        a = _mm_adds_epu8(a, a);
+        a = _mm_adds_epu8(a, a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alphas + x), a);
+      }
 #endif
-      });
+      for (; x < n; ++x) {
+        const int level = std::clamp(threshold - pat[from + x], 0, 32);
+        alphas[x] = static_cast<uint8_t>(std::min(8 * level, 255));
+      }
+      alpharuns::alphaRunFast(dst + from, n, alpharuns::SpanPixels{src + from}, alpharuns::MapAlphas{alphas});
+    }
+  }
 }

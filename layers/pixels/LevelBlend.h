@@ -69,18 +69,22 @@ constexpr std::array<uint32_t, 256> alphaFactorTable(std::index_sequence<a...>) 
 }
 
 // Adds term n (1..5) of S and D, times its factors, to the two half-sums.
+// In `low` (two channels per half) the terms are made one from the last, a
+// shift by one and a mask that clears what came in from the byte above; in
+// the red and alpha half, red sits at the top of each half of `redAtTop`
+// (alpha shifted out), so one shift of each half by 8 + n gives red >> n.
 template <int n, class W>
-DEMOPLAYER_WORD_INLINE void addTerm(const W& low, const W& high, const W& factors, W& lowSum, W& highSum) {
+DEMOPLAYER_WORD_INLINE void addTerm(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum) {
   const W factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
-  constexpr uint32_t channelBits = 0xFFu >> n;  // a channel divided by 2^n; alpha bytes drop out
-  lowSum = addHalves(lowSum, mulHalves(shiftRight<n>(low) & channelBits * 0x01010101u, factor));
-  highSum = addHalves(highSum, mulHalves(shiftRight<n>(high) & channelBits * 0x00010001u, factor));
+  lowTerm = shiftRight<1>(lowTerm) & 0x7F7F7F7Fu;
+  lowSum = addHalves(lowSum, mulHalves(lowTerm, factor));
+  highSum = addHalves(highSum, mulHalves(shiftRightHalves<8 + n>(redAtTop), factor));
 }
 
 template <class W, size_t... n>
-DEMOPLAYER_WORD_INLINE void addTerms(const W& low, const W& high, const W& factors, W& lowSum, W& highSum,
+DEMOPLAYER_WORD_INLINE void addTerms(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum,
                                      std::index_sequence<n...>) {
-  (addTerm<static_cast<int>(n) + 1>(low, high, factors, lowSum, highSum), ...);
+  (addTerm<static_cast<int>(n) + 1>(lowTerm, redAtTop, factors, lowSum, highSum), ...);
 }
 }  // namespace levelblend
 
@@ -95,11 +99,15 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   // Each lane pairs a half of S with the same half of D: `low` holds blue and
   // green of S (low half) and of D (high half), `high` red and alpha.
   using namespace levelblend;
-  const W low = (s & 0xFFFFu) | shiftLeft<16>(d);
-  const W high = shiftRight<16>(s) | (d & 0xFFFF0000u);
+  const W low = blendHalves(s, shiftLeft<16>(d));
+  const W high = blendHalves(shiftRight<16>(s), d);
   const W wholeFactor = signedFieldOfHalves<kFieldAt[0], kFieldWidth[0]>(factors);
   W lowSum = mulHalves(low, wholeFactor), highSum = mulHalves(high, wholeFactor);
-  addTerms(low, high, factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
+  // Terms 1..5 hold no alpha: in the red and alpha half only red goes on.
+  W lowTerm = low;
+  addTerms(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
   // S's share and D's share of each half, added; nothing carries between the halves.
-  return ((lowSum + shiftRight<16>(lowSum)) & 0xFFFFu) | (shiftLeft<16>(highSum) + (highSum & 0xFFFF0000u));
+  // (Adding highSum whole to its shifted copy: the low half is highSum's low
+  // half plus 0, so nothing carries into the high half.)
+  return blendHalves(lowSum + shiftRight<16>(lowSum), highSum + shiftLeft<16>(highSum));
 }

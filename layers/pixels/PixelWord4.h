@@ -68,6 +68,20 @@ inline bool allLanesZero(Word4 a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a.v,
 inline Word4 firstLaneEverywhere(Word4 a) { return {_mm_shuffle_epi32(a.v, 0)}; }
 inline uint32_t firstLane(Word4 a) { return static_cast<uint32_t>(_mm_cvtsi128_si32(a.v)); }
 
+// Each 16-bit half shifted right on its own (no bit crosses between halves).
+template <int n>
+inline Word4 shiftRightHalves(Word4 a) {
+  return {_mm_srli_epi16(a.v, n)};
+}
+template <int n>
+inline Word4 shiftLeftHalves(Word4 a) {
+  return {_mm_slli_epi16(a.v, n)};
+}
+// The low half of each lane from a, the high half from b.
+inline Word4 blendHalves(Word4 a, Word4 b) {
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  return {_mm_or_si128(_mm_and_si128(a.v, low), _mm_andnot_si128(low, b.v))};
+}
 inline Word4 addHalves(Word4 a, Word4 b) { return {_mm_add_epi16(a.v, b.v)}; }
 inline Word4 mulHalves(Word4 a, Word4 b) { return {_mm_mullo_epi16(a.v, b.v)}; }
 // The field of `width` bits from bit `at` of each half, sign-extended to the half.
@@ -109,6 +123,15 @@ constexpr bool allLanesZero(uint32_t a) { return a == 0; }
 constexpr uint32_t firstLaneEverywhere(uint32_t a) { return a; }
 constexpr uint32_t firstLane(uint32_t a) { return a; }
 
+template <int n>
+constexpr uint32_t shiftRightHalves(uint32_t a) {
+  return (a >> n) & ((0xFFFFu >> n) * 0x00010001u);
+}
+template <int n>
+constexpr uint32_t shiftLeftHalves(uint32_t a) {
+  return (a << n) & ((0xFFFFu << n & 0xFFFFu) * 0x00010001u);
+}
+constexpr uint32_t blendHalves(uint32_t a, uint32_t b) { return (a & 0xFFFFu) | (b & 0xFFFF0000u); }
 constexpr uint32_t addHalves(uint32_t a, uint32_t b) {
   return ((a & 0x7FFF7FFFu) + (b & 0x7FFF7FFFu)) ^ ((a ^ b) & 0x80008000u);
 }

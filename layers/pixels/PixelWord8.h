@@ -6,6 +6,8 @@
 // (target("avx2") with flatten, chosen at run time when the processor has
 // it), and baseline code elsewhere. Every function here is always inlined,
 // so no Word8 ever crosses a call between the two (see DEMOPLAYER_WORD_INLINE).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,10 +47,25 @@ DEMOPLAYER_WORD_INLINE Word8 zeroLanes(const Word8& a) { return {reinterpret_cas
 DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
 }
+// DEMOPLAYER_WORD8_ASM: a few words are written as AVX2 assembly (the
+// compiler's vector extensions give poor code for them). The assembly needs
+// the word in a 32-byte register, which only code compiled for AVX2 has;
+// optimised builds inline every Word8 function into the AVX2 loops (flatten),
+// unoptimised ones may not, and take the portable forms.
+#if defined(__OPTIMIZE__)
+#define DEMOPLAYER_WORD8_ASM 1
+#endif
+
 DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
+#if DEMOPLAYER_WORD8_ASM
+  bool zero;
+  asm("vptest %t[a], %t[a]" : "=@ccz"(zero) : [a] "x"(a.v));
+  return zero;
+#else
   const Word8::Quads q = reinterpret_cast<Word8::Quads>(a.v);
   const Word8::Quads folded = q | __builtin_shufflevector(q, q, 2, 3, 0, 1);
   return (folded[0] | folded[1]) == 0;
+#endif
 }
 
 // The first lane in every lane, and the first lane alone.
@@ -57,6 +74,20 @@ DEMOPLAYER_WORD_INLINE Word8 firstLaneEverywhere(const Word8& a) {
 }
 DEMOPLAYER_WORD_INLINE uint32_t firstLane(const Word8& a) { return a.v[0]; }
 
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftRightHalves(const Word8& a) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) >> n)};
+}
+template <int n>
+DEMOPLAYER_WORD_INLINE Word8 shiftLeftHalves(const Word8& a) {
+  return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) << n)};
+}
+// The low half of each lane from a, the high half from b.
+DEMOPLAYER_WORD_INLINE Word8 blendHalves(const Word8& a, const Word8& b) {
+  return {reinterpret_cast<Word8::Lanes>(__builtin_shufflevector(
+      reinterpret_cast<Word8::Halves>(a.v), reinterpret_cast<Word8::Halves>(b.v), 0, 17, 2, 19, 4, 21, 6, 23, 8, 25,
+      10, 27, 12, 29, 14, 31))};
+}
 DEMOPLAYER_WORD_INLINE Word8 addHalves(const Word8& a, const Word8& b) {
   return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) + reinterpret_cast<Word8::Halves>(b.v))};
 }
@@ -83,6 +114,26 @@ struct PixelLanes<Word8> {
   DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
     return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};
   }
+#if DEMOPLAYER_WORD8_ASM
+  // table[index lane] for each lane, in one gather. Every index must lie
+  // inside the table.
+  template <size_t n>
+  DEMOPLAYER_WORD_INLINE static Word8 gather(const std::array<uint32_t, n>& table, const Word8& index) {
+    Word8::Lanes out{}, mask = ~Word8::Lanes{};
+    asm("vpgatherdd %t[mask], (%[table],%t[index],4), %t[out]"
+        : [out] "+&x"(out), [mask] "+&x"(mask)
+        : [table] "r"(table.data()), [index] "x"(index.v), "m"(table));
+    return {out};
+  }
+  // The eight bytes, each widened to its lane: one vpmovzxbd.
+  DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    Word8::Lanes out;
+    asm("vpmovzxbd %x[eight], %t[out]" : [out] "=x"(out) : [eight] "x"(Word8::Quads{eight}));
+    return {out};
+  }
+#else
   // The eight bytes in both 128-bit halves, then each widened in place
   // (index 32 is a zero byte): one broadcast and one in-half byte shuffle.
   DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
@@ -94,5 +145,6 @@ struct PixelLanes<Word8> {
                                 20, 32, 32, 32, 21, 32, 32, 32, 22, 32, 32, 32, 23, 32, 32, 32);
     return {reinterpret_cast<Word8::Lanes>(widened)};
   }
+#endif
 };
 #endif

@@ -1,8 +1,12 @@
 #include "layers/surfaces/Layer32bpp.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "core/LayerManager.h"
 #include "layers/pixels/Blits.h"
 #include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -61,10 +65,19 @@ void Layer32bpp::blitRectLut(const uint32_t* src, int w, int h, int srcPitch, co
 void Layer32bpp::fillRect(int w, int h, uint32_t color, int render) {
   render &= 0xFF;
   if (!isRenderOp(render)) return;
-  eachClippedRow(w, h, [&](uint32_t* row, int n, ptrdiff_t) {
+  auto fillRun = [&](uint32_t* row, int n, ptrdiff_t) {
     if (render == kRenderCopy) fillSpan(row, color, n);
     else opColorSpan(row, color, n, render);
-  });
+  };
+  // Whole rows lie end to end: one run for the block instead of one per row
+  // (every pixel is combined on its own, so the order changes nothing).
+  int clippedW = w, clippedH = h;
+  if (!referencePixelPath() && clipAtCursor(clippedW, clippedH) && clippedW == width &&
+      static_cast<int64_t>(clippedW) * clippedH <= std::numeric_limits<int>::max()) {
+    fillRun(atCursor(), clippedW * clippedH, 0);
+    return;
+  }
+  eachClippedRow(w, h, fillRun);
 }
 
 void Layer32bpp::blitRect8(const uint8_t* src, const Color32* palette, int w, int h, int srcPitch, int render) {

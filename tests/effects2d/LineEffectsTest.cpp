@@ -147,6 +147,44 @@ TEST_F(LineEffectsTest, NoiseLinesDashesAndGaps) {
   EXPECT_EQ(zeros, (std::vector<uint32_t>{0, c, 0, c, 0, c, 0, c, 0, c}));
 }
 
+// Random sizes, seeds, dash and gap ranges (small, huge, negative) and
+// render values: the batched layout and the fills leave the reference's
+// pixels and seed, line after line.
+TEST_F(LineEffectsTest, NoiseLinesFastPathsMatchReference) {
+  for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int width = 1 + 2 * random.below(400);
+    auto range = [&](int& low, int& high) {
+      switch (random.below(4)) {
+        case 0: low = random.below(20) - 5, high = low + random.below(70); break;
+        case 1: low = random.below(200000) - 100000, high = random.below(200000) - 100000; break;
+        case 2: low = high = random.below(9) - 4; break;
+        default: low = 1 + random.below(8), high = low + random.below(40000);
+      }
+    };
+    const uint32_t seed = random.next();
+    const int render = random.below(3) == 0 ? random.below(36) : 32;
+    int gapMin, gapMax, lengthMin, lengthMax;
+    range(gapMin, gapMax);
+    range(lengthMin, lengthMax);
+    const std::vector<uint32_t> ground = random.pixels(static_cast<size_t>(width) * 3);
+    auto run = [&](PixelPath path) {
+      setPixelPath(path);
+      NoiseLinesEngine engine(width, 3);
+      engine.color = 0x00C0FFEE;
+      engine.render = render;
+      engine.gapMin = gapMin, engine.gapMax = gapMax, engine.lengthMin = lengthMin, engine.lengthMax = lengthMax;
+      engine.seed = seed;
+      std::vector<uint32_t> pixels = ground;
+      for (int y = 0; y < 3; ++y) engine.drawLine(pixels.data() + static_cast<size_t>(y) * width);
+      pixels.push_back(engine.seed);
+      return pixels;
+    };
+    const std::vector<uint32_t> reference = run(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) ASSERT_EQ(run(path), reference) << "case " << caseNo;
+  }
+}
+
 TEST_F(LineEffectsTest, NoiseLinesFlagsFollowThePeriod) {
   Layer32bpp& screen = layer32("screen", 64, 64, {0});
   run("NoiseLines32bpp n { }", 0.0f);

@@ -136,3 +136,29 @@ TEST_F(FilterLoops, PatternLoopsFastPathsMatchReference) {
     }
   }
 }
+
+// The alpha transition over wide rows (odd widths, past the pieces the fast
+// path works in), on smooth orders (long stretches of one level), noise and
+// out-of-range thresholds: both fast paths leave the reference's pixels.
+TEST_F(FilterLoops, PatternAlphaOverWideRowsMatchesReference) {
+  for (uint32_t caseNo = 1; caseNo <= 120; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int w = caseNo % 15 == 0 ? 4097 + 2 * random.below(300) : 1 + 2 * random.below(700);
+    const int rows = 1 + random.below(3);
+    const std::vector<uint32_t> target = random.pixels(static_cast<size_t>(w) * rows);
+    const std::vector<uint32_t> source = random.pixels(static_cast<size_t>(w) * rows);
+    std::vector<uint8_t> pattern(static_cast<size_t>(w) * rows);
+    const int slope = random.below(4);  // 0: noise; else a ramp of one level per `slope` pixels
+    for (size_t i = 0; i < pattern.size(); ++i)
+      pattern[i] = static_cast<uint8_t>(slope == 0 ? random.next() : (i / static_cast<size_t>(slope)) & 0xFF);
+    const int threshold = caseNo % 10 == 0 ? random.below(600) - 200 : random.below(256);
+    auto run = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> out = target;
+      patternTransitionAlpha({out.data(), source.data(), pattern.data(), w, w, w, rows}, threshold);
+      return out;
+    };
+    const std::vector<uint32_t> reference = run(PixelPath::Reference);
+    for (PixelPath path : kFastPaths) ASSERT_EQ(run(path), reference) << "case " << caseNo;
+  }
+}

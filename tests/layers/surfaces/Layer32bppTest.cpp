@@ -113,6 +113,22 @@ TEST_F(Layer32bppTest, FillRectUsesTheLowByteOfRender) {
   EXPECT_EQ(c.pixels, std::vector<uint32_t>(24, 0x00102030));
 }
 
+// A block of whole rows (cut at the right edge) is filled as one run on the
+// fast path: the rows above and below stay, on either path.
+TEST_F(Layer32bppTest, FillRectOfWholeRows) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
+    setPixelPath(path);
+    for (int render : {32, 16}) {
+      TestLayer t(5, 4, 0x00204060);
+      t.layer.cursorY = 1;
+      t.layer.fillRect(9, 2, 0x00A0C0E0, render);
+      const uint32_t inside = render == 32 ? 0x00A0C0E0u : 0x006080A0u;  // 16: each channel halfway
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(t.at(x, y), y == 1 || y == 2 ? inside : 0x00204060u) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(Layer32bppTest, KeyedBlitRectUsesLayerWidthForRows) {
   TestLayer t(8, 3, 0x11);
   // 3 x 2 block with source pitch 5.

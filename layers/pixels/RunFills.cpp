@@ -1,0 +1,67 @@
+#include "layers/pixels/RunFills.h"
+
+#include <algorithm>
+
+#include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
+
+namespace {
+void fillRunsReference(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
+  for (int r = 0; r < count; ++r) fillSpan(row + runs[r].x, value, runs[r].length);
+}
+
+#if DEMOPLAYER_HAVE_WORD4
+// A run of one word's pixels (W) to kShortRun takes kShortRun / W stores of a
+// word at x + min(k * W, length - W): together they cover the run, none
+// passes its end, and no branch depends on the length (a branch per run
+// would miss about once per run). Runs of 4 to W - 1 pixels take two
+// four-pixel stores, shorter ones single stores, longer ones fillSpan.
+constexpr int kShortRun = 32;
+
+template <class W>
+DEMOPLAYER_WORD_INLINE void fillRunsByWords(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
+  using Lanes = PixelLanes<W>;
+  constexpr int kWord = Lanes::kCount;
+  const W word = Lanes::splat(value);
+  const Word4 four = Word4::splat(value);
+  for (int r = 0; r < count; ++r) {
+    uint32_t* p = row + runs[r].x;
+    const int n = runs[r].length;
+    if (n >= kWord && n <= kShortRun) {
+      const int last = n - kWord;
+      for (int k = 0; k < kShortRun / kWord; ++k) Lanes::store(p + std::min(k * kWord, last), word);
+    } else if (n >= 4 && n < kWord) {
+      four.store(p);
+      four.store(p + n - 4);
+    } else if (n > 0 && n < 4) {
+      p[0] = value;
+      p[n >> 1] = value;
+      p[n - 1] = value;
+    } else {
+      fillSpan(p, value, n);
+    }
+  }
+}
+
+#if DEMOPLAYER_HAVE_WORD8
+__attribute__((target("avx2"), flatten)) void fillRunsAvx2(uint32_t* row, const PixelRun* runs, int count,
+                                                            uint32_t value) {
+  fillRunsByWords<Word8>(row, runs, count, value);
+}
+#endif
+#endif
+}  // namespace
+
+void fillRuns(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
+  if (referencePixelPath()) return fillRunsReference(row, runs, count, value);
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) return fillRunsAvx2(row, runs, count, value);
+#endif
+#if DEMOPLAYER_HAVE_WORD4
+  fillRunsByWords<Word4>(row, runs, count, value);
+#else
+  fillRunsReference(row, runs, count, value);
+#endif
+}
