@@ -96,69 +96,104 @@ class ListDraw {
 
   DrawSettings& settings() { return settings_; }
 
-  // The polygon's Material resolved; false when nothing of it can draw.
-  bool resolve(const ProjectedPolygon& polygon, DrawStyle& style) const {
-    style = styleOf_(polygon.material);
-    return style.draws;
+  // A polygon's Material resolved to its style and dispatch row (none when
+  // nothing of it can draw). The Materials hold still during a draw, so a
+  // run of polygons of one Material resolves it once.
+  struct Resolved {
+    const Material* material = nullptr;
+    DrawStyle style;
+    const DispatchRow* row = nullptr;
+  };
+  const Resolved& resolve(const ProjectedPolygon& polygon) {
+    if (!known_ || last_.material != polygon.material) {
+      known_ = true;
+      last_.material = polygon.material;
+      last_.style = styleOf_(polygon.material);
+      last_.row = last_.style.draws ? rowFor(last_.style) : nullptr;
+      if (last_.row && isPatternStyle(last_.style.style) && last_.style.patternElements < targetElements_)
+        last_.row = nullptr;
+    }
+    return last_;
   }
 
-  void dispatch(const ProjectedPolygon& polygon, const DrawStyle& style) {
-    const DispatchRow* row = rowFor(style);
+  void dispatch(const ProjectedPolygon& polygon, const Resolved& resolved) {
+    const DispatchRow* row = resolved.row;
     if (!row) return;
-    if (isPatternStyle(style.style) && style.patternElements < targetElements_) return;
     if (row->texture) settings_.textureLoop = row->texture;
     if (row->anysize) settings_.anysizeLoop = row->anysize;
     if (row->gouraud) settings_.gouraudLoop = row->gouraud;
-    row->rasterize(polygon, style, settings_);
+    row->rasterize(polygon, resolved.style, settings_);
   }
 
-  void dispatch(const ProjectedPolygon& polygon) {
-    DrawStyle style;
-    if (resolve(polygon, style)) dispatch(polygon, style);
-  }
+  void dispatch(const ProjectedPolygon& polygon) { dispatch(polygon, resolve(polygon)); }
 
  private:
   DrawStyleLookup styleOf_;
   size_t targetElements_;
   DrawSettings settings_;
+  bool known_ = false;
+  Resolved last_;
 };
 
 float depthOf(const ProjectedPolygon& polygon, int corner) {
   return corner < polygon.count && polygon.vertices[corner] ? polygon.vertices[corner]->w : 0.0f;
 }
 
-// One byte pass of the sort: records and keys from `from` to `to`, stable.
-void bytePass(const ProjectedPolygon* from, const uint32_t* fromKeys, ProjectedPolygon* to, uint32_t* toKeys,
-              int count, int shift) {
-  int position[256] = {};
-  for (int i = 0; i < count; ++i) ++position[(fromKeys[i] >> shift) & 0xFF];
-  int sum = 0;
-  for (int& p : position) {
-    const int n = p;
-    p = sum;
+// Turns the 256 counts into the first position of each byte value.
+void startPositions(uint32_t (&counts)[256]) {
+  uint32_t sum = 0;
+  for (uint32_t& c : counts) {
+    const uint32_t n = c;
+    c = sum;
     sum += n;
-  }
-  for (int i = 0; i < count; ++i) {
-    const int at = position[(fromKeys[i] >> shift) & 0xFF]++;
-    std::memcpy(&to[at], &from[i], sizeof(ProjectedPolygon));
-    toKeys[at] = fromKeys[i];
   }
 }
 
 }  // namespace
 
+// The two stable byte passes run over polygon numbers, reading the keys from
+// their compact array (which stays in cache), not over whole records: the
+// first pass orders the numbers by the low byte of their keys, the second,
+// stable, by the next byte; then each record is copied once, in that order,
+// into the second buffer, which becomes the list. The order is the one two
+// byte passes over the records give.
 void depthSort() {
   PolygonBuffers& buffers = polygonBuffers();
   const int count = buffers.polygons.count();
-  ProjectedPolygon* list = buffers.polygons.data();
+  const ProjectedPolygon* list = buffers.polygons.data();
   uint32_t* keys = buffers.sortKeys.data();
+  uint32_t* byLow = buffers.sortKeysSwap.data();
+  uint32_t* order = buffers.sortOrder.data();
+  uint32_t low[256] = {}, high[256] = {};
   for (int i = 0; i < count; ++i) {
     const float sum = depthOf(list[i], 2) + depthOf(list[i], 1) + depthOf(list[i], 0);
     const float scaled = sum * 10920.0f;
-    keys[i] = static_cast<uint32_t>(roundToInt(scaled));
+    const uint32_t key = static_cast<uint32_t>(roundToInt(scaled));
+    keys[i] = key;
+    ++low[key & 0xFF];
+    ++high[(key >> 8) & 0xFF];
   }
-  bytePass(list, keys, buffers.sortedPolygons.data(), buffers.sortKeysSwap.data(), count, 0);
-  bytePass(buffers.sortedPolygons.data(), buffers.sortKeysSwap.data(), list, keys, count, 8);
+  startPositions(low);
+  startPositions(high);
+  for (int i = 0; i < count; ++i) byLow[low[keys[i] & 0xFF]++] = static_cast<uint32_t>(i);
+  for (int n = 0; n < count; ++n) {
+    const uint32_t i = byLow[n];
+    order[high[(keys[i] >> 8) & 0xFF]++] = i;
+  }
+  ProjectedPolygon* sorted = buffers.sortedPolygons.data();
+  constexpr int kAhead = 8;
+  for (int n = 0; n < count; ++n) {
+    if (n + kAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(&list[order[n + kAhead]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(ProjectedPolygon) - 1);
+    }
+    std::memcpy(&sorted[n], &list[order[n]], sizeof(ProjectedPolygon));
+    byLow[n] = keys[order[n]];
+  }
+  if (count > 0) std::memcpy(keys, byLow, static_cast<size_t>(count) * sizeof(uint32_t));
+  if (!buffers.polygons.swapRecords(buffers.sortedPolygons) && count > 0)
+    std::memcpy(buffers.polygons.data(), sorted, static_cast<size_t>(count) * sizeof(ProjectedPolygon));
 }
 
 void drawPolygonsPainter32(Layer32bpp& target, const Window& window, DrawStyleLookup styleOf) {
@@ -185,10 +220,10 @@ void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zb
   later.reset();
   for (int i = buffers.polygons.count() - 1; i >= 0; --i) {
     ProjectedPolygon& polygon = buffers.polygons[i];
-    DrawStyle style;
-    if (!draw.resolve(polygon, style)) continue;
-    if (style.solid)
-      draw.dispatch(polygon, style);
+    const ListDraw::Resolved& resolved = draw.resolve(polygon);
+    if (!resolved.row) continue;  // draws nothing in either pass
+    if (resolved.style.solid)
+      draw.dispatch(polygon, resolved);
     else
       later.add() = &polygon;
   }
