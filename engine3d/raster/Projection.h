@@ -118,13 +118,18 @@ inline void writeScreenPosition(const MeshVertex& q, const ViewportMapping& view
   out.sy = screenY - 0.5f;
 }
 
+// Both at once, for a vertex at inverse depth w.
+inline void projectAt(const MeshVertex& q, VertexAttributes attributes, MapSize map, const ViewportMapping& view,
+                      float w, ProjectedVertex& out) {
+  writeScreenPosition(q, view, w, out);
+  writeAttributes(q, attributes, map, w, out);
+}
+
 struct PerspectiveProjection {
   static ViewportMapping viewport(const Window& window) { return perspectiveViewport(window); }
   static void project(const MeshVertex& q, VertexAttributes attributes, MapSize map, const ViewportMapping& view,
                       ProjectedVertex& out) {
-    const float w = static_cast<float>(1.0 / static_cast<double>(q.position.z));
-    writeScreenPosition(q, view, w, out);
-    writeAttributes(q, attributes, map, w, out);
+    projectAt(q, attributes, map, view, static_cast<float>(1.0 / static_cast<double>(q.position.z)), out);
   }
 };
 
@@ -134,8 +139,7 @@ struct OrthographicProjection {
   static ViewportMapping viewport(const Window& window) { return orthographicViewport(window); }
   static void project(const MeshVertex& q, VertexAttributes attributes, MapSize map, const ViewportMapping& view,
                       ProjectedVertex& out) {
-    writeScreenPosition(q, view, 1.0f, out);
-    writeAttributes(q, attributes, map, 1.0f, out);
+    projectAt(q, attributes, map, view, 1.0f, out);
   }
 };
 
