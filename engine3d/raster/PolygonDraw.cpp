@@ -149,64 +149,100 @@ void startPositions(uint32_t (&counts)[256]) {
   }
 }
 
+// The depth sort. The two stable byte passes run over polygon numbers,
+// reading the keys from their compact array (which stays in cache), not over
+// whole records: the first orders the numbers by the low byte of their keys,
+// the second, stable, by the next byte; the order is the one two byte passes
+// over the records give. Each record is then copied once, in that order, into
+// the second buffer, which takes the list's place. A draw has the records
+// copied as it reaches them (near to far or far to near), so that it reads
+// each record once; whatever is left is copied when the sort goes out of
+// scope, so the list always ends sorted.
+class DepthSort {
+ public:
+  enum class Walk { farToNear, nearToFar };
+
+  explicit DepthSort(Walk walk)
+      : buffers_(polygonBuffers()),
+        count_(buffers_.polygons.count()),
+        list_(buffers_.polygons.data()),
+        sorted_(buffers_.sortedPolygons.data()),
+        order_(buffers_.sortOrder.data()),
+        walk_(walk),
+        next_(walk == Walk::farToNear ? 0 : count_ - 1) {
+    uint32_t* keys = buffers_.sortKeys.data();
+    uint32_t* byLow = buffers_.sortKeysSwap.data();
+    uint32_t low[256] = {}, high[256] = {};
+    for (int i = 0; i < count_; ++i) {
+      const float sum = depthOf(list_[i], 2) + depthOf(list_[i], 1) + depthOf(list_[i], 0);
+      const float scaled = sum * 10920.0f;
+      const uint32_t key = static_cast<uint32_t>(roundToInt(scaled));
+      keys[i] = key;
+      ++low[key & 0xFF];
+      ++high[(key >> 8) & 0xFF];
+    }
+    startPositions(low);
+    startPositions(high);
+    for (int i = 0; i < count_; ++i) byLow[low[keys[i] & 0xFF]++] = static_cast<uint32_t>(i);
+    for (int n = 0; n < count_; ++n) {
+      const uint32_t i = byLow[n];
+      order_[high[(keys[i] >> 8) & 0xFF]++] = i;
+    }
+  }
+
+  ~DepthSort() {
+    while (walk_ == Walk::farToNear ? next_ < count_ : next_ >= 0) next();
+    uint32_t* keys = buffers_.sortKeys.data();
+    uint32_t* inOrder = buffers_.sortKeysSwap.data();
+    for (int n = 0; n < count_; ++n) inOrder[n] = keys[order_[n]];
+    if (count_ > 0) std::memcpy(keys, inOrder, static_cast<size_t>(count_) * sizeof(uint32_t));
+    if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
+      std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
+  }
+  DepthSort(const DepthSort&) = delete;
+  DepthSort& operator=(const DepthSort&) = delete;
+
+  int count() const { return count_; }
+
+  // The next record of the walk, copied into its sorted place, where it stays.
+  ProjectedPolygon& next() {
+    const int n = next_;
+    const int ahead = walk_ == Walk::farToNear ? n + kAhead : n - kAhead;
+    if (ahead >= 0 && ahead < count_) {
+      const char* record = reinterpret_cast<const char*>(&list_[order_[ahead]]);
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + sizeof(ProjectedPolygon) - 1);
+    }
+    std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
+    next_ += walk_ == Walk::farToNear ? 1 : -1;
+    return sorted_[n];
+  }
+
+ private:
+  static constexpr int kAhead = 8;
+  PolygonBuffers& buffers_;
+  const int count_;
+  const ProjectedPolygon* list_;
+  ProjectedPolygon* sorted_;
+  uint32_t* order_;
+  const Walk walk_;
+  int next_;
+};
+
 }  // namespace
 
-// The two stable byte passes run over polygon numbers, reading the keys from
-// their compact array (which stays in cache), not over whole records: the
-// first pass orders the numbers by the low byte of their keys, the second,
-// stable, by the next byte; then each record is copied once, in that order,
-// into the second buffer, which becomes the list. The order is the one two
-// byte passes over the records give.
-void depthSort() {
-  PolygonBuffers& buffers = polygonBuffers();
-  const int count = buffers.polygons.count();
-  const ProjectedPolygon* list = buffers.polygons.data();
-  uint32_t* keys = buffers.sortKeys.data();
-  uint32_t* byLow = buffers.sortKeysSwap.data();
-  uint32_t* order = buffers.sortOrder.data();
-  uint32_t low[256] = {}, high[256] = {};
-  for (int i = 0; i < count; ++i) {
-    const float sum = depthOf(list[i], 2) + depthOf(list[i], 1) + depthOf(list[i], 0);
-    const float scaled = sum * 10920.0f;
-    const uint32_t key = static_cast<uint32_t>(roundToInt(scaled));
-    keys[i] = key;
-    ++low[key & 0xFF];
-    ++high[(key >> 8) & 0xFF];
-  }
-  startPositions(low);
-  startPositions(high);
-  for (int i = 0; i < count; ++i) byLow[low[keys[i] & 0xFF]++] = static_cast<uint32_t>(i);
-  for (int n = 0; n < count; ++n) {
-    const uint32_t i = byLow[n];
-    order[high[(keys[i] >> 8) & 0xFF]++] = i;
-  }
-  ProjectedPolygon* sorted = buffers.sortedPolygons.data();
-  constexpr int kAhead = 8;
-  for (int n = 0; n < count; ++n) {
-    if (n + kAhead < count) {
-      const char* ahead = reinterpret_cast<const char*>(&list[order[n + kAhead]]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(ProjectedPolygon) - 1);
-    }
-    std::memcpy(&sorted[n], &list[order[n]], sizeof(ProjectedPolygon));
-    byLow[n] = keys[order[n]];
-  }
-  if (count > 0) std::memcpy(keys, byLow, static_cast<size_t>(count) * sizeof(uint32_t));
-  if (!buffers.polygons.swapRecords(buffers.sortedPolygons) && count > 0)
-    std::memcpy(buffers.polygons.data(), sorted, static_cast<size_t>(count) * sizeof(ProjectedPolygon));
-}
+void depthSort() { const DepthSort sort(DepthSort::Walk::farToNear); }
 
 void drawPolygonsPainter32(Layer32bpp& target, const Window& window, DrawStyleLookup styleOf) {
-  depthSort();
+  DepthSort sort(DepthSort::Walk::farToNear);
   const LowQualityPrecision precision;
   ListDraw draw(target, window, styleOf);
-  PolygonBuffers& buffers = polygonBuffers();
-  for (int i = 0; i < buffers.polygons.count(); ++i) draw.dispatch(buffers.polygons[i]);
+  for (int n = 0; n < sort.count(); ++n) draw.dispatch(sort.next());
 }
 
 void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zbuffer, DrawStyleLookup styleOf) {
   const uint32_t frameTag = zbuffer.frameTag;
-  depthSort();
+  DepthSort sort(DepthSort::Walk::nearToFar);
   const LowQualityPrecision precision;
   if (zbuffer.depth.elementCount() < target.elementCount()) return;
   ListDraw draw(target, window, styleOf);
@@ -215,11 +251,10 @@ void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zb
   settings.frameTag = frameTag;
   settings.depthMode = DepthMode::TestAndWrite;
 
-  PolygonBuffers& buffers = polygonBuffers();
-  RecordPool<ProjectedPolygon*>& later = buffers.zbufferList;
+  RecordPool<ProjectedPolygon*>& later = polygonBuffers().zbufferList;
   later.reset();
-  for (int i = buffers.polygons.count() - 1; i >= 0; --i) {
-    ProjectedPolygon& polygon = buffers.polygons[i];
+  for (int n = 0; n < sort.count(); ++n) {
+    ProjectedPolygon& polygon = sort.next();
     const ListDraw::Resolved& resolved = draw.resolve(polygon);
     if (!resolved.row) continue;  // draws nothing in either pass
     if (resolved.style.solid)
