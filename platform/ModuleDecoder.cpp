@@ -26,7 +26,10 @@ std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& fileName, 
   std::vector<char> bytes;
   if (!readWholeFile(fileName, bytes)) return nullptr;
   // "stop": the song ends at its last row, without the default fade-out tail.
-  const openmpt_module_initial_ctl controls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+  // Sub-songs are not scanned at load: the player plays the first from its
+  // start and seeks by order, so the scan only lengthens start-up.
+  const openmpt_module_initial_ctl controls[] = {
+      {"play.at_end", "stop"}, {"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
   openmpt_module* module =
       openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
                                          openmpt_error_func_ignore, nullptr, nullptr, nullptr, controls);

@@ -1,14 +1,8 @@
 #include "engine3d/objects/FrameStamp.h"
 
-namespace {
-uint32_t stamp = 1;
-}
-
-uint32_t frameStamp() { return stamp; }
-
 void stepFrameStamp() {
-  ++stamp;
-  if (stamp == 0) stamp = 1;
+  ++framestamp::current;
+  if (framestamp::current == 0) framestamp::current = 1;
 }
 
-void resetFrameStampForTests(uint32_t value) { stamp = value == 0 ? 1 : value; }
+void resetFrameStampForTests(uint32_t value) { framestamp::current = value == 0 ? 1 : value; }

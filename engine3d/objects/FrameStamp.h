@@ -7,8 +7,12 @@
 // vertices start zeroed), so a fresh vertex never looks visited.
 #include <cstdint>
 
+namespace framestamp {
+inline uint32_t current = 1;  // read inline by the per-vertex passes; changed only below
+}
+
 // The current stamp, never 0.
-uint32_t frameStamp();
+inline uint32_t frameStamp() { return framestamp::current; }
 // frameStamp += 1, in unsigned arithmetic, 0 skipped.
 void stepFrameStamp();
 

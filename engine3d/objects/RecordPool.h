@@ -41,12 +41,19 @@ class RecordPool {
 
   // The next record (as the previous frame left it); `error` when full.
   T& add() {
-    if (count_ >= capacity_)
-      throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
-                  ")");
+    if (count_ >= capacity_) [[unlikely]]
+      full();
     return data()[count_++];
   }
   void reset() { count_ = 0; }
+  // Exchanges the stored records with those of a pool of the same capacity
+  // (false, and nothing exchanged, for another capacity); counts, names and
+  // limits stay with each pool.
+  bool swapRecords(RecordPool& other) noexcept {
+    if (other.capacity_ != capacity_) return false;
+    std::swap(storage_, other.storage_);
+    return true;
+  }
 
   T* data() const { return reinterpret_cast<T*>(storage_.data()); }
   T& operator[](int index) const { return data()[index]; }
@@ -54,6 +61,10 @@ class RecordPool {
   int capacity() const { return capacity_; }
 
  private:
+  [[noreturn]] __attribute__((noinline, cold)) void full() const {
+    throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
+                ")");
+  }
   static size_t checkedBytes(int capacity, const char* owner, const char* limit) {
     if (capacity < 0) throw error(std::string(owner) + " : wrong " + limit + " : " + std::to_string(capacity));
     return static_cast<size_t>(capacity) * sizeof(T);

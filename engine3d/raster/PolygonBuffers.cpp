@@ -18,6 +18,7 @@ PolygonBuffers::PolygonBuffers(int polys, int verts, int edgeCount)
       sortedPolygons(polys, kOwner, "sorted polygons", "max_polys"),
       sortKeys(polys, kOwner, "sort keys", "max_polys"),
       sortKeysSwap(polys, kOwner, "sort keys", "max_polys"),
+      sortOrder(polys, kOwner, "sort keys", "max_polys"),
       vertices(verts, kOwner, "projected vertices", "max_verts"),
       edges(edgeCount, kOwner, "projected edges", "max_edges"),
       zbufferList(0, kOwner, "depth-buffered polygons", "max_polys") {}

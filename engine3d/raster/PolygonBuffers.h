@@ -3,7 +3,8 @@
 // the same capacities as the clipping pool (every pool record yields at most
 // one projected record): the projected polygon list and a second polygon
 // buffer with two arrays of sort keys for the depth sort, the projected
-// vertices and edges, and the pointer list of the depth-buffered draw. One
+// vertices and edges, and the pointer list of the depth-buffered draw; the
+// sort also keeps an array of polygon numbers in sorted order. One
 // list is filled and drawn at a time; resetCounts starts a frame's list.
 #include <cstdint>
 
@@ -18,6 +19,7 @@ struct PolygonBuffers {
   RecordPool<ProjectedPolygon> sortedPolygons;
   RecordPool<uint32_t> sortKeys;
   RecordPool<uint32_t> sortKeysSwap;
+  RecordPool<uint32_t> sortOrder;
   RecordPool<ProjectedVertex> vertices;
   RecordPool<ProjectedEdge> edges;
   RecordPool<ProjectedPolygon*> zbufferList;

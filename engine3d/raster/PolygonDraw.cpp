@@ -96,82 +96,153 @@ class ListDraw {
 
   DrawSettings& settings() { return settings_; }
 
-  // The polygon's Material resolved; false when nothing of it can draw.
-  bool resolve(const ProjectedPolygon& polygon, DrawStyle& style) const {
-    style = styleOf_(polygon.material);
-    return style.draws;
+  // A polygon's Material resolved to its style and dispatch row (none when
+  // nothing of it can draw). The Materials hold still during a draw, so a
+  // run of polygons of one Material resolves it once.
+  struct Resolved {
+    const Material* material = nullptr;
+    DrawStyle style;
+    const DispatchRow* row = nullptr;
+  };
+  const Resolved& resolve(const ProjectedPolygon& polygon) {
+    if (!known_ || last_.material != polygon.material) {
+      known_ = true;
+      last_.material = polygon.material;
+      last_.style = styleOf_(polygon.material);
+      last_.row = last_.style.draws ? rowFor(last_.style) : nullptr;
+      if (last_.row && isPatternStyle(last_.style.style) && last_.style.patternElements < targetElements_)
+        last_.row = nullptr;
+    }
+    return last_;
   }
 
-  void dispatch(const ProjectedPolygon& polygon, const DrawStyle& style) {
-    const DispatchRow* row = rowFor(style);
+  void dispatch(const ProjectedPolygon& polygon, const Resolved& resolved) {
+    const DispatchRow* row = resolved.row;
     if (!row) return;
-    if (isPatternStyle(style.style) && style.patternElements < targetElements_) return;
     if (row->texture) settings_.textureLoop = row->texture;
     if (row->anysize) settings_.anysizeLoop = row->anysize;
     if (row->gouraud) settings_.gouraudLoop = row->gouraud;
-    row->rasterize(polygon, style, settings_);
+    row->rasterize(polygon, resolved.style, settings_);
   }
 
-  void dispatch(const ProjectedPolygon& polygon) {
-    DrawStyle style;
-    if (resolve(polygon, style)) dispatch(polygon, style);
-  }
+  void dispatch(const ProjectedPolygon& polygon) { dispatch(polygon, resolve(polygon)); }
 
  private:
   DrawStyleLookup styleOf_;
   size_t targetElements_;
   DrawSettings settings_;
+  bool known_ = false;
+  Resolved last_;
 };
 
 float depthOf(const ProjectedPolygon& polygon, int corner) {
   return corner < polygon.count && polygon.vertices[corner] ? polygon.vertices[corner]->w : 0.0f;
 }
 
-// One byte pass of the sort: records and keys from `from` to `to`, stable.
-void bytePass(const ProjectedPolygon* from, const uint32_t* fromKeys, ProjectedPolygon* to, uint32_t* toKeys,
-              int count, int shift) {
-  int position[256] = {};
-  for (int i = 0; i < count; ++i) ++position[(fromKeys[i] >> shift) & 0xFF];
-  int sum = 0;
-  for (int& p : position) {
-    const int n = p;
-    p = sum;
+// Turns the 256 counts into the first position of each byte value.
+void startPositions(uint32_t (&counts)[256]) {
+  uint32_t sum = 0;
+  for (uint32_t& c : counts) {
+    const uint32_t n = c;
+    c = sum;
     sum += n;
   }
-  for (int i = 0; i < count; ++i) {
-    const int at = position[(fromKeys[i] >> shift) & 0xFF]++;
-    std::memcpy(&to[at], &from[i], sizeof(ProjectedPolygon));
-    toKeys[at] = fromKeys[i];
-  }
 }
+
+// The depth sort. The two stable byte passes run over polygon numbers,
+// reading the keys from their compact array (which stays in cache), not over
+// whole records: the first orders the numbers by the low byte of their keys,
+// the second, stable, by the next byte; the order is the one two byte passes
+// over the records give. Each record is then copied once, in that order, into
+// the second buffer, which takes the list's place. A draw has the records
+// copied as it reaches them (near to far or far to near), so that it reads
+// each record once; whatever is left is copied when the sort goes out of
+// scope, so the list always ends sorted.
+class DepthSort {
+ public:
+  enum class Walk { farToNear, nearToFar };
+
+  explicit DepthSort(Walk walk)
+      : buffers_(polygonBuffers()),
+        count_(buffers_.polygons.count()),
+        list_(buffers_.polygons.data()),
+        sorted_(buffers_.sortedPolygons.data()),
+        order_(buffers_.sortOrder.data()),
+        walk_(walk),
+        next_(walk == Walk::farToNear ? 0 : count_ - 1) {
+    uint32_t* keys = buffers_.sortKeys.data();
+    uint32_t* byLow = buffers_.sortKeysSwap.data();
+    uint32_t low[256] = {}, high[256] = {};
+    for (int i = 0; i < count_; ++i) {
+      const float sum = depthOf(list_[i], 2) + depthOf(list_[i], 1) + depthOf(list_[i], 0);
+      const float scaled = sum * 10920.0f;
+      const uint32_t key = static_cast<uint32_t>(roundToInt(scaled));
+      keys[i] = key;
+      ++low[key & 0xFF];
+      ++high[(key >> 8) & 0xFF];
+    }
+    startPositions(low);
+    startPositions(high);
+    for (int i = 0; i < count_; ++i) byLow[low[keys[i] & 0xFF]++] = static_cast<uint32_t>(i);
+    for (int n = 0; n < count_; ++n) {
+      const uint32_t i = byLow[n];
+      order_[high[(keys[i] >> 8) & 0xFF]++] = i;
+    }
+  }
+
+  ~DepthSort() {
+    while (walk_ == Walk::farToNear ? next_ < count_ : next_ >= 0) next();
+    uint32_t* keys = buffers_.sortKeys.data();
+    uint32_t* inOrder = buffers_.sortKeysSwap.data();
+    for (int n = 0; n < count_; ++n) inOrder[n] = keys[order_[n]];
+    if (count_ > 0) std::memcpy(keys, inOrder, static_cast<size_t>(count_) * sizeof(uint32_t));
+    if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
+      std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
+  }
+  DepthSort(const DepthSort&) = delete;
+  DepthSort& operator=(const DepthSort&) = delete;
+
+  int count() const { return count_; }
+
+  // The next record of the walk, copied into its sorted place, where it stays.
+  ProjectedPolygon& next() {
+    const int n = next_;
+    const int ahead = walk_ == Walk::farToNear ? n + kAhead : n - kAhead;
+    if (ahead >= 0 && ahead < count_) {
+      const char* record = reinterpret_cast<const char*>(&list_[order_[ahead]]);
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + sizeof(ProjectedPolygon) - 1);
+    }
+    std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
+    next_ += walk_ == Walk::farToNear ? 1 : -1;
+    return sorted_[n];
+  }
+
+ private:
+  static constexpr int kAhead = 8;
+  PolygonBuffers& buffers_;
+  const int count_;
+  const ProjectedPolygon* list_;
+  ProjectedPolygon* sorted_;
+  uint32_t* order_;
+  const Walk walk_;
+  int next_;
+};
 
 }  // namespace
 
-void depthSort() {
-  PolygonBuffers& buffers = polygonBuffers();
-  const int count = buffers.polygons.count();
-  ProjectedPolygon* list = buffers.polygons.data();
-  uint32_t* keys = buffers.sortKeys.data();
-  for (int i = 0; i < count; ++i) {
-    const float sum = depthOf(list[i], 2) + depthOf(list[i], 1) + depthOf(list[i], 0);
-    const float scaled = sum * 10920.0f;
-    keys[i] = static_cast<uint32_t>(roundToInt(scaled));
-  }
-  bytePass(list, keys, buffers.sortedPolygons.data(), buffers.sortKeysSwap.data(), count, 0);
-  bytePass(buffers.sortedPolygons.data(), buffers.sortKeysSwap.data(), list, keys, count, 8);
-}
+void depthSort() { const DepthSort sort(DepthSort::Walk::farToNear); }
 
 void drawPolygonsPainter32(Layer32bpp& target, const Window& window, DrawStyleLookup styleOf) {
-  depthSort();
+  DepthSort sort(DepthSort::Walk::farToNear);
   const LowQualityPrecision precision;
   ListDraw draw(target, window, styleOf);
-  PolygonBuffers& buffers = polygonBuffers();
-  for (int i = 0; i < buffers.polygons.count(); ++i) draw.dispatch(buffers.polygons[i]);
+  for (int n = 0; n < sort.count(); ++n) draw.dispatch(sort.next());
 }
 
 void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zbuffer, DrawStyleLookup styleOf) {
   const uint32_t frameTag = zbuffer.frameTag;
-  depthSort();
+  DepthSort sort(DepthSort::Walk::nearToFar);
   const LowQualityPrecision precision;
   if (zbuffer.depth.elementCount() < target.elementCount()) return;
   ListDraw draw(target, window, styleOf);
@@ -180,15 +251,14 @@ void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zb
   settings.frameTag = frameTag;
   settings.depthMode = DepthMode::TestAndWrite;
 
-  PolygonBuffers& buffers = polygonBuffers();
-  RecordPool<ProjectedPolygon*>& later = buffers.zbufferList;
+  RecordPool<ProjectedPolygon*>& later = polygonBuffers().zbufferList;
   later.reset();
-  for (int i = buffers.polygons.count() - 1; i >= 0; --i) {
-    ProjectedPolygon& polygon = buffers.polygons[i];
-    DrawStyle style;
-    if (!draw.resolve(polygon, style)) continue;
-    if (style.solid)
-      draw.dispatch(polygon, style);
+  for (int n = 0; n < sort.count(); ++n) {
+    ProjectedPolygon& polygon = sort.next();
+    const ListDraw::Resolved& resolved = draw.resolve(polygon);
+    if (!resolved.row) continue;  // draws nothing in either pass
+    if (resolved.style.solid)
+      draw.dispatch(polygon, resolved);
     else
       later.add() = &polygon;
   }

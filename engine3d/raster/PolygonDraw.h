@@ -25,8 +25,10 @@ class Zbuffer;
 
 // Sorts the current list in place, ascending by the low 16 bits of
 // round(10920 * (w2 + w1 + w0)) over each polygon's first three corners:
-// far polygons first, equal keys in submission order (two byte passes
-// through the second polygon buffer).
+// far polygons first, equal keys in submission order (two stable byte
+// passes over the polygon numbers, then each record copied once into the
+// second polygon buffer, which takes the list's place; sortKeys ends in the
+// list's order).
 void depthSort();
 
 // The painter draw: depthSort, then every polygon, far to near.

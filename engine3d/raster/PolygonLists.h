@@ -12,6 +12,7 @@
 // Every pool vertex is projected once per frame: the first polygon (or edge)
 // flushed that reaches it decides its attributes by its Material's style, and
 // the vertex keeps its projection in its link until the frame stamp moves on.
+// A run of polygons of one Material looks the Material up once.
 #include "engine3d/raster/DrawStyle.h"
 #include "engine3d/objects/FrameStamp.h"
 #include "engine3d/raster/PolygonBuffers.h"
@@ -35,38 +36,63 @@ class ProjectingCollector : public PolygonCollector {
   void setViewport(const Window& window) {
     window_ = window;
     view_ = Projection::viewport(window);
+    lastMaterial_ = {};
   }
   const ViewportMapping& viewport() const { return view_; }
   const Window& window() const { return window_; }
 
-  void reset() override { polygonBuffers().resetCounts(); }
+  // A frame's Materials hold still from its reset to its draw, so each is
+  // looked up once, at its first polygon (the lookup is kept until the next
+  // reset or viewport).
+  void reset() override {
+    polygonBuffers().resetCounts();
+    lastMaterial_ = {};
+  }
 
   void addPolygon(const MeshPolygon& polygon) override {
-    ProjectedPolygon& out = polygonBuffers().polygons.add();
+    PolygonBuffers& buffers = polygonBuffers();
+    ProjectedPolygon& out = buffers.polygons.add();
     out.material = polygon.material;
     out.color = polygon.color;
     const int corners = polygon.count < 0 ? 0 : (polygon.count > kMaxPolygonCorners ? kMaxPolygonCorners : polygon.count);
     out.count = corners;
-    const DrawStyle style = styleOf_(polygon.material);
-    const VertexAttributes attributes = attributesForStyle(static_cast<int>(style.style));
-    const MapSize map{style.mapWidth, style.mapHeight};
-    for (int i = 0; i < corners; ++i) out.vertices[i] = projected(*polygon.vertices[i], attributes, map);
+    if (!lastMaterial_.known || lastMaterial_.material != polygon.material) lookUp(polygon.material);
+    const uint32_t stamp = frameStamp();
+    for (int i = 0; i < corners; ++i)
+      out.vertices[i] = projected(*polygon.vertices[i], stamp, lastMaterial_.attributes, lastMaterial_.map, buffers);
   }
 
   void addLine(const MeshEdge& edge) override {
-    ProjectedEdge& out = polygonBuffers().edges.add();
-    out.v1 = projected(*edge.v1, VertexAttributes::flat, {});
-    out.v2 = projected(*edge.v2, VertexAttributes::flat, {});
+    PolygonBuffers& buffers = polygonBuffers();
+    ProjectedEdge& out = buffers.edges.add();
+    const uint32_t stamp = frameStamp();
+    out.v1 = projected(*edge.v1, stamp, VertexAttributes::flat, {}, buffers);
+    out.v2 = projected(*edge.v2, stamp, VertexAttributes::flat, {}, buffers);
   }
 
  protected:
   DrawStyleLookup styleOf_;
 
  private:
-  ProjectedVertex* projected(MeshVertex& poolVertex, VertexAttributes attributes, MapSize map) {
-    if (!stampIsCurrent(poolVertex.stamp)) {
-      ProjectedVertex& out = polygonBuffers().vertices.add();
-      markWithFrameStamp(poolVertex.stamp);
+  // What the projection reads of the last Material met.
+  struct MaterialProjection {
+    bool known = false;
+    const Material* material = nullptr;
+    VertexAttributes attributes = VertexAttributes::flat;
+    MapSize map;
+  };
+
+  void lookUp(const Material* material) {
+    const DrawStyle style = styleOf_(material);
+    lastMaterial_ = {true, material, attributesForStyle(static_cast<int>(style.style)),
+                     MapSize{style.mapWidth, style.mapHeight}};
+  }
+
+  ProjectedVertex* projected(MeshVertex& poolVertex, uint32_t stamp, VertexAttributes attributes, MapSize map,
+                             PolygonBuffers& buffers) {
+    if (static_cast<uint32_t>(poolVertex.stamp) != stamp) {
+      ProjectedVertex& out = buffers.vertices.add();
+      poolVertex.stamp = static_cast<int32_t>(stamp);
       setProjection(poolVertex, &out);
       Projection::project(poolVertex, attributes, map, view_, out);
     }
@@ -75,6 +101,7 @@ class ProjectingCollector : public PolygonCollector {
 
   Window window_;
   ViewportMapping view_;
+  MaterialProjection lastMaterial_;
 };
 
 // Sorted by depth, drawn back to front.
