@@ -78,6 +78,11 @@ def shown(ns):
             return f"{ns / size:.3f} {unit}"
     return f"{ns:.1f} ns"
 
+# In name order, numbers by value (the interleaved report comes in a random order).
+def order(pair):
+    return [[(int(part) if part.isdigit() else part) for part in re.split(r"(\d+)", row)] for row in pair]
+pairs.sort(key=order)
+
 width = max([len(o) for o, _ in pairs] + [len(p) for _, p in pairs] + [4])
 print(f"{'ours':<{width}} {'time':>11}  {'peer':<{width}} {'time':>11}  peer/ours")
 for ours, peer in pairs:
