@@ -7,14 +7,18 @@
 #   scripts/run-benchmarks.sh [FILTER]   FILTER: a regex of row names (both rows of a pair)
 # Environment: BENCH_REPETITIONS (default 5), BENCH_MIN_TIME (seconds a
 # repetition runs at least, default Google Benchmark's), BENCH_CORE (default
-# the last core). The whole report is kept in build-bench/benchmarks.json.
+# the last core this shell may run on). The whole report is kept in build-bench/benchmarks.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh tests
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEMOPLAYER_TESTS=OFF -DDEMOPLAYER_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target demoplayer_bench
+echo "Building the benchmarks (log: build-bench/build.log)"
+cmake --build build-bench -j "$(nproc)" --target demoplayer_bench >build-bench/build.log 2>&1 || {
+  tail -n 40 build-bench/build.log
+  exit 1
+}
 
-core="${BENCH_CORE:-$(($(nproc) - 1))}"
+core="${BENCH_CORE:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 repetitions="${BENCH_REPETITIONS:-5}"
 report=build-bench/benchmarks.json
 options=(--benchmark_filter="${1:-.}" --benchmark_repetitions="$repetitions"
