@@ -64,8 +64,14 @@ TunnelFrames& frames() {
   return shared;
 }
 
+std::vector<uint32_t>& relativeTable();
+
+// The tables are built before the first timed iteration: built inside it,
+// they would make that iteration last long enough for the row to stop there.
 template <class Body>
 void runFrames(benchmark::State& state, PixelPath path, Body body) {
+  frames();
+  relativeTable();
   setPixelPath(path);
   for (auto _ : state) {
     body();
@@ -215,6 +221,8 @@ BENCHMARK(BM_RemapOpenCv);
 
 // One frame of the family's per-frame work: tube table, window, three tunnels, a remap.
 void BM_FrameOfOffsetsWork(benchmark::State& state) {
+  frames();
+  relativeTable();
   const long before = heapAllocations().load();
   for (auto _ : state) {
     TunnelFrames& f = frames();

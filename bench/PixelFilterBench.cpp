@@ -128,9 +128,12 @@ void thresholdFrame() { jitteredThreshold(frames().dst.data(), frames().pattern.
 void BM_OstrulTreshold(benchmark::State& state) { runFrames(state, PixelPath::Fast, thresholdFrame); }
 void BM_OstrulTresholdReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, thresholdFrame); }
 
-// The effects that draw through the repository's "screen".
+// The effects that draw through the repository's "screen": the screen, a glow
+// and the screen's window, held while one row runs. The repository is emptied
+// on both ends, so rows of other files, run in any order, never meet them.
 struct ScreenEffects {
   ScreenEffects() {
+    repository().resetForTests();
     repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(
                             std::make_unique<Layer32bpp>(frames().dst.data(), kWidth, kHeight)),
                         "screen");
@@ -140,24 +143,26 @@ struct ScreenEffects {
         "default_layer_symbol");
     repository().insert(std::make_unique<ResourceObject<Window>>(0, kHeight, 0, kWidth), "screen_window");
   }
+  ~ScreenEffects() { repository().resetForTests(); }
+  ScreenEffects(const ScreenEffects&) = delete;
+  ScreenEffects& operator=(const ScreenEffects&) = delete;
   std::vector<uint32_t> glow;
 };
-void ensureScreenEffects() { static ScreenEffects effects; }
 
 void BM_NoiseTvoff(benchmark::State& state) {
-  ensureScreenEffects();
+  ScreenEffects screenEffects;
   NoiseTvoff32bpp effect;
   runFrames(state, PixelPath::Fast, [&] { effect.execute(0.0f); });
 }
 void BM_NoiseTvoffReference(benchmark::State& state) {
-  ensureScreenEffects();
+  ScreenEffects screenEffects;
   NoiseTvoff32bpp effect;
   runFrames(state, PixelPath::Reference, [&] { effect.execute(0.0f); });
 }
 
 // The bands at coverage 0: nearly every band filled.
 void BM_BrantleBandsCoverage0(benchmark::State& state) {
-  ensureScreenEffects();
+  ScreenEffects screenEffects;
   BrantleBands32bpp effect;
   static_cast<MoverParameter<float>&>(effect.aquire("coverage")).value = 0.0f;
   runFrames(state, PixelPath::Fast, [&] { effect.execute(3.0f); });
@@ -166,7 +171,7 @@ void BM_BrantleBandsCoverage0(benchmark::State& state) {
 
 // A frame with 64 highlights spread over it (and so a whole scan), 16 x 16 glows added.
 void BM_Highlight(benchmark::State& state) {
-  ensureScreenEffects();
+  ScreenEffects screenEffects;
   HighlightFilter32bpp effect;
   static_cast<MoverParameter<int>&>(effect.aquire("render")).value = 35;
   std::vector<uint32_t>& dst = frames().dst;

@@ -131,24 +131,36 @@ void BM_DiscTableBuild(benchmark::State& state) {
 }
 
 // The registered types, the screen and its window, a glow sprite, and the
-// effects created from a script file.
+// effects created from a script file, held while one row runs. The
+// repository is emptied on both ends, so rows of other files, run in any
+// order, never meet them.
 struct Effects {
   std::vector<uint32_t> glowPixels = std::vector<uint32_t>(16 * 16, 0x00202020);
   Modifier* circle = nullptr;
   Modifier* tunnel = nullptr;
   Modifier* trail = nullptr;
   Effects() {
-    registerAllResources();
-    repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(
-                            std::make_unique<Layer32bpp>(screen().pixels.data(), kWidth, kHeight)),
-                        "screen");
-    repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(glowPixels.data(), 16, 16)),
-                        "glow");
-    repository().insert(std::make_unique<ResourceObject<Window>>(0, kHeight, 0, kWidth), "screen_window");
-    circle = &create("Circle32bpp circle { nbr_edges = const 64 radius = const 150 }");
-    tunnel = &create("VorstTunnel32bpp tunnel { nbr_lines = const 24 }");
-    trail = &create("DynamicSystem32bpp trail { glow = glow nbr_points = const 16 }");
+    repository().resetForTests();
+    try {
+      registerAllResources();
+      repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(
+                              std::make_unique<Layer32bpp>(screen().pixels.data(), kWidth, kHeight)),
+                          "screen");
+      repository().insert(
+          std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(glowPixels.data(), 16, 16)),
+          "glow");
+      repository().insert(std::make_unique<ResourceObject<Window>>(0, kHeight, 0, kWidth), "screen_window");
+      circle = &create("Circle32bpp circle { nbr_edges = const 64 radius = const 150 }");
+      tunnel = &create("VorstTunnel32bpp tunnel { nbr_lines = const 24 }");
+      trail = &create("DynamicSystem32bpp trail { glow = glow nbr_points = const 16 }");
+    } catch (const error& e) {
+      std::fprintf(stderr, "%s\n", e.message.c_str());
+      throw;
+    }
   }
+  ~Effects() { repository().resetForTests(); }
+  Effects(const Effects&) = delete;
+  Effects& operator=(const Effects&) = delete;
   Modifier& create(const std::string& text) {
     // Scripts are read from the demo folder: the current one.
     const std::string path = "round-shapes-bench.txt";
@@ -160,21 +172,10 @@ struct Effects {
   }
 };
 
-Effects& effects() {
-  static Effects shared = [] {
-    try {
-      return Effects();
-    } catch (const error& e) {
-      std::fprintf(stderr, "%s\n", e.message.c_str());
-      throw;
-    }
-  }();
-  return shared;
-}
-
 template <Modifier* Effects::*kEffect>
 void runEffect(benchmark::State& state) {
-  Modifier& effect = *(effects().*kEffect);
+  Effects effects;
+  Modifier& effect = *(effects.*kEffect);
   float t = 1.0f;
   for (auto _ : state) {
     effect.execute(t);
@@ -187,7 +188,7 @@ void BM_VorstTunnel24Lines(benchmark::State& state) { runEffect<&Effects::tunnel
 void BM_DynamicSystem16Points(benchmark::State& state) { runEffect<&Effects::trail>(state); }
 
 void BM_FrameOfRoundShapes(benchmark::State& state) {
-  Effects& e = effects();
+  Effects e;
   DiscBrush& brush = centredBrush(64.0f);
   const long before = heapAllocations().load();
   float t = 1.0f;

@@ -40,12 +40,20 @@ std::vector<uint32_t> checker(int width, int height) {
   return texels;
 }
 
+// The pools the quad's draw takes its records from, for one row: rows of
+// other files size them to their own scenes and empty them when they end.
 struct Setup {
   Setup() {
     initFustrumPool(16, 64, 16);
     initPolygonLists(16, 64, 16);
     initZbufferList(16);
   }
+  ~Setup() {
+    resetFustrumPoolForTests();
+    resetPolygonBuffersForTests();
+  }
+  Setup(const Setup&) = delete;
+  Setup& operator=(const Setup&) = delete;
 };
 
 size_t coveredPixels(const std::vector<uint32_t>& pixels) {
@@ -55,7 +63,7 @@ size_t coveredPixels(const std::vector<uint32_t>& pixels) {
 }
 
 void BM_Sprite3DQuad(benchmark::State& state, Picture picture, float rotation) {
-  static Setup setup;
+  Setup setup;
   std::vector<uint32_t> texels = checker(picture.width, picture.height);
   Layer32bpp source(texels.data(), picture.width, picture.height);
   std::vector<uint32_t> pixels(kWidth * kHeight, 0);

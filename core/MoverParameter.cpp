@@ -5,6 +5,12 @@
 #include "core/Repository.h"
 #include "core/Tokenizer.h"
 
+std::string moverParameterDescription(std::string_view moverType) {
+  std::string text(moverType);
+  text += " or constant value";
+  return text;
+}
+
 int clampToRange(int value, int lo, int hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;

@@ -11,6 +11,7 @@
 // value. Instances: int, float, Vector2, Vector3.
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "core/Mover.h"
 #include "core/Parameter.h"
@@ -57,10 +58,15 @@ class MoverParameter final : public Parameter {
   SymbolReference symbol_{kDefaultSymbol};
 };
 
+// "<mover type> or constant value", the manual's description of the
+// parameter. Built out of line: inlined, gcc 12 warns of overflows the short
+// string buffer never has.
+std::string moverParameterDescription(std::string_view moverType);
+
 template <class T>
 template <class... Components>
 MoverParameter<T>::MoverParameter(Components... defaultValue)
-    : Parameter(std::string(ResourceTypeName<Mover<T>>::value) + " or constant value"), value(defaultValue...) {
+    : Parameter(moverParameterDescription(ResourceTypeName<Mover<T>>::value)), value(defaultValue...) {
   setDefaultRange();
 }
 

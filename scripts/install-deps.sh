@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs, from Debian 12 packages, everything the player, its tests and its
-# benchmarks need. Run as root; does nothing when all packages are present.
+# Installs, from Debian 12 packages, what one of the commands needs:
+#   install-deps.sh player   what the player needs to build and run;
+#   install-deps.sh tests    that, and what the tests, benchmarks and fuzzers add.
+# Run as root; does nothing when all the packages are present.
 set -euo pipefail
 
-packages=(
+player_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libmpg123-dev libjpeg62-turbo-dev libjpeg-turbo-progs
+  libsdl2-dev libopenmpt-dev libmpg123-dev libjpeg62-turbo-dev
   libminizip-dev zlib1g-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev
-  lame netpbm imagemagick clang zip
 )
+# GoogleTest; Google Benchmark and the benchmarks' peers (pixman, OpenCV's
+# imgproc, Eigen, assimp, Mesa's OSMesa); the tools the tests make their files
+# with (cjpeg and djpeg, lame, netpbm, ImageMagick's convert, zip); clang for
+# the fuzzers.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev
+  libjpeg-turbo-progs lame netpbm imagemagick zip clang
+)
+
+case "${1:-}" in
+  player) packages=("${player_packages[@]}") ;;
+  tests) packages=("${player_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh player|tests" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,8 +4,12 @@
 # one frame a second and the whole music captured under build/sample-capture/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/install-deps.sh player
+# A new build folder leaves out the tests and benchmarks: their packages come
+# with scripts/run-tests.sh, which turns them on in the same folder.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DDEMOPLAYER_TESTS=OFF -DDEMOPLAYER_BENCH=OFF)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build build -j "$(nproc)" --target demoplayer
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export DEMOPLAYER_HEADLESS=1 DEMOPLAYER_FPS="${DEMOPLAYER_FPS:-30}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

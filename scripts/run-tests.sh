@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs the whole test suite on both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh tests
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMOPLAYER_TESTS=ON -DDEMOPLAYER_BENCH=ON

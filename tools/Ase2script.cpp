@@ -45,7 +45,7 @@ class NameBook {
   }
   std::string give(std::string name) {
     if (name.empty()) {
-      name = "_";
+      name.push_back('_');  // not = "_", which makes gcc 12 warn falsely at -O3
       logStream() << "Ase2script: empty name written as : _" << std::endl;
     }
     std::string unique = name;

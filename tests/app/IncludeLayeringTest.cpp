@@ -68,12 +68,13 @@ TEST(IncludeLayering, EveryIncludeReachesOnlyItsOwnFolderOrBelow) {
 }
 
 TEST(IncludeLayering, TheEngineHoldsOnlyStageFolders) {
-  const fs::path engine = fs::path(DEMOPLAYER_SOURCE_DIR) / "engine3d";
+  const fs::path engine = fs::path(DEMOPLAYER_SOURCE_DIR "/engine3d");
   for (const auto& entry : fs::directory_iterator(engine)) {
     EXPECT_TRUE(entry.is_directory()) << entry.path() << " lies directly in engine3d/";
-    if (entry.is_directory())
+    if (entry.is_directory()) {
       EXPECT_NE(folderRank("engine3d/" + entry.path().filename().string() + "/x"), -1)
           << entry.path() << " is not in the folder order";
+    }
   }
 }
 }  // namespace

@@ -11,7 +11,7 @@
 
 TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   ScopedDemoDir dir;
-  std::filesystem::copy(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample", dir.path(),
+  std::filesystem::copy(DEMOPLAYER_SOURCE_DIR "/demos/sample", dir.path(),
                         std::filesystem::copy_options::recursive);
   std::filesystem::create_directory("capture");
   RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=2", "DEMOPLAYER_FRAMES=100",

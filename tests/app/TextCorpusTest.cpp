@@ -19,7 +19,7 @@ class TextCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
     writeFile("police.pcx", glyphSheetBytes());
-    writeFile("ball.pcx", readFile(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample/ball.pcx"));
+    writeFile("ball.pcx", readFile(DEMOPLAYER_SOURCE_DIR "/demos/sample/ball.pcx"));
   }
   void TearDown() override {
     resetLayerManagerForTests();

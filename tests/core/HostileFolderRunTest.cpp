@@ -108,7 +108,7 @@ TEST_F(HostileFolderRun, WrittenFilesAreNeverWrittenThroughALink) {
 
 TEST_F(HostileFolderRun, DamagedAndOversizedArchiveEntriesAreRefused) {
   const std::string script = "create Layer32bpp pic = pic.pcx\nwait 0.02\nend\n";
-  const std::string picture = readFile(std::string(DEMOPLAYER_SOURCE_DIR) + "/tests/fuzz/corpus/pcx/odd-width.pcx");
+  const std::string picture = readFile(DEMOPLAYER_SOURCE_DIR "/tests/fuzz/corpus/pcx/odd-width.pcx");
   const std::vector<ZipItem> items = {
       {"main.txt", script, false}, {"police.pcx", glyphSheetBytes()}, {"pic.pcx", picture}};
   writeZip("demo.zip", items);

@@ -59,7 +59,9 @@ TEST_F(WarperEffectsTest, HighQualityPicksSixteenPixelBlocksAndTypeTheKind) {
   for (int i = 0; i < 8; ++i) {
     auto w = makeDistoWarper(kinds[i], 64, 48, 8);
     ASSERT_NE(w, nullptr) << kinds[i];
-    if (i >= 3) EXPECT_EQ(dynamic_cast<FreeWarper&>(*w).kind, i - 3);
+    if (i >= 3) {
+      EXPECT_EQ(dynamic_cast<FreeWarper&>(*w).kind, i - 3);
+    }
   }
   EXPECT_NE(dynamic_cast<ClassicWarper*>(makeDistoWarper("warper", 64, 48, 8).get()), nullptr);
   EXPECT_NE(dynamic_cast<StrellWarper*>(makeDistoWarper("strell", 64, 48, 8).get()), nullptr);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rebuilds the seed corpus of the image reader fuzzers from pictures made here,
-# with the netpbm, ImageMagick and libjpeg-turbo tools (scripts/install-deps.sh).
+# with the netpbm, ImageMagick and libjpeg-turbo tools (scripts/install-deps.sh tests).
 # The files are committed; run this only to change them.
 set -euo pipefail
 mkdir -p "$(dirname "$0")/corpus"

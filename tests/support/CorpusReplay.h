@@ -15,7 +15,7 @@
 inline std::vector<std::string> corpusFiles(const std::string& folder) {
   std::vector<std::string> files;
   for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(DEMOPLAYER_SOURCE_DIR) + "/tests/fuzz/corpus/" + folder))
+       std::filesystem::directory_iterator(DEMOPLAYER_SOURCE_DIR "/tests/fuzz/corpus/" + folder))
     if (entry.is_regular_file()) files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;

@@ -71,7 +71,8 @@ RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::strin
   std::string errPath = demoDir + "/.stderr";
   std::string command = "env DEMOPLAYER_HEADLESS=1 SDL_AUDIODRIVER=dummy";
   for (const std::string& setting : environment) command += " '" + setting + "'";
-  command += std::string(" '") + DEMOPLAYER_BINARY + "' '" + demoDir + "' </dev/null >/dev/null 2>'" + errPath + "'";
+  command += " '" DEMOPLAYER_BINARY "' '";
+  command += demoDir + "' </dev/null >/dev/null 2>'" + errPath + "'";
   int raw = std::system(command.c_str());
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -93,7 +94,7 @@ void writeZip(const std::string& path, const std::vector<ZipItem>& items) {
   zipClose(zip, nullptr);
 }
 
-std::string glyphSheetBytes() { return readFile(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample/police.pcx"); }
+std::string glyphSheetBytes() { return readFile(DEMOPLAYER_SOURCE_DIR "/demos/sample/police.pcx"); }
 
 void copyGlyphSheet() { writeFile("police.pcx", glyphSheetBytes()); }
 

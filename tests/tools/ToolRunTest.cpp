@@ -87,7 +87,7 @@ namespace {
 // The README's demo, run as a new user would: every tool writes its file.
 TEST(ToolRun, ToolsDemoFolderRunsEveryTool) {
   ScopedDemoDir dir;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/tools"))
+  for (const auto& entry : std::filesystem::directory_iterator(DEMOPLAYER_SOURCE_DIR "/demos/tools"))
     std::filesystem::copy_file(entry.path(), entry.path().filename());
   for (const char* output : {"scene.txt", "ship.msh", "glyphs.rle", "logfile.txt"}) std::filesystem::remove(output);
   RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=100"});

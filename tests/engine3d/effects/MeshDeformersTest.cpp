@@ -101,8 +101,9 @@ TEST_F(MeshDeformersTest, BlobbyfierWithoutAmplitudeOrBaseKeepsTheSource) {
   for (const char* block : {"base = const 4 amplitude = const 0", "", "base = const 0.0000001 amplitude = const 5"}) {
     effect(std::string("MeshBlobbyfier b { mesh = t source = src ") + block + " }").execute(2.5f);
     repository().destroy("b");
-    if (std::string(block).find("0.0000001") == std::string::npos)
+    if (std::string(block).find("0.0000001") == std::string::npos) {
       EXPECT_EQ(positionsOf(target), source) << block;
+    }
     EXPECT_TRUE(allFinite(target)) << block;
   }
 }

@@ -21,7 +21,10 @@ class MeshEffectFixture : public LayerEffectFixture {
   Mesh& mesh(const std::string& name, const std::vector<Vector3>& positions,
              const std::vector<std::vector<int>>& polygons = {}, Material* material = nullptr) {
     auto made = std::make_unique<Mesh>(static_cast<int>(positions.size()), static_cast<int>(polygons.size()), 0);
-    for (size_t n = 0; n < positions.size(); ++n) made->verts[n] = MeshVertex{.position = positions[n]};
+    for (size_t n = 0; n < positions.size(); ++n) {
+      made->verts[n] = MeshVertex{};
+      made->verts[n].position = positions[n];
+    }
     for (size_t p = 0; p < polygons.size(); ++p) {
       MeshPolygon& polygon = made->polys[p];
       polygon = MeshPolygon{};

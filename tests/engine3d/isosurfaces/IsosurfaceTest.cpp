@@ -407,7 +407,9 @@ TEST(Isosurface, SingularPointsLeaveEveryNumberFinite) {
     EXPECT_GT(surface.nbrPolys, 0);
     for (int p = 0; p < surface.lattice().pointCount; ++p) {
       const IsoLatticePoint& point = surface.lattice().points[p];
-      if (point.stamp == 1) ASSERT_TRUE(std::isfinite(point.value));
+      if (point.stamp == 1) {
+        ASSERT_TRUE(std::isfinite(point.value));
+      }
     }
   }
 }

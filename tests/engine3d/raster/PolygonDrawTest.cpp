@@ -581,8 +581,12 @@ TEST(PolygonDrawBounds, NoPixelLandsOutsideTheWindowsPartOfTheTarget) {
                              y >= inside.top && y < inside.bottom;
       // The 8-bit styles write bytes of the first quarter of the target.
       const bool byteStyles = pixel >= 0 && pixel < kW * kH / 4;
-      if (!mayChange && !byteStyles) ASSERT_EQ(frame[i], 0xEEEEEEEEu) << "case " << caseNo << " pixel " << pixel;
-      if (!mayChange) ASSERT_EQ(depthFrame[i], 0u) << "case " << caseNo << " depth " << pixel;
+      if (!mayChange && !byteStyles) {
+        ASSERT_EQ(frame[i], 0xEEEEEEEEu) << "case " << caseNo << " pixel " << pixel;
+      }
+      if (!mayChange) {
+        ASSERT_EQ(depthFrame[i], 0u) << "case " << caseNo << " depth " << pixel;
+      }
     }
   }
   resetPolygonBuffersForTests();

@@ -89,7 +89,7 @@ TEST_F(TextConsoleTest, GlyphSheetComesFromPolicePcx) {
   writeFile("police.pcx", "not a picture");
   EXPECT_EQ(loadError(), "loadPcx error, the file was : police.pcx");
 
-  std::filesystem::copy_file(std::string(DEMOPLAYER_SOURCE_DIR) + "/demos/sample/police.pcx", "police.pcx",
+  std::filesystem::copy_file(DEMOPLAYER_SOURCE_DIR "/demos/sample/police.pcx", "police.pcx",
                              std::filesystem::copy_options::overwrite_existing);
   TextConsole& console = TextConsole::instance();
   EXPECT_EQ(&console, &TextConsole::instance());

@@ -233,7 +233,7 @@ TEST_F(ImageLoaderTest, ArchiveModeReadsImagesFromTheArchive) {
 }
 
 TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenStopsAtTheLayerEnd) {
-  if (!toolExists("ppmtogif")) GTEST_SKIP() << "ppmtogif is missing: run scripts/install-deps.sh as root";
+  if (!toolExists("ppmtogif")) GTEST_SKIP() << "ppmtogif is missing: run scripts/install-deps.sh tests as root";
   writeFile("source.ppm", makePpm(6, 5, 7));
   ASSERT_TRUE(runShell("ppmtogif source.ppm >full.gif && giftopnm full.gif >reference.pnm"));
   const RgbPicture reference = readPnm(readBytes("reference.pnm"));

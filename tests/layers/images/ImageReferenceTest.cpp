@@ -91,7 +91,7 @@ RgbPicture writeFixture(const ReferenceCase& c, const std::string& fixture) {
 TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
   for (const ReferenceCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh tests as root";
     ScopedDemoDir dir;
     RgbPicture reference = writeFixture(c, "fixture");
     ASSERT_EQ(reference.width, kWidth);
@@ -114,7 +114,7 @@ class ImageReferenceScript : public ScriptFixture {
 TEST_F(ImageReferenceScript, ScriptLayersShowTheToolsDecode) {
   for (const ReferenceCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh tests as root";
     const std::string fixture = std::string("fixture.") + c.extension;
     const RgbPicture reference = writeFixture(c, fixture);
     ASSERT_EQ(reference.width, kWidth);
@@ -147,7 +147,7 @@ TEST(ImageReferenceRun, SpritesOfLoadedImagesShowTheToolsDecode) {
   constexpr int kLeft = 5, kTop = 3, kScreenRowOffset = 4;
   for (const ReferenceCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh as root";
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh tests as root";
     ScopedDemoDir dir;
     const std::string fixture = std::string("fixture.") + c.extension;
     const RgbPicture reference = writeFixture(c, fixture);

@@ -65,7 +65,7 @@ TEST(JpegDecoder, OtherChannelCountsGiveTheReadError) {
 }
 
 TEST(JpegDecoder, OddWidthRowsDoNotShift) {
-  if (!toolExists("cjpeg")) GTEST_SKIP() << "cjpeg is missing: run scripts/install-deps.sh as root";
+  if (!toolExists("cjpeg")) GTEST_SKIP() << "cjpeg is missing: run scripts/install-deps.sh tests as root";
   ScopedDemoDir dir;
   writeFile("five.ppm", makePpm(5, 4, 20));
   ASSERT_TRUE(runShell("cjpeg five.ppm >five.jpg && djpeg -pnm five.jpg >five.pnm"));
