@@ -12,7 +12,9 @@
 // Once the end of the text is reached, good() stays false and every further
 // token is the last character read, as a one-character token (empty for an
 // empty file).
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/Vector2.h"
 #include "core/InputFile.h"
@@ -36,9 +38,9 @@ class Tokenizer {
   bool skipLine();
   void nextToken();
   std::string readToken();
-  bool isToken(const std::string& text) const { return token_ == text; }
+  bool isToken(std::string_view text) const { return token_ == text; }
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
-  void expect(const std::string& text);
+  void expect(std::string_view text);
 
   // Throw "<where>: expecting int|float, the token was '<token>'" when no
   // number leads the token, "<where>: int out of range, ..." or
@@ -87,6 +89,8 @@ class Tokenizer {
     return true;
   }
   [[noreturn]] void refuseWideText() const;
+  // nextToken one readChar at a time: the reference of its fast path.
+  void nextTokenPlain();
 
   InputFile file_;
   int line_ = 1;
@@ -98,6 +102,24 @@ class Tokenizer {
   bool refuseEnd_ = false;
   std::string fileName_;
 };
+
+// token == word for a word known when compiling: the length is compared
+// first, then the bytes, inline.
+template <size_t N>
+bool sameToken(const std::string& token, const char (&word)[N]) {
+  return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
+}
+
+// Which implementation splits tokens and converts numbers: the fast paths
+// (runs of blanks and of plain word bytes taken straight from the file's
+// buffer, plain decimals converted without the C library) or the references
+// that define them (one readChar per byte, strtoll and strtof). The player
+// always runs Fast; tests switch paths to hold them equal.
+enum class TextReadPath { Fast, Reference };
+void setTextReadPath(TextReadPath path);
+TextReadPath textReadPath();
+// Back to the fast paths; for tests.
+void resetTextReadPathForTests();
 
 // The number conversions of the tokenizer: the longest leading part of the
 // text that forms a number, as "%d" and "%f" read it. A number outside the
