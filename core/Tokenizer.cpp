@@ -41,6 +41,24 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 
 uint8_t byteKind(char c) { return kByteKinds[static_cast<unsigned char>(c)]; }
 
+// A walk over the buffered bytes: p the next byte, ch the current
+// character, lines the line feeds taken.
+struct BufferWalk {
+  const char* begin;
+  const char* end;
+  const char* p;
+  char ch;
+  int lines = 0;
+
+  // The next byte as the character, when it opens no comment.
+  bool nextInPlace() {
+    if (p == end || byteKind(*p) == kCommentOrNul) return false;
+    ch = *p++;
+    if (ch == '\n') ++lines;
+    return true;
+  }
+};
+
 TextReadPath gTextReadPath = TextReadPath::Fast;
 
 // Powers of ten a float holds exactly (5^10 < 2^24).
@@ -208,58 +226,70 @@ void Tokenizer::nextToken() {
   }
   size_t count;
   const char* const begin = file_.buffered(count);
-  const char* const end = begin + count;
-  const char* p = begin;
-  char ch = ch_;
-  int lines = 0;
-  // The bytes up to p taken, ch the current character.
-  auto store = [&] {
-    if (p == begin) return;
-    file_.takeBuffered(static_cast<size_t>(p - begin));
-    ch_ = ch;
-    line_ += lines;
-    good_ = true;
-  };
-  // The next byte as the character, when it opens no comment.
-  auto nextInPlace = [&] {
-    if (p == end || byteKind(*p) == kCommentOrNul) return false;
-    ch = *p++;
-    if (ch == '\n') ++lines;
-    return true;
-  };
+  BufferWalk walk{begin, begin + count, begin, ch_};
   // Step 1: blanks.
-  while (isBlank(ch)) {
-    if (!nextInPlace()) {
-      store();
+  while (isBlank(walk.ch)) {
+    if (!walk.nextInPlace()) {
+      keepWalked(walk.p - begin, walk.ch, walk.lines);
       nextTokenPlain();  // its step 1 goes on with these blanks
       return;
     }
   }
   // Step 2: a delimiter, then the next character.
-  if (isDelimiter(ch)) {
-    token_.assign(1, ch);
-    const bool inPlace = nextInPlace();
-    store();
+  if (isDelimiter(walk.ch)) {
+    token_.assign(1, walk.ch);
+    const bool inPlace = walk.nextInPlace();
+    keepWalked(walk.p - begin, walk.ch, walk.lines);
     if (!inPlace) readChar();
     return;
   }
   // Step 3: a word, ch its first byte; the run of plain word bytes after it.
-  const bool firstBuffered = p != begin;
-  const char* const run = p;
-  while (p != end && byteKind(*p) == kPlainWord) ++p;
+  const bool firstBuffered = walk.p != begin;
+  const char* const run = walk.p;
+  while (walk.p != walk.end && byteKind(*walk.p) == kPlainWord) ++walk.p;
+  const size_t runBytes = static_cast<size_t>(walk.p - run);
   if (firstBuffered) {
-    token_.assign(run - 1, static_cast<size_t>(p - run) + 1);
+    token_.assign(run - 1, runBytes + 1);
   } else {
-    token_.assign(1, ch);
-    token_.append(run, static_cast<size_t>(p - run));
+    token_.assign(1, walk.ch);
+    token_.append(run, runBytes);
   }
-  if (p != run) ch = p[-1];
+  if (runBytes != 0) walk.ch = walk.p[-1];
   // A blank or a delimiter in place ends the word and is the next character.
-  const bool inPlace = nextInPlace();
-  store();
+  const bool inPlace = walk.nextInPlace();
+  keepWalked(walk.p - begin, walk.ch, walk.lines);
   if (inPlace) return;
   // Every byte of the word so far appended, ch the last: go on as step 3 does.
   while (readChar() && !isBlank(ch_) && !isDelimiter(ch_)) token_ += ch_;
+}
+
+void Tokenizer::keepWalked(ptrdiff_t bytes, char ch, int lines) {
+  if (bytes == 0) return;
+  file_.takeBuffered(static_cast<size_t>(bytes));
+  ch_ = ch;
+  line_ += lines;
+  good_ = true;
+}
+
+void Tokenizer::skipTokensNotStartingWith(char first) {
+  if (gTextReadPath == TextReadPath::Reference || !anyChar_) return;
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  BufferWalk walk{begin, begin + count, begin, ch_};
+  // Where to stop: between two tokens, ch the first character not taken.
+  BufferWalk stop = walk;
+  for (;;) {
+    bool blanksEnd = true;
+    while (isBlank(walk.ch) && (blanksEnd = walk.nextInPlace())) {
+    }
+    stop = walk;  // blanks taken: still between tokens
+    if (!blanksEnd || walk.ch == first) break;
+    if (!isDelimiter(walk.ch)) {
+      while (walk.p != walk.end && byteKind(*walk.p) == kPlainWord) ++walk.p;
+    }
+    if (!walk.nextInPlace()) break;  // the token stays to be read
+  }
+  keepWalked(stop.p - begin, stop.ch, stop.lines);
 }
 
 void Tokenizer::nextTokenPlain() {
@@ -293,7 +323,7 @@ std::string Tokenizer::readToken() {
 
 void Tokenizer::expect(std::string_view text) {
   nextToken();
-  if (token_ != text || (refuseEnd_ && atEnd_))
+  if (!sameText(token_, text) || (refuseEnd_ && atEnd_))
     throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
                 "'");
 }

@@ -22,6 +22,7 @@ using MaterialNames = std::array<std::string, kMaterialNames>;
 int objectMaterialNumber(MeshFileText& file) {
   int objects = 0;
   for (;;) {
+    file.tokens().skipTokensNotStartingWith('*');  // none of them is looked at
     const std::string& token = file.token();
     if (file.atEnd()) return -1;
     if (sameToken(token, "*GEOMOBJECT") && ++objects == 2) return -1;
@@ -78,6 +79,7 @@ class AseObjectReader {
 
   std::unique_ptr<Mesh> read() {
     for (;;) {
+      file_.tokens().skipTokensNotStartingWith('*');  // dropped below
       const std::string& token = file_.token();
       if (file_.atEnd() || sameToken(token, "*MATERIAL_REF") || sameToken(token, "*GEOMOBJECT")) break;
       if (token.size() > 5 && token[0] == '*') keyword(token);

@@ -376,3 +376,37 @@ TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
     ASSERT_EQ(std::memcmp(&fastFloat, &plainFloat, sizeof(float)), 0) << text << " " << fastFloat << " " << plainFloat;
   }
 }
+
+// A reader that drops every token not beginning with "*" reads the same
+// tokens, lines and errors when it passes over them with
+// skipTokensNotStartingWith as when it reads them one by one.
+TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
+  ScopedDemoDir dir;
+  auto starredTokens = [](const std::string& text, bool skip) {
+    writeFile("t.txt", text);
+    std::vector<ReadOutcome> out;
+    try {
+      Tokenizer tokens("t.txt");
+      for (size_t reads = 0; reads <= text.size() + 3; ++reads) {
+        if (skip) tokens.skipTokensNotStartingWith('*');
+        tokens.nextToken();
+        if (tokens.atEnd() || tokens.token()[0] == '*')
+          out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()});
+        if (tokens.atEnd()) break;
+      }
+    } catch (const error& e) {
+      out.push_back({"", e.message, false, false, 0, 0});
+    }
+    return out;
+  };
+  for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
+    std::mt19937 random(caseNo + 500);
+    const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
+    const std::vector<ReadOutcome> skipped = starredTokens(text, true);
+    setTextReadPath(TextReadPath::Reference);
+    const std::vector<ReadOutcome> reference = starredTokens(text, false);
+    resetTextReadPathForTests();
+    ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
+    for (size_t k = 0; k < skipped.size(); ++k) ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
+  }
+}
