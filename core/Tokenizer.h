@@ -128,7 +128,6 @@ class Tokenizer {
   std::string fileName_;
 };
 
-
 // Which implementation splits tokens and converts numbers: the fast paths
 // (runs of blanks and of plain word bytes taken straight from the file's
 // buffer, plain decimals converted without the C library) or the references
