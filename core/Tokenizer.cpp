@@ -1,5 +1,7 @@
 #include "core/Tokenizer.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -271,25 +273,61 @@ void Tokenizer::keepWalked(ptrdiff_t bytes, char ch, int lines) {
   good_ = true;
 }
 
+namespace {
+constexpr bool endsToken(char c) { return isBlank(c) || isDelimiter(c); }
+
+// The first of the bytes from p to end that is `first`, a comment start or
+// NUL; end when there is none.
+const char* nextStop(const char* p, const char* end, char first) {
+  const __m128i firsts = _mm_set1_epi8(first), hashes = _mm_set1_epi8('#'), angles = _mm_set1_epi8('<');
+  const __m128i nuls = _mm_setzero_si128();
+  for (; p + 16 <= end; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, hashes)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, angles), _mm_cmpeq_epi8(bytes, nuls)));
+    const int bits = _mm_movemask_epi8(hits);
+    if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+  while (p != end && *p != first && byteKind(*p) != kCommentOrNul) ++p;
+  return p;
+}
+
+// The line feeds from p to end.
+int lineFeeds(const char* p, const char* end) {
+  const __m128i feeds = _mm_set1_epi8('\n'), ones = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  __m128i sums = zero;  // two 64-bit sums of 0/1 bytes
+  for (; p + 16 <= end; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(bytes, feeds), ones), zero));
+  }
+  int lines = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  for (; p != end; ++p) lines += *p == '\n';
+  return lines;
+}
+}  // namespace
+
+// Only `first` at the start of a token, a comment start and NUL matter to
+// the tokens ahead: the walk looks for those bytes alone, then stops at the
+// word beginning with `first`, or else after the last byte before the
+// comment, the NUL or the end of the buffered bytes that ends a token (the
+// word around that place is left to nextToken).
 void Tokenizer::skipTokensNotStartingWith(char first) {
-  if (gTextReadPath == TextReadPath::Reference || !anyChar_) return;
+  if (gTextReadPath == TextReadPath::Reference || !anyChar_ || ch_ == first || byteKind(first) != kPlainWord) return;
   size_t count;
   const char* const begin = file_.buffered(count);
-  BufferWalk walk{begin, begin + count, begin, ch_};
-  // Where to stop: between two tokens, ch the first character not taken.
-  BufferWalk stop = walk;
-  for (;;) {
-    bool blanksEnd = true;
-    while (isBlank(walk.ch) && (blanksEnd = walk.nextInPlace())) {
-    }
-    stop = walk;  // blanks taken: still between tokens
-    if (!blanksEnd || walk.ch == first) break;
-    if (!isDelimiter(walk.ch)) {
-      while (walk.p != walk.end && byteKind(*walk.p) == kPlainWord) ++walk.p;
-    }
-    if (!walk.nextInPlace()) break;  // the token stays to be read
+  const char* const end = begin + count;
+  // The byte before (ch_ before the first buffered one) ends a token.
+  auto beginsToken = [&](const char* p) { return endsToken(p == begin ? ch_ : p[-1]); };
+  const char* found = nextStop(begin, end, first);
+  while (found != end && *found == first && !beginsToken(found)) found = nextStop(found + 1, end, first);
+  if (found != end && *found == first) {
+    keepWalked(found + 1 - begin, first, lineFeeds(begin, found));
+    return;
   }
-  keepWalked(stop.p - begin, stop.ch, stop.lines);
+  const char* taken = found;
+  while (taken != begin && !endsToken(taken[-1])) --taken;
+  if (taken == begin) return;  // the word began before the buffered bytes
+  keepWalked(taken - begin, taken[-1], lineFeeds(begin, taken));
 }
 
 void Tokenizer::nextTokenPlain() {

@@ -275,7 +275,8 @@ std::string randomText(std::mt19937& random, size_t size) {
   static const std::string kPieces[] = {" ",     "\t",  "\n",   "\r\n", "  \t", "{",    "}",     ",",  "=",
                                         "\"",    "[",   "]",    "(",    ")",    ":",    ";",     "#",  "<",
                                         ">",     "a",   "*MESH_VERTEX",     "0.5000", "-12", "1e3",  "_/+", "\x01",
-                                        "\xff",  "x#y", "<c>#d", "<<n\n>>", "# line\n", "99999999999", "."};
+                                        "\xff",  "x#y", "<c>#d", "<<n\n>>", "# line\n", "99999999999", ".",
+                                        "a*b",   "*",   "**x"};
   std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> nul(0, 4000);
   std::string text;
