@@ -47,6 +47,17 @@ class InputFile {
     ++position_;
     return true;
   }
+  // The bytes read from the file but not yet taken (none before the first
+  // read and after the last), for callers that scan runs of bytes in place;
+  // takeBuffered(n) takes the first n of them, as n readByte calls would.
+  const char* buffered(size_t& count) const {
+    count = bufferEnd_ - bufferPos_;
+    return reinterpret_cast<const char*>(buffer_.data()) + bufferPos_;
+  }
+  void takeBuffered(size_t count) {
+    bufferPos_ += count;
+    position_ += count;
+  }
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   void seek(long offset, int origin);
   // Size in bytes (in archive mode the entry's uncompressed size from its header).

@@ -1,5 +1,8 @@
 #include "core/Tokenizer.h"
 
+#include <emmintrin.h>
+
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -8,9 +11,9 @@
 #include "core/Error.h"
 
 namespace {
-bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+constexpr bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-bool isDelimiter(char c) {
+constexpr bool isDelimiter(char c) {
   switch (c) {
     case '{': case '}': case ',': case '=': case '"': case '[': case ']':
     case '(': case ')': case ':': case ';':
@@ -19,9 +22,102 @@ bool isDelimiter(char c) {
       return false;
   }
 }
+
+// How readChar takes a byte: a comment start or NUL goes through its rules;
+// every other byte becomes the character as it is (a line feed also counts
+// a line).
+enum ByteKind : uint8_t { kPlainWord, kBlank, kLineFeed, kDelimiter, kCommentOrNul };
+
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    kinds[c] = ch == '#' || ch == '<' || ch == 0 ? kCommentOrNul
+               : ch == '\n'                      ? kLineFeed
+               : isBlank(ch)                    ? kBlank
+               : isDelimiter(ch)                ? kDelimiter
+                                                : kPlainWord;
+  }
+  return kinds;
+}();
+
+uint8_t byteKind(char c) { return kByteKinds[static_cast<unsigned char>(c)]; }
+
+// A walk over the buffered bytes: p the next byte, ch the current
+// character, lines the line feeds taken.
+struct BufferWalk {
+  const char* begin;
+  const char* end;
+  const char* p;
+  char ch;
+  int lines = 0;
+
+  // The next byte as the character, when it opens no comment.
+  bool nextInPlace() {
+    if (p == end || byteKind(*p) == kCommentOrNul) return false;
+    ch = *p++;
+    if (ch == '\n') ++lines;
+    return true;
+  }
+};
+
+TextReadPath gTextReadPath = TextReadPath::Fast;
+
+// Powers of ten a float holds exactly (5^10 < 2^24).
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr uint32_t kExactFloatIntegers = uint32_t{1} << 24;
+
+// A whole text of the form [sign] digits [. digits] whose digits, read as an
+// integer, stay below 2^24, with at most 10 after the point: its value is
+// that integer divided by a power of ten, both exact in a float, so one
+// correctly rounded division gives the nearest float, as strtof does. False
+// for every other text (the caller then asks strtof).
+bool plainDecimal(const std::string& text, float& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  uint32_t digits = 0;
+  int count = 0, fraction = 0;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
+    digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+    if (digits >= kExactFloatIntegers) return false;
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
+      if (++fraction > 10) return false;
+      digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+      if (digits >= kExactFloatIntegers) return false;
+    }
+  }
+  if (p != end || count == 0) return false;
+  const float magnitude = static_cast<float>(digits) / kExactPowersOfTen[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A text that begins with [sign] and 1 to 9 digits followed by no further
+// digit: strtoll's value for it, without the C library.
+bool plainInteger(const std::string& text, int& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* const first = p;
+  uint32_t digits = 0;
+  for (; p != end && p - first < 9 && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+  if (p == first || (p != end && *p >= '0' && *p <= '9')) return false;
+  value = negative ? -static_cast<int>(digits) : static_cast<int>(digits);
+  return true;
+}
 }  // namespace
 
+void setTextReadPath(TextReadPath path) { gTextReadPath = path; }
+TextReadPath textReadPath() { return gTextReadPath; }
+void resetTextReadPathForTests() { gTextReadPath = TextReadPath::Fast; }
+
 LeadingNumber parseLeadingInt(const std::string& text, int& value) {
+  if (gTextReadPath == TextReadPath::Fast && plainInteger(text, value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;
@@ -33,6 +129,7 @@ LeadingNumber parseLeadingInt(const std::string& text, int& value) {
 }
 
 LeadingNumber parseLeadingFloat(const std::string& text, float& value) {
+  if (gTextReadPath == TextReadPath::Fast && plainDecimal(text, value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   float parsed = std::strtof(start, &end);
@@ -117,7 +214,123 @@ bool Tokenizer::skipLine() {
   return readChar();
 }
 
+// nextTokenPlain's steps over the buffered bytes, for the bytes that
+// readChar takes as they are (every byte but a comment start and NUL):
+// where a step needs another byte (the buffer ran out, or a comment or NUL
+// comes), the state so far is stored as readChar would have left it and the
+// step goes on one readChar at a time.
 void Tokenizer::nextToken() {
+  if (gTextReadPath == TextReadPath::Reference) return nextTokenPlain();
+  atEnd_ = !good_;
+  if (!anyChar_) {
+    token_.clear();  // an empty text has no character to repeat
+    return;
+  }
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  BufferWalk walk{begin, begin + count, begin, ch_};
+  // Step 1: blanks.
+  while (isBlank(walk.ch)) {
+    if (!walk.nextInPlace()) {
+      keepWalked(walk.p - begin, walk.ch, walk.lines);
+      nextTokenPlain();  // its step 1 goes on with these blanks
+      return;
+    }
+  }
+  // Step 2: a delimiter, then the next character.
+  if (isDelimiter(walk.ch)) {
+    token_.assign(1, walk.ch);
+    const bool inPlace = walk.nextInPlace();
+    keepWalked(walk.p - begin, walk.ch, walk.lines);
+    if (!inPlace) readChar();
+    return;
+  }
+  // Step 3: a word, ch its first byte; the run of plain word bytes after it.
+  const bool firstBuffered = walk.p != begin;
+  const char* const run = walk.p;
+  while (walk.p != walk.end && byteKind(*walk.p) == kPlainWord) ++walk.p;
+  const size_t runBytes = static_cast<size_t>(walk.p - run);
+  if (firstBuffered) {
+    token_.assign(run - 1, runBytes + 1);
+  } else {
+    token_.assign(1, walk.ch);
+    token_.append(run, runBytes);
+  }
+  if (runBytes != 0) walk.ch = walk.p[-1];
+  // A blank or a delimiter in place ends the word and is the next character.
+  const bool inPlace = walk.nextInPlace();
+  keepWalked(walk.p - begin, walk.ch, walk.lines);
+  if (inPlace) return;
+  // Every byte of the word so far appended, ch the last: go on as step 3 does.
+  while (readChar() && !isBlank(ch_) && !isDelimiter(ch_)) token_ += ch_;
+}
+
+void Tokenizer::keepWalked(ptrdiff_t bytes, char ch, int lines) {
+  if (bytes == 0) return;
+  file_.takeBuffered(static_cast<size_t>(bytes));
+  ch_ = ch;
+  line_ += lines;
+  good_ = true;
+}
+
+namespace {
+constexpr bool endsToken(char c) { return isBlank(c) || isDelimiter(c); }
+
+// The first of the bytes from p to end that is `first`, a comment start or
+// NUL; end when there is none.
+const char* nextStop(const char* p, const char* end, char first) {
+  const __m128i firsts = _mm_set1_epi8(first), hashes = _mm_set1_epi8('#'), angles = _mm_set1_epi8('<');
+  const __m128i nuls = _mm_setzero_si128();
+  for (; p + 16 <= end; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, hashes)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, angles), _mm_cmpeq_epi8(bytes, nuls)));
+    const int bits = _mm_movemask_epi8(hits);
+    if (bits != 0) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+  while (p != end && *p != first && byteKind(*p) != kCommentOrNul) ++p;
+  return p;
+}
+
+// The line feeds from p to end.
+int lineFeeds(const char* p, const char* end) {
+  const __m128i feeds = _mm_set1_epi8('\n'), ones = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  __m128i sums = zero;  // two 64-bit sums of 0/1 bytes
+  for (; p + 16 <= end; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(bytes, feeds), ones), zero));
+  }
+  int lines = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  for (; p != end; ++p) lines += *p == '\n';
+  return lines;
+}
+}  // namespace
+
+// Only `first` at the start of a token, a comment start and NUL matter to
+// the tokens ahead: the walk looks for those bytes alone, then stops at the
+// word beginning with `first`, or else after the last byte before the
+// comment, the NUL or the end of the buffered bytes that ends a token (the
+// word around that place is left to nextToken).
+void Tokenizer::skipTokensNotStartingWith(char first) {
+  if (gTextReadPath == TextReadPath::Reference || !anyChar_ || ch_ == first || byteKind(first) != kPlainWord) return;
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  const char* const end = begin + count;
+  // The byte before (ch_ before the first buffered one) ends a token.
+  auto beginsToken = [&](const char* p) { return endsToken(p == begin ? ch_ : p[-1]); };
+  const char* found = nextStop(begin, end, first);
+  while (found != end && *found == first && !beginsToken(found)) found = nextStop(found + 1, end, first);
+  if (found != end && *found == first) {
+    keepWalked(found + 1 - begin, first, lineFeeds(begin, found));
+    return;
+  }
+  const char* taken = found;
+  while (taken != begin && !endsToken(taken[-1])) --taken;
+  if (taken == begin) return;  // the word began before the buffered bytes
+  keepWalked(taken - begin, taken[-1], lineFeeds(begin, taken));
+}
+
+void Tokenizer::nextTokenPlain() {
   atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
@@ -146,10 +359,10 @@ std::string Tokenizer::readToken() {
   return token_;
 }
 
-void Tokenizer::expect(const std::string& text) {
+void Tokenizer::expect(std::string_view text) {
   nextToken();
-  if (token_ != text || (refuseEnd_ && atEnd_))
-    throw error(where() + ": expected token is '" + text + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
+  if (!sameText(token_, text) || (refuseEnd_ && atEnd_))
+    throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
                 "'");
 }
 

@@ -12,11 +12,29 @@
 // Once the end of the text is reached, good() stays false and every further
 // token is the last character read, as a one-character token (empty for an
 // empty file).
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/Vector2.h"
 #include "core/InputFile.h"
 #include "core/Vector3.h"
+
+// token == word for a word known when compiling: the length is compared
+// first, then the bytes, inline.
+template <size_t N>
+bool sameToken(const std::string& token, const char (&word)[N]) {
+  return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
+}
+
+// token == text, the bytes compared inline (the texts are short).
+inline bool sameText(const std::string& token, std::string_view text) {
+  if (token.size() != text.size()) return false;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (token[k] != text[k]) return false;
+  return true;
+}
 
 class Tokenizer {
  public:
@@ -35,10 +53,16 @@ class Tokenizer {
   bool readChar();
   bool skipLine();
   void nextToken();
+  // Passes over the tokens ahead that do not begin with `first`, as long as
+  // their bytes are buffered and hold no comment or NUL, leaving the line,
+  // the current character and the file as nextToken would for them; the
+  // token read last stays the token. A reader that drops every token not
+  // beginning with `first` gets the same result with fewer nextToken calls.
+  void skipTokensNotStartingWith(char first);
   std::string readToken();
-  bool isToken(const std::string& text) const { return token_ == text; }
+  bool isToken(std::string_view text) const { return sameText(token_, text); }
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
-  void expect(const std::string& text);
+  void expect(std::string_view text);
 
   // Throw "<where>: expecting int|float, the token was '<token>'" when no
   // number leads the token, "<where>: int out of range, ..." or
@@ -87,6 +111,11 @@ class Tokenizer {
     return true;
   }
   [[noreturn]] void refuseWideText() const;
+  // nextToken one readChar at a time: the reference of its fast path.
+  void nextTokenPlain();
+  // Takes that many buffered bytes as readChar would have taken them, ch the
+  // last character and `lines` the line feeds among them.
+  void keepWalked(ptrdiff_t bytes, char ch, int lines);
 
   InputFile file_;
   int line_ = 1;
@@ -98,6 +127,17 @@ class Tokenizer {
   bool refuseEnd_ = false;
   std::string fileName_;
 };
+
+// Which implementation splits tokens and converts numbers: the fast paths
+// (runs of blanks and of plain word bytes taken straight from the file's
+// buffer, plain decimals converted without the C library) or the references
+// that define them (one readChar per byte, strtoll and strtof). The player
+// always runs Fast; tests switch paths to hold them equal.
+enum class TextReadPath { Fast, Reference };
+void setTextReadPath(TextReadPath path);
+TextReadPath textReadPath();
+// Back to the fast paths; for tests.
+void resetTextReadPathForTests();
 
 // The number conversions of the tokenizer: the longest leading part of the
 // text that forms a number, as "%d" and "%f" read it. A number outside the

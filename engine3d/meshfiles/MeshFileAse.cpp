@@ -1,12 +1,15 @@
 #include "engine3d/meshfiles/MeshFileAse.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "core/Error.h"
 #include "core/LogStream.h"
 
 namespace {
+using namespace std::string_view_literals;
+
 constexpr int kMaterialNames = 16;
 using MaterialNames = std::array<std::string, kMaterialNames>;
 
@@ -19,10 +22,11 @@ using MaterialNames = std::array<std::string, kMaterialNames>;
 int objectMaterialNumber(MeshFileText& file) {
   int objects = 0;
   for (;;) {
+    file.tokens().skipTokensNotStartingWith('*');  // none of them is looked at
     const std::string& token = file.token();
     if (file.atEnd()) return -1;
-    if (token == "*GEOMOBJECT" && ++objects == 2) return -1;
-    if (token == "*MATERIAL_REF") return file.readInt();
+    if (sameToken(token, "*GEOMOBJECT") && ++objects == 2) return -1;
+    if (sameToken(token, "*MATERIAL_REF")) return file.readInt();
   }
 }
 
@@ -36,8 +40,8 @@ void readMaterials(MeshFileText& file, int reference, MaterialNames& names) {
   for (;;) {
     const std::string& token = file.token();
     if (file.atEnd()) definitionNotFound(file);
-    if (token == "*GEOMOBJECT") return;
-    if (token != "*MATERIAL" || file.readInt() != reference || reference < 0) continue;
+    if (sameToken(token, "*GEOMOBJECT")) return;
+    if (!sameToken(token, "*MATERIAL") || file.readInt() != reference || reference < 0) continue;
     file.expect("{");
     file.expect("*MATERIAL_NAME");
     std::string name = file.readQuotedName();
@@ -49,15 +53,15 @@ void readMaterials(MeshFileText& file, int reference, MaterialNames& names) {
     for (;;) {
       const std::string& sub = file.token();
       if (file.atEnd()) definitionNotFound(file);
-      if (sub == "*GEOMOBJECT") return;
-      if (sub == "*MATERIAL") {
+      if (sameToken(sub, "*GEOMOBJECT")) return;
+      if (sameToken(sub, "*MATERIAL")) {
         do {
           file.token();
           if (file.atEnd()) definitionNotFound(file);
-        } while (file.tokens().token() != "*GEOMOBJECT");
+        } while (!sameToken(file.tokens().token(), "*GEOMOBJECT"));
         return;
       }
-      if (sub == "*SUBMATERIAL") {
+      if (sameToken(sub, "*SUBMATERIAL")) {
         const int number = file.readInt();
         file.expect("{");
         file.expect("*MATERIAL_NAME");
@@ -75,8 +79,9 @@ class AseObjectReader {
 
   std::unique_ptr<Mesh> read() {
     for (;;) {
+      file_.tokens().skipTokensNotStartingWith('*');  // dropped below
       const std::string& token = file_.token();
-      if (file_.atEnd() || token == "*MATERIAL_REF" || token == "*GEOMOBJECT") break;
+      if (file_.atEnd() || sameToken(token, "*MATERIAL_REF") || sameToken(token, "*GEOMOBJECT")) break;
       if (token.size() > 5 && token[0] == '*') keyword(token);
     }
     if (!mesh_) return std::make_unique<Mesh>(0, 0, 0);
@@ -88,17 +93,17 @@ class AseObjectReader {
 
  private:
   void keyword(const std::string& token) {
-    if (token == "*MESH_FACE") face();
-    else if (token == "*MESH_VERTEX") vertex(token);
-    else if (token == "*MESH_TVERT") texture(token);
-    else if (token == "*MESH_TFACE") textureFace(token);
-    else if (token == "*MESH_FACENORMAL") normals(token);
-    else if (token == "*MESH_VERTCOL") colour(token);
-    else if (token == "*MESH_CFACE") colourFace(token);
-    else if (token == "*MESH_NUMFACES") faces();
-    else if (token == "*MESH_NUMVERTEX") table(positions_, "vertex count", "allocating vertices [");
-    else if (token == "*MESH_NUMTVERTEX") table(texture_, "texture vertex count", "allocating texture vertices [");
-    else if (token == "*MESH_NUMCVERTEX")
+    if (sameToken(token, "*MESH_FACE")) face();
+    else if (sameToken(token, "*MESH_VERTEX")) vertex(token);
+    else if (sameToken(token, "*MESH_TVERT")) texture(token);
+    else if (sameToken(token, "*MESH_TFACE")) textureFace(token);
+    else if (sameToken(token, "*MESH_FACENORMAL")) normals(token);
+    else if (sameToken(token, "*MESH_VERTCOL")) colour(token);
+    else if (sameToken(token, "*MESH_CFACE")) colourFace(token);
+    else if (sameToken(token, "*MESH_NUMFACES")) faces();
+    else if (sameToken(token, "*MESH_NUMVERTEX")) table(positions_, "vertex count", "allocating vertices [");
+    else if (sameToken(token, "*MESH_NUMTVERTEX")) table(texture_, "texture vertex count", "allocating texture vertices [");
+    else if (sameToken(token, "*MESH_NUMCVERTEX"))
       table(intensities_, "color vertex count", "allocating color/intensity vertices [");
   }
 
@@ -176,7 +181,7 @@ class AseObjectReader {
     file_.expect(":");
     MeshPolygon& polygon = mesh_->polys[f];
     MeshVertex* corners = &mesh_->verts[3 * f];
-    static const char* const kCorners[] = {"A", "B", "C"};
+    static constexpr std::string_view kCorners[] = {"A"sv, "B"sv, "C"sv};
     for (int k = 0; k < 3; ++k) {
       file_.expect(kCorners[k]);
       file_.expect(":");
@@ -186,7 +191,7 @@ class AseObjectReader {
     }
     polygon.vertices[3] = &corners[0];
     polygon.count = 3;
-    static const char* const kFlags[] = {"AB", "BC", "CA"};
+    static constexpr std::string_view kFlags[] = {"AB"sv, "BC"sv, "CA"sv};
     for (int k = 0; k < 3; ++k) {
       file_.expect(kFlags[k]);
       file_.expect(":");

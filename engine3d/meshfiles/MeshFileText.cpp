@@ -14,12 +14,12 @@ void MeshFileText::fail(const std::string& what, const std::string& value) const
   throw error(tokens_.where() + ": " + reader_ + ": " + what + " : " + value);
 }
 
-void MeshFileText::requireToken(const std::string& text) const {
+void MeshFileText::requireToken(std::string_view text) const {
   if (tokens_.atEnd() || tokens_.token() != text)
-    throw error(tokens_.where() + ": expected token is '" + text + "' the token was '" + tokens_.tokenText() + "'");
+    throw error(tokens_.where() + ": expected token is '" + std::string(text) + "' the token was '" + tokens_.tokenText() + "'");
 }
 
-void MeshFileText::skipTo(const std::string& keyword) {
+void MeshFileText::skipTo(std::string_view keyword) {
   do {
     tokens_.nextToken();
     if (tokens_.atEnd()) requireToken(keyword);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Tokenizer.h"
@@ -42,9 +43,9 @@ class MeshFileText {
   const std::string& token() { tokens_.nextToken(); return tokens_.token(); }
   bool atEnd() const { return tokens_.atEnd(); }
   // The Tokenizer's reads, the end token refused.
-  void expect(const std::string& text) { tokens_.expect(text); }
+  void expect(std::string_view text) { tokens_.expect(text); }
   // The same check on the token already read.
-  void requireToken(const std::string& text) const;
+  void requireToken(std::string_view text) const;
   int readInt() { return tokens_.readInt(); }
   float readFloat() { return tokens_.readFloat(); }
   Vector2 readVector2() { return tokens_.readVector2(); }
@@ -53,7 +54,7 @@ class MeshFileText {
   std::string readQuotedName() { return tokens_.readQuotedName(); }
   // Reads tokens until `keyword`; the end of the text first is expect's error
   // for it.
-  void skipTo(const std::string& keyword);
+  void skipTo(std::string_view keyword);
 
   // A count of records: refused when negative, when `perRecord` times it
   // passes kMaxMeshFileRecords, or when it passes the file's size in bytes

@@ -1,11 +1,15 @@
 #include "engine3d/objects/Mesh.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "core/Error.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 
@@ -89,7 +93,7 @@ void Mesh::computeVertexNormals() {
 namespace {
 
 // (a, b) of the normal turned by m, mapped from -1 .. 1 onto 0 .. 1, into the
-// two coordinate fields named.
+// two coordinate fields named: the reference of the pass.
 void envmapInto(MeshVertex* verts, int32_t count, const Matrix3& m, float MeshVertex::*first,
                 float MeshVertex::*second) {
   for (int32_t k = 0; k < count; ++k) {
@@ -104,11 +108,53 @@ void envmapInto(MeshVertex* verts, int32_t count, const Matrix3& m, float MeshVe
   }
 }
 
+static_assert(offsetof(MeshVertex, v) == offsetof(MeshVertex, u) + sizeof(float));
+static_assert(offsetof(MeshVertex, i) == offsetof(MeshVertex, j) + sizeof(float));
+static_assert(offsetof(MeshVertex, normal) + sizeof(Vector3) + sizeof(float) <= sizeof(MeshVertex));
+
+// The same pass two vertices at a time, each lane computing its coordinate
+// with the reference's operations in the reference's order. The two fields
+// are adjacent (u then v; j then i), so the lanes of one vertex go out as one
+// 8-byte store; `swapped` puts b in the lower field (j = b, i = a).
+void envmapPairs(MeshVertex* verts, int32_t count, const Matrix3& m, size_t fieldOffset, bool swapped) {
+  const int lo = swapped ? 1 : 0, hi = swapped ? 0 : 1;
+  const __m128 row0 = _mm_setr_ps(m.m[0][lo], m.m[0][hi], m.m[0][lo], m.m[0][hi]);
+  const __m128 row1 = _mm_setr_ps(m.m[1][lo], m.m[1][hi], m.m[1][lo], m.m[1][hi]);
+  const __m128 row2 = _mm_setr_ps(m.m[2][lo], m.m[2][hi], m.m[2][lo], m.m[2][hi]);
+  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  auto field = [fieldOffset](MeshVertex& vertex) {
+    return reinterpret_cast<__m64*>(reinterpret_cast<char*>(&vertex) + fieldOffset);
+  };
+  int32_t k = 0;
+  for (; k + 2 <= count; k += 2) {
+    // x, y, z of each normal (the fourth float read is the next field, unused).
+    const __m128 n0 = _mm_loadu_ps(&verts[k].normal.x);
+    const __m128 n1 = _mm_loadu_ps(&verts[k + 1].normal.x);
+    const __m128 x = _mm_shuffle_ps(n0, n1, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 y = _mm_shuffle_ps(n0, n1, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 z = _mm_shuffle_ps(n0, n1, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, row0), _mm_mul_ps(y, row1)), _mm_mul_ps(z, row2));
+    const __m128 mapped = _mm_mul_ps(_mm_add_ps(sum, one), half);
+    _mm_storel_pi(field(verts[k]), mapped);
+    _mm_storeh_pi(field(verts[k + 1]), mapped);
+  }
+  if (k < count) {
+    if (swapped) envmapInto(verts + k, count - k, m, &MeshVertex::i, &MeshVertex::j);
+    else envmapInto(verts + k, count - k, m, &MeshVertex::u, &MeshVertex::v);
+  }
+}
+
 }  // namespace
 
-void Mesh::envmapUV(const Matrix3& m) { envmapInto(verts, nbrVerts, m, &MeshVertex::u, &MeshVertex::v); }
+void Mesh::envmapUV(const Matrix3& m) {
+  if (referencePixelPath()) envmapInto(verts, nbrVerts, m, &MeshVertex::u, &MeshVertex::v);
+  else envmapPairs(verts, nbrVerts, m, offsetof(MeshVertex, u), false);
+}
 
-void Mesh::envmapLightmapUV(const Matrix3& m) { envmapInto(verts, nbrVerts, m, &MeshVertex::i, &MeshVertex::j); }
+void Mesh::envmapLightmapUV(const Matrix3& m) {
+  if (referencePixelPath()) envmapInto(verts, nbrVerts, m, &MeshVertex::i, &MeshVertex::j);
+  else envmapPairs(verts, nbrVerts, m, offsetof(MeshVertex, j), true);
+}
 
 void Mesh::flipPolygon(MeshPolygon& polygon) {
   const int32_t n = polygon.count;

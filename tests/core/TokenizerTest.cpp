@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "core/Error.h"
 #include "support/TestSupport.h"
@@ -253,5 +256,158 @@ TEST(Tokenizer, TheEndTokenCanBeRefusedAsAValue) {
     if (std::string(c.text) == "1 2") {
       EXPECT_EQ(errorOf(c.read, c.text), "");
     }
+  }
+}
+
+namespace {
+// What one read left: the token, the state and the message of a refusal.
+struct ReadOutcome {
+  std::string token, message;
+  bool atEnd, good;
+  int line;
+  char ch;
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+// A text of words, numbers, blanks, delimiters and both comment kinds, now
+// and then a NUL byte, sized up to several file buffers.
+std::string randomText(std::mt19937& random, size_t size) {
+  static const std::string kPieces[] = {" ",     "\t",  "\n",   "\r\n", "  \t", "{",    "}",     ",",  "=",
+                                        "\"",    "[",   "]",    "(",    ")",    ":",    ";",     "#",  "<",
+                                        ">",     "a",   "*MESH_VERTEX",     "0.5000", "-12", "1e3",  "_/+", "\x01",
+                                        "\xff",  "x#y", "<c>#d", "<<n\n>>", "# line\n", "99999999999", ".",
+                                        "a*b",   "*",   "**x"};
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> nul(0, 4000);
+  std::string text;
+  while (text.size() < size) {
+    text += kPieces[piece(random)];
+    if (nul(random) == 0) text += '\0';
+  }
+  return text;
+}
+
+// The reads of one text on one path: mostly tokens, with the other readers
+// between them, the same choices on every path.
+std::vector<ReadOutcome> readAll(const std::string& text, uint32_t seed, TextReadPath path) {
+  writeFile("t.txt", text);
+  setTextReadPath(path);
+  std::vector<ReadOutcome> out;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> op(0, 19);
+  try {
+    Tokenizer tokens("t.txt");
+    tokens.refuseEndToken(seed % 2 == 0);
+    // Until three reads after the end, at most twice as many reads as bytes.
+    int afterEnd = 0;
+    for (size_t reads = 0; reads < 2 * text.size() + 10 && afterEnd < 3; ++reads) {
+      ReadOutcome outcome{};
+      try {
+        switch (op(random)) {
+          case 0: tokens.readInt(); break;
+          case 1: tokens.readFloat(); break;
+          case 2: tokens.skipLine(); break;
+          case 3: tokens.readChar(); break;
+          case 4: tokens.readQuotedName(); break;
+          case 5: tokens.readString(); break;
+          case 6: tokens.expect("="); break;
+          default: tokens.nextToken(); break;
+        }
+      } catch (const error& e) {
+        outcome.message = e.message;
+      }
+      outcome.token = tokens.token();
+      outcome.atEnd = tokens.atEnd();
+      outcome.good = tokens.good();
+      outcome.line = tokens.line();
+      outcome.ch = tokens.currentChar();
+      out.push_back(outcome);
+      if (!tokens.good()) ++afterEnd;
+    }
+  } catch (const error& e) {
+    out.push_back({"", e.message, false, false, 0, 0});
+  }
+  resetTextReadPathForTests();
+  return out;
+}
+}  // namespace
+
+TEST(Tokenizer, FastPathsReadEveryTextAsTheReference) {
+  ScopedDemoDir dir;
+  for (uint32_t caseNo = 1; caseNo <= 120; ++caseNo) {
+    std::mt19937 random(caseNo);
+    // Most texts short; some cross the file buffer's edges (16384 bytes).
+    const size_t size = caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 13 % 700;
+    const std::string text = randomText(random, size);
+    const std::vector<ReadOutcome> fast = readAll(text, caseNo, TextReadPath::Fast);
+    const std::vector<ReadOutcome> reference = readAll(text, caseNo, TextReadPath::Reference);
+    ASSERT_EQ(fast.size(), reference.size()) << "case " << caseNo;
+    for (size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k], reference[k]) << "case " << caseNo << " read " << k << ": '" << fast[k].token << "' / '"
+                                       << reference[k].token << "' " << fast[k].message << " / "
+                                       << reference[k].message;
+    }
+  }
+}
+
+TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
+  std::mt19937 random(1104);
+  std::uniform_int_distribution<int> digits(0, 12), digit(0, 9), pick(0, 7);
+  static const char* const kSigns[] = {"", "", "-", "+"};
+  static const char* const kTails[] = {"", "", "", "", "e3", "x", "e-2", ".", "5"};
+  for (int caseNo = 0; caseNo < 300000; ++caseNo) {
+    std::string text = kSigns[pick(random) % 4];
+    for (int k = digits(random) % (caseNo % 3 == 0 ? 13 : 8); k > 0; --k) text += static_cast<char>('0' + digit(random));
+    if (pick(random) < 6) {
+      text += '.';
+      for (int k = digits(random); k > 0; --k) text += static_cast<char>('0' + digit(random));
+    }
+    text += kTails[static_cast<size_t>(pick(random) + (caseNo % 2)) % std::size(kTails)];
+    int fastInt = 7, plainInt = 7;
+    float fastFloat = 7.0f, plainFloat = 7.0f;
+    const LeadingNumber fastIntRead = parseLeadingInt(text, fastInt);
+    const LeadingNumber fastFloatRead = parseLeadingFloat(text, fastFloat);
+    setTextReadPath(TextReadPath::Reference);
+    const LeadingNumber plainIntRead = parseLeadingInt(text, plainInt);
+    const LeadingNumber plainFloatRead = parseLeadingFloat(text, plainFloat);
+    resetTextReadPathForTests();
+    ASSERT_EQ(fastIntRead, plainIntRead) << text;
+    ASSERT_EQ(fastInt, plainInt) << text;
+    ASSERT_EQ(fastFloatRead, plainFloatRead) << text;
+    ASSERT_EQ(std::memcmp(&fastFloat, &plainFloat, sizeof(float)), 0) << text << " " << fastFloat << " " << plainFloat;
+  }
+}
+
+// A reader that drops every token not beginning with "*" reads the same
+// tokens, lines and errors when it passes over them with
+// skipTokensNotStartingWith as when it reads them one by one.
+TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
+  ScopedDemoDir dir;
+  auto starredTokens = [](const std::string& text, bool skip) {
+    writeFile("t.txt", text);
+    std::vector<ReadOutcome> out;
+    try {
+      Tokenizer tokens("t.txt");
+      for (size_t reads = 0; reads <= text.size() + 3; ++reads) {
+        if (skip) tokens.skipTokensNotStartingWith('*');
+        tokens.nextToken();
+        if (tokens.atEnd() || tokens.token()[0] == '*')
+          out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()});
+        if (tokens.atEnd()) break;
+      }
+    } catch (const error& e) {
+      out.push_back({"", e.message, false, false, 0, 0});
+    }
+    return out;
+  };
+  for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
+    std::mt19937 random(caseNo + 500);
+    const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
+    const std::vector<ReadOutcome> skipped = starredTokens(text, true);
+    setTextReadPath(TextReadPath::Reference);
+    const std::vector<ReadOutcome> reference = starredTokens(text, false);
+    resetTextReadPathForTests();
+    ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
+    for (size_t k = 0; k < skipped.size(); ++k) ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
   }
 }

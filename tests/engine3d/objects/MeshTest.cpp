@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 #include "engine3d/objects/Mesh.h"
+#include "layers/pixels/PixelPath.h"
 #include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
 
@@ -151,6 +155,62 @@ TEST(Mesh, EnvironmentMappingTurnsTheNormalOntoTheMap) {
   EXPECT_EQ(mesh.verts[1].i, 0.5f);
   EXPECT_EQ(mesh.verts[1].j, 1.0f);
   EXPECT_EQ(mesh.verts[1].u, 1.0f);  // the first map's coordinates stay
+}
+
+// The float fields of a vertex as their bit patterns, every NaN as one: the
+// formulas fix no NaN's sign or payload (where two NaNs meet in a sum, the
+// one kept depends on the order the compiler gives the operands).
+std::vector<uint32_t> vertexBits(const MeshVertex& vertex) {
+  const float fields[] = {vertex.normal.x,   vertex.normal.y,   vertex.normal.z, vertex.position.x, vertex.position.y,
+                          vertex.position.z, vertex.u,          vertex.v,        vertex.j,          vertex.i};
+  std::vector<uint32_t> bits(std::size(fields));
+  for (size_t k = 0; k < bits.size(); ++k) {
+    const float value = std::isnan(fields[k]) ? std::numeric_limits<float>::quiet_NaN() : fields[k];
+    std::memcpy(&bits[k], &value, sizeof value);
+  }
+  return bits;
+}
+
+// The two-vertex pass against the plain loop on random normals and matrices
+// (every magnitude, signed zeros, infinities, NaN) and every count parity:
+// each vertex's bytes equal, the fields the pass does not write untouched.
+TEST(Mesh, EnvironmentMappingFastPathMatchesTheReference) {
+  std::mt19937 random(32);
+  std::uniform_int_distribution<int> pick(0, 15);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto anyFloat = [&] {
+    switch (pick(random)) {
+      case 0: return std::numeric_limits<float>::infinity();
+      case 1: return -0.0f;
+      case 2: return std::numeric_limits<float>::quiet_NaN();
+      case 3: return std::numeric_limits<float>::denorm_min() * static_cast<float>(pick(random));
+      case 4: return unit(random) * 3e38f;
+      default: return unit(random);
+    }
+  };
+  for (int caseNo = 0; caseNo < 200; ++caseNo) {
+    const int count = caseNo < 10 ? caseNo : 10 + caseNo * 7;
+    Matrix3 m;
+    for (auto& row : m.m)
+      for (float& value : row) value = anyFloat();
+    Mesh fast(count, 0, 0), plain(count, 0, 0);
+    for (int k = 0; k < count; ++k) {
+      MeshVertex& vertex = fast.verts[k];
+      vertex.normal = {anyFloat(), anyFloat(), anyFloat()};
+      vertex.position = {anyFloat(), anyFloat(), anyFloat()};
+      vertex.u = anyFloat(), vertex.v = anyFloat(), vertex.i = anyFloat(), vertex.j = anyFloat();
+      plain.verts[k] = vertex;
+    }
+    for (bool lightmap : {false, true}) {
+      setPixelPath(PixelPath::Reference);
+      lightmap ? plain.envmapLightmapUV(m) : plain.envmapUV(m);
+      resetPixelPathForTests();
+      lightmap ? fast.envmapLightmapUV(m) : fast.envmapUV(m);
+      for (int k = 0; k < count; ++k)
+        ASSERT_EQ(vertexBits(fast.verts[k]), vertexBits(plain.verts[k]))
+            << "case " << caseNo << " vertex " << k << (lightmap ? " lightmap" : "");
+    }
+  }
 }
 
 TEST(Mesh, FlipReversesTheCornersKeepingTheRepeat) {
