@@ -6,6 +6,7 @@
 #include "core/FloatConversion.h"
 #include "engine3d/raster/DepthRuns.h"
 #include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -67,6 +68,31 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
   if (span.count % 16 != 0) run(span.count % 16);
 }
 
+// The same blocks gathered into runs of up to SpanBlocks::kMaxBlocks blocks,
+// each handed to run(blocks, destination, pixels) whole.
+template <unsigned kAttributes, class Convert, class Run>
+void wholeSpan(const SpanRecord& span, int pixelBytes, Convert convert, Run run) {
+  constexpr int kUsed = __builtin_popcount(kAttributes);
+  SpanBlocks blocks;
+  int held = 0, pixels = 0;
+  uint8_t* first = nullptr;
+  perspectiveBlocks<kAttributes>(span, pixelBytes, convert,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   if (held == 0) first = dst;
+                                   for (int k = 0; k < kUsed; ++k) {
+                                     blocks.start[held][k] = v[k];
+                                     blocks.step[held][k] = s[k];
+                                   }
+                                   ++held;
+                                   pixels += n;
+                                   if (held == SpanBlocks::kMaxBlocks) {
+                                     run(blocks, first, pixels);
+                                     held = pixels = 0;
+                                   }
+                                 });
+  if (held > 0) run(blocks, first, pixels);
+}
+
 // The gouraud fillers' one call: values exact at the first pixel and at the
 // pixel just after the span.
 template <unsigned kAttributes, class Loop>
@@ -85,7 +111,68 @@ void gouraudRun(const SpanRecord& span, Loop loop) {
 
 uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
 
+// The whole-span twins of the texture fillers.
+void textureWhole(SpanRecord& span, const DrawSettings& settings) {
+  const uint32_t* map = span.style->map32;
+  const int r8 = r8Of(span);
+  const TextureBlocksLoop loop = span.textureBlocks;
+  wholeSpan<kAttrUV>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    loop(blocks, map, pixels32(dst), n, r8, settings.target);
+  });
+}
+
+void texture8Whole(SpanRecord& span, const DrawSettings&) {
+  const uint8_t* map = span.style->map8;
+  wholeSpan<kAttrUV>(span, 1, wrappedFixed256,
+                     [&](const SpanBlocks& blocks, uint8_t* dst, int n) { texture8Blocks(blocks, map, dst, n); });
+}
+
+void textureBlendWhole(SpanRecord& span, const DrawSettings&) {
+  const uint32_t* map = span.style->map32;
+  const uint8_t* lut = span.style->lut8;
+  wholeSpan<kAttrUV>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    textureLutBlocks(blocks, map, pixels32(dst), n, lut);
+  });
+}
+
+void dualTextureWhole(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  wholeSpan<kAttrAll>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    dualTextureBlocks(blocks, style.map8, style.back8, style.lut32, pixels32(dst), n);
+  });
+}
+
+void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  wholeSpan<0b0111>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+  });
+}
+
+// `twin` off the reference path, the definition on it.
+SpanFill unlessReference(SpanFill twin, SpanFill definition) { return referencePixelPath() ? definition : twin; }
+
 }  // namespace
+
+SpanFill TextureSpanFiller::prepare(SpanRecord& span, const DrawSettings& settings) {
+  span.textureBlocks = textureBlocksLoopOf(settings.textureLoop);
+  return unlessReference(span.textureBlocks ? &textureWhole : &fill, &fill);
+}
+SpanFill Texture8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return unlessReference(&texture8Whole, &fill); }
+SpanFill TextureBlendSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&textureBlendWhole, &fill);
+}
+SpanFill TextureAnysizeSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill DualTextureSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&dualTextureWhole, &fill);
+}
+SpanFill TextureGouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&textureGouraudWhole, &fill);
+}
+SpanFill GouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill Gouraud8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill FlatSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill Flat8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 
 uint32_t wrappedFixed256(float value) {
   // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
@@ -198,7 +285,7 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 }
 
 template <class Filler, bool kWrite>
-void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
   int remaining = span.count;
   for (;;) {
     int n = skipHiddenRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
@@ -209,7 +296,7 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
                : visibleRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
     if (n == 0) n = 1;
     span.count = n;
-    Filler::fill(span, settings);
+    fill(span, settings);
     remaining -= n;
     if (remaining <= 0) return;
     advanceSpan<Filler>(span, n);
@@ -217,8 +304,8 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
 }
 
 #define DEMOPLAYER_DEPTH_TESTED(Filler)                                                \
-  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&); \
-  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&);
+  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&, SpanFill); \
+  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&, SpanFill);
 DEMOPLAYER_DEPTH_TESTED(TextureSpanFiller)
 DEMOPLAYER_DEPTH_TESTED(Texture8SpanFiller)
 DEMOPLAYER_DEPTH_TESTED(TextureBlendSpanFiller)

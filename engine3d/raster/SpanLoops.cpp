@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "layers/pixels/OpRuns.h"
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
@@ -343,4 +347,219 @@ void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_
                      int count) {
   for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
     dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
+}
+
+// ---- Whole-span loops over perspective blocks ----
+
+namespace {
+
+int blockPixels(int done, int count) { return count - done < kBlockPixels ? count - done : kBlockPixels; }
+
+// The texel fetches of a run, one block at a time: fetch(k, start, step,
+// out, n) writes the n words of block k.
+template <class Fetch>
+void forEachBlock(const SpanBlocks& blocks, int count, uint32_t* out, Fetch fetch) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    fetch(blocks.start[block], blocks.step[block], out + done, blockPixels(done, count));
+}
+
+// Plain texel fetches of a 256 x 256 32-bit map.
+void gatherTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
+  forEachBlock(blocks, count, out, [map](const uint32_t* start, const uint32_t* step, uint32_t* o, int n) {
+    TexelSource source{{}, map, start[0], start[1], step[0], step[1]};
+    FetchedWords<TexelSource>::fetchScattered(source, o, n);
+  });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DEMOPLAYER_SPAN_AVX2 1
+#define DEMOPLAYER_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Lanes 0..7 and 8..15 of one coordinate over a block.
+struct LaneCoordinates {
+  __m256i low, high;
+};
+DEMOPLAYER_AVX2_INLINE LaneCoordinates laneCoordinates(uint32_t start, uint32_t step) {
+  const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+  const __m256i low = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                                       _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  return {low, _mm256_add_epi32(low, _mm256_slli_epi32(steps, 3))};
+}
+DEMOPLAYER_AVX2_INLINE __m256i texelIndices(__m256i u, __m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                         _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
+}
+DEMOPLAYER_AVX2_INLINE __m256i gather32(const uint32_t* map, __m256i index) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), index, 4);
+}
+// The bytes at `index` in a 65536-byte map, as words: the aligned word that
+// holds each byte (never past the map's last byte), shifted down.
+DEMOPLAYER_AVX2_INLINE __m256i gather8(const uint8_t* map, __m256i index) {
+  const __m256i words =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), _mm256_andnot_si256(_mm256_set1_epi32(3), index), 1);
+  const __m256i shifts = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shifts), _mm256_set1_epi32(0xFF));
+}
+DEMOPLAYER_AVX2_INLINE void store8(uint32_t* out, __m256i words) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+}
+
+__attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
+                                                      int count) {
+  int block = 0, done = 0;
+  for (; done + kBlockPixels <= count; ++block, done += kBlockPixels) {
+    const uint32_t* start = blocks.start[block];
+    const uint32_t* step = blocks.step[block];
+    const LaneCoordinates u = laneCoordinates(start[0], step[0]), v = laneCoordinates(start[1], step[1]);
+    store8(out + done, gather32(map, texelIndices(u.low, v.low)));
+    store8(out + done + 8, gather32(map, texelIndices(u.high, v.high)));
+  }
+  if (done < count) {
+    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
+                       blocks.step[block][1]};
+    FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
+  }
+}
+#endif
+
+// The texels of a run: AVX2 gathers on the fast path where the processor
+// has them, plain fetches otherwise (SSE2 has no gather, and forming the
+// indices four at a time only adds the moves between the two units).
+void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) return gatherTexelsAvx2(blocks, map, out, count);
+#endif
+  gatherTexels(blocks, map, out, count);
+}
+
+// The loop called once per block: the in-order form, for runs whose map is
+// the destination itself and for the reference path.
+template <TextureLoop kLoop>
+void perBlock(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8, PixelBounds target) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    kLoop(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+          dst + done, blockPixels(done, count), r8, target);
+}
+
+bool mapMeets(const void* map, size_t bytes, const void* dst, size_t dstBytes) {
+  return rangesMeet(map, bytes, dst, dstBytes);
+}
+
+// A run's texels fetched whole, then combined with the destination by
+// combine(dst, texels, count); a copy fetches straight into the destination.
+template <TextureLoop kLoop, class Combine>
+void combinedTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                    PixelBounds target, Combine combine) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<kLoop>(blocks, map, dst, count, r8, target);
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  combine(dst, texels, count);
+}
+
+template <bool keyed, int kFixedOp>
+struct OperationCombine {
+  int r8;
+  void operator()(uint32_t* dst, const uint32_t* texels, int count) const {
+    const int op = kFixedOp >= 0 ? kFixedOp : r8;
+    if (!isRenderOp(op)) return;
+    runFor<keyed, PixelSource>(op)(dst, count, PixelSource{texels});
+  }
+};
+
+template <TextureLoop kLoop, bool keyed, int kFixedOp>
+void operationBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                     PixelBounds target) {
+  combinedTexels<kLoop>(blocks, map, dst, count, r8, target, OperationCombine<keyed, kFixedOp>{r8});
+}
+
+void textureCopyBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                       PixelBounds target) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<&textureCopySpan>(blocks, map, dst, count, r8, target);
+  fetchTexels(blocks, map, dst, count);
+}
+
+template <TextureLoop kLoop, class Formula>
+void formulaBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                   PixelBounds target) {
+  combinedTexels<kLoop>(blocks, map, dst, count, r8, target, &formulaBlock<Formula>);
+}
+
+// The displacements fetched whole; the target is then read in order.
+void offsetsBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                   PixelBounds target) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<&offsetsSpan>(blocks, map, dst, count, r8, target);
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  const int64_t first = dst - target.begin;
+  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
+  const int64_t pixels = static_cast<int64_t>(target.pixels);
+  for (int i = 0; i < count; ++i) {
+    const int64_t from = first + i + static_cast<int32_t>(texels[i]);
+    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  }
+}
+
+struct BlocksTwin {
+  TextureLoop loop;
+  TextureBlocksLoop blocks;
+};
+const BlocksTwin kBlocksTwins[] = {
+    {&textureCopySpan, &textureCopyBlocks},
+    {&textureAverageSpan, &formulaBlocks<&textureAverageSpan, AverageFormula>},
+    {&textureAddSaturatedSpan, &formulaBlocks<&textureAddSaturatedSpan, AddSaturatedFormula>},
+    {&textureAddSpan, &operationBlocks<&textureAddSpan, false, 35>},
+    {&textureKeySpan, &operationBlocks<&textureKeySpan, true, kRenderCopy>},
+    {&textureOpSpan, &operationBlocks<&textureOpSpan, false, -1>},
+    {&textureKeyOpSpan, &operationBlocks<&textureKeyOpSpan, true, -1>},
+    {&offsetsSpan, &offsetsBlocks},
+};
+
+}  // namespace
+
+TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop) {
+  for (const BlocksTwin& twin : kBlocksTwins)
+    if (twin.loop == loop) return twin.blocks;
+  return nullptr;
+}
+
+void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count))) {
+    for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+      textureLutSpan(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+                     dst + done, blockPixels(done, count), lut8);
+    return;
+  }
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  using Looked = LookupSource<PixelSource>;
+  runFor<false, Looked>(kRenderCopy)(dst, count, Looked{PixelSource{texels}, lut8});
+}
+
+void texture8Blocks(const SpanBlocks& blocks, const uint8_t* map, uint8_t* dst, int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    texture8Span(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+                 dst + done, blockPixels(done, count));
+}
+
+void textureGouraudBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint32_t* lut32, uint32_t* dst,
+                          int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    textureGouraudSpan(blocks.start[block][0], blocks.start[block][1], blocks.start[block][2], blocks.step[block][0],
+                       blocks.step[block][1], blocks.step[block][2], map, lut32, dst + done,
+                       blockPixels(done, count));
+}
+
+void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32,
+                       uint32_t* dst, int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    dualTextureSpan(blocks.start[block][0], blocks.start[block][1], blocks.start[block][2], blocks.start[block][3],
+                    blocks.step[block][0], blocks.step[block][1], blocks.step[block][2], blocks.step[block][3], map,
+                    lightmap, lut32, dst + done, blockPixels(done, count));
 }

@@ -99,3 +99,28 @@ void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_
 
 // The texel index of 16.16 coordinates in a 256 x 256 map.
 constexpr uint32_t texelIndex256(uint32_t u, uint32_t v) { return ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu); }
+
+// Whole-span loops: one call for a run of perspective blocks, each block of
+// kBlockPixels pixels (the last one the rest) with its own start values and
+// steps. A run gives exactly the pixels that the loop above gives called
+// once per block, in order; it saves the call, the checks and the set-up of
+// every block, and fetches the texels of the whole run before combining
+// them. Attribute k of block b starts at start[b][k] and steps by step[b][k]
+// (u, v, then a2 and a3 where the loop reads them).
+constexpr int kBlockPixels = 16;
+struct SpanBlocks {
+  static constexpr int kMaxBlocks = 32;
+  uint32_t start[kMaxBlocks][4];
+  uint32_t step[kMaxBlocks][4];
+};
+// The texture loops' twin: count pixels over (count + 15) / 16 blocks.
+using TextureBlocksLoop = void (*)(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                                   PixelBounds target);
+// The twin of a texture loop, or null for a loop that has none.
+TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop);
+void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8);
+void texture8Blocks(const SpanBlocks& blocks, const uint8_t* map, uint8_t* dst, int count);
+void textureGouraudBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint32_t* lut32, uint32_t* dst,
+                          int count);
+void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32,
+                       uint32_t* dst, int count);

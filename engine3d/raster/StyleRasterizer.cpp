@@ -121,11 +121,11 @@ void stepChains(Chain& start, Chain& end, int64_t rows) {
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
 template <class Filler>
-void handOn(SpanRecord& span, const DrawSettings& settings) {
+void handOn(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
   switch (settings.depthMode) {
-    case DepthMode::None: Filler::fill(span, settings); break;
-    case DepthMode::TestAndWrite: fillWriteDepth<Filler>(span, settings); break;
-    case DepthMode::TestOnly: fillTestDepth<Filler>(span, settings); break;
+    case DepthMode::None: fill(span, settings); break;
+    case DepthMode::TestAndWrite: fillDepthTested<Filler, true>(span, settings, fill); break;
+    case DepthMode::TestOnly: fillDepthTested<Filler, false>(span, settings, fill); break;
   }
 }
 
@@ -179,6 +179,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   const uint8_t* patternBase = nullptr;
   if (style.style == MaterialStyle::flatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
   if (style.style == MaterialStyle::flatPattern8bpp) patternBase = style.back8;
+  const SpanFill fill = Filler::prepare(span, settings);
 
   for (;;) {
     if (end.remaining == 0 && !outline.template nextEdge<false>(end, row)) return;
@@ -210,7 +211,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
         span.destination = settings.destination + index * Filler::kPixelBytes;
         span.depth = settings.depthBuffer ? settings.depthBuffer + index : nullptr;
         span.pattern = patternBase ? patternBase + index * Filler::kPixelBytes : nullptr;
-        handOn<Filler>(span, settings);
+        handOn<Filler>(span, settings, fill);
       }
       stepChains(start, end, 1);
     }
