@@ -14,6 +14,30 @@ namespace {
 
 constexpr double kTexels256 = 256.0 * 65536.0;
 
+// The definition of wrappedFixed256, for every value.
+__attribute__((noinline)) uint32_t wrappedFar(float value) {
+  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
+  // are those of the value reduced first (the reduction keeps the fraction
+  // and the parity of a tie); beyond, floats have no fraction to keep.
+  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
+  if (!std::isfinite(value)) return 0;
+  double reduced = std::fmod(static_cast<double>(value), kTexels256);
+  if (reduced < 0.0) reduced += kTexels256;
+  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
+}
+
+// wrappedFixed256, inlined where the fillers convert: inside the int range
+// the processor's 32-bit rounding gives the same nearest integer.
+struct Wrapped256 {
+  uint32_t operator()(float value) const {
+#if defined(__x86_64__)
+    if (std::fabs(value) < 2147483520.0f)
+      return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(value))) & 0xFFFFFFu;
+#endif
+    return wrappedFar(value);
+  }
+};
+
 // Any-size coordinates and gouraud values: saturating.
 uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
 
@@ -111,40 +135,41 @@ void gouraudRun(const SpanRecord& span, Loop loop) {
 
 uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
 
-// The whole-span twins of the texture fillers.
-void textureWhole(SpanRecord& span, const DrawSettings& settings) {
+// The whole-span twins of the texture fillers, each one loop with the block
+// set-up inlined.
+__attribute__((flatten)) void textureWhole(SpanRecord& span, const DrawSettings& settings) {
   const uint32_t* map = span.style->map32;
   const int r8 = r8Of(span);
   const TextureBlocksLoop loop = span.textureBlocks;
-  wholeSpan<kAttrUV>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     loop(blocks, map, pixels32(dst), n, r8, settings.target);
   });
 }
 
-void texture8Whole(SpanRecord& span, const DrawSettings&) {
+__attribute__((flatten)) void texture8Whole(SpanRecord& span, const DrawSettings&) {
   const uint8_t* map = span.style->map8;
-  wholeSpan<kAttrUV>(span, 1, wrappedFixed256,
+  wholeSpan<kAttrUV>(span, 1, Wrapped256{},
                      [&](const SpanBlocks& blocks, uint8_t* dst, int n) { texture8Blocks(blocks, map, dst, n); });
 }
 
-void textureBlendWhole(SpanRecord& span, const DrawSettings&) {
+__attribute__((flatten)) void textureBlendWhole(SpanRecord& span, const DrawSettings&) {
   const uint32_t* map = span.style->map32;
   const uint8_t* lut = span.style->lut8;
-  wholeSpan<kAttrUV>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     textureLutBlocks(blocks, map, pixels32(dst), n, lut);
   });
 }
 
-void dualTextureWhole(SpanRecord& span, const DrawSettings&) {
+__attribute__((flatten)) void dualTextureWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<kAttrAll>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrAll>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     dualTextureBlocks(blocks, style.map8, style.back8, style.lut32, pixels32(dst), n);
   });
 }
 
-void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
+__attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<0b0111>(span, 4, wrappedFixed256, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<0b0111>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
   });
 }
@@ -174,16 +199,7 @@ SpanFill Gouraud8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return 
 SpanFill FlatSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 SpanFill Flat8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 
-uint32_t wrappedFixed256(float value) {
-  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
-  // are those of the value reduced first (the reduction keeps the fraction
-  // and the parity of a tie); beyond, floats have no fraction to keep.
-  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
-  if (!std::isfinite(value)) return 0;
-  double reduced = std::fmod(static_cast<double>(value), kTexels256);
-  if (reduced < 0.0) reduced += kTexels256;
-  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
-}
+uint32_t wrappedFixed256(float value) { return wrappedFar(value); }
 
 void TextureSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
   const uint32_t* map = span.style->map32;
