@@ -42,6 +42,12 @@ class RandomScene {
     for (uint32_t& d : depthStart_) d = random.below(3) == 0 ? 0 : (random.next() & 0x00FFFFFF) | 0x01000000;
     frameTag_ = random.below(2) ? 0x01000000 : 0x02000000;
     zbuffer_ = random.below(2) == 0;
+    // The whole target, or a window that cuts into it or passes it.
+    if (random.below(3) == 0)
+      window_ = Window(random.below(height_ + 1) - 3, random.below(height_ + 6), random.below(width_ + 1) - 3,
+                       random.below(width_ + 6));
+    else
+      window_ = Window(0, height_, 0, width_);
 
     for (DrawStyle& s : styles_) {
       s.draws = true;
@@ -114,11 +120,10 @@ class RandomScene {
         p.vertices[p.count++] = &v;
       }
     }
-    const Window window(target);
     if (zbuffer_)
-      drawPolygonsZbuffer32(target, window, zbuffer, styleBehind);
+      drawPolygonsZbuffer32(target, window_, zbuffer, styleBehind);
     else
-      drawPolygonsPainter32(target, window, styleBehind);
+      drawPolygonsPainter32(target, window_, styleBehind);
     setPixelPath(PixelPath::Fast);
     return out;
   }
@@ -133,6 +138,7 @@ class RandomScene {
   int width_ = 0, height_ = 0;
   bool selfMapped_ = false, zbuffer_ = false;
   uint32_t frameTag_ = 0;
+  Window window_;
   std::vector<uint32_t> map_, smallMap_, lut32_, start_, depthStart_;
   std::vector<uint8_t> map8_, back8_, lut8_;
   DrawStyle styles_[4];
