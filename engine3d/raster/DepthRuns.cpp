@@ -50,9 +50,8 @@ int countVisible(Words words, Depth* depth, int count) {
 }
 
 template <class Run>
-int withWords(float w, float gw, int count, uint32_t tag, Run run) {
+int withWords(DepthSteps s, int count, uint32_t tag, Run run) {
   if (count <= 0) return 0;
-  const DepthSteps s = depthSteps(w, gw);
   if (endsInRange(s, count)) return run(DepthWords<false>{s, tag});
   return run(DepthWords<true>{s, tag});
 }
@@ -65,14 +64,26 @@ DepthSteps depthSteps(float w, float gw) {
 
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag) { return DepthWords<true>{steps, frameTag}.at(k); }
 
+int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) { return countHidden(words, depth, count); });
+}
+
+int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) { return countVisible<false>(words, depth, count); });
+}
+
+int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) { return countVisible<true>(words, depth, count); });
+}
+
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countHidden(words, depth, count); });
+  return skipHiddenRun(depthSteps(w, gw), depth, count, frameTag);
 }
 
 int visibleRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countVisible<false>(words, depth, count); });
+  return visibleRun(depthSteps(w, gw), depth, count, frameTag);
 }
 
 int visibleRunWrite(float w, float gw, uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countVisible<true>(words, depth, count); });
+  return visibleRunWrite(depthSteps(w, gw), depth, count, frameTag);
 }

@@ -21,6 +21,13 @@ DepthSteps depthSteps(float w, float gw);
 // The word of pixel k.
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
 
+// The three helpers over a span's steps, as depthSteps gives them: the
+// depth-tested fillers take the steps once per run start and hand them to
+// each helper there.
+int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
+
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag);

@@ -174,6 +174,14 @@ __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSe
   });
 }
 
+// flatColor32bpp with render 32: short spans stored here, longer ones
+// through fillSpan.
+void flatColourFill(SpanRecord& span, const DrawSettings&) {
+  uint32_t* dst = pixels32(span.destination);
+  if (span.count > 8) return fillSpan(dst, span.colour, span.count);
+  for (int i = 0; i < span.count; ++i) dst[i] = span.colour;
+}
+
 // `twin` off the reference path, the definition on it.
 SpanFill unlessReference(SpanFill twin, SpanFill definition) { return referencePixelPath() ? definition : twin; }
 
@@ -196,7 +204,10 @@ SpanFill TextureGouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
 }
 SpanFill GouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 SpanFill Gouraud8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
-SpanFill FlatSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill FlatSpanFiller::prepare(SpanRecord& span, const DrawSettings&) {
+  const bool colourFill = span.style->style == MaterialStyle::flatColor32bpp && r8Of(span) == kRenderCopy;
+  return unlessReference(colourFill ? &flatColourFill : &fill, &fill);
+}
 SpanFill Flat8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 
 uint32_t wrappedFixed256(float value) { return wrappedFar(value); }
@@ -302,20 +313,26 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 
 template <class Filler, bool kWrite>
 void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
+  // The helpers' steps, taken anew wherever the record has moved.
   int remaining = span.count;
+  DepthSteps steps = depthSteps(span.w, span.gw);
   for (;;) {
-    int n = skipHiddenRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    int n = skipHiddenRun(steps, span.depth, remaining, settings.frameTag);
     remaining -= n;
     if (remaining <= 0) return;
-    if (n > 0) advanceSpan<Filler>(span, n);
-    n = kWrite ? visibleRunWrite(span.w, span.gw, span.depth, remaining, settings.frameTag)
-               : visibleRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    if (n > 0) {
+      advanceSpan<Filler>(span, n);
+      steps = depthSteps(span.w, span.gw);
+    }
+    n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
+               : visibleRun(steps, span.depth, remaining, settings.frameTag);
     if (n == 0) n = 1;
     span.count = n;
     fill(span, settings);
     remaining -= n;
     if (remaining <= 0) return;
     advanceSpan<Filler>(span, n);
+    steps = depthSteps(span.w, span.gw);
   }
 }
 
