@@ -1,6 +1,7 @@
 #include "engine3d/raster/SpanLoops.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__x86_64__)
@@ -328,27 +329,6 @@ void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint
   runOperation<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv), LookedUp{lut8});
 }
 
-void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {
-  for (int i = 0; i < count; ++i, u += du, v += dv) dst[i] = map[texelIndex256(u, v)];
-}
-
-void gouraud8Span(uint32_t i, uint32_t di, uint8_t* dst, int count) {
-  for (int k = 0; k < count; ++k, i += di) dst[k] = static_cast<uint8_t>(i >> 16);
-}
-
-void textureGouraudSpan(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv, uint32_t di,
-                        const uint8_t* map, const uint32_t* lut32, uint32_t* dst, int count) {
-  for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
-    dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
-}
-
-void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0, uint32_t da1, uint32_t da2,
-                     uint32_t da3, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
-                     int count) {
-  for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
-    dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
-}
-
 // ---- Whole-span loops over perspective blocks ----
 
 namespace {
@@ -562,4 +542,158 @@ void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8
     dualTextureSpan(blocks.start[block][0], blocks.start[block][1], blocks.start[block][2], blocks.start[block][3],
                     blocks.step[block][0], blocks.step[block][1], blocks.step[block][2], blocks.step[block][3], map,
                     lightmap, lut32, dst + done, blockPixels(done, count));
+}
+
+// ---- The byte and table loops: plain, and AVX2 gathers on the fast path ----
+
+namespace {
+
+// The plain loops, the definitions.
+__attribute__((optimize("no-tree-vectorize"))) void texture8Plain(uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                                                  const uint8_t* map, uint8_t* dst, int count) {
+  for (int i = 0; i < count; ++i, u += du, v += dv) dst[i] = map[texelIndex256(u, v)];
+}
+
+void gouraud8Plain(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  for (int k = 0; k < count; ++k, i += di) dst[k] = static_cast<uint8_t>(i >> 16);
+}
+
+__attribute__((optimize("no-tree-vectorize"))) void textureGouraudPlain(uint32_t u, uint32_t v, uint32_t i,
+                                                                        uint32_t du, uint32_t dv, uint32_t di,
+                                                                        const uint8_t* map, const uint32_t* lut32,
+                                                                        uint32_t* dst, int count) {
+  for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
+    dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
+}
+
+__attribute__((optimize("no-tree-vectorize"))) void dualTexturePlain(uint32_t a0, uint32_t a1, uint32_t a2,
+                                                                     uint32_t a3, uint32_t da0, uint32_t da1,
+                                                                     uint32_t da2, uint32_t da3, const uint8_t* map,
+                                                                     const uint8_t* lightmap, const uint32_t* lut32,
+                                                                     uint32_t* dst, int count) {
+  for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
+    dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
+}
+
+#if DEMOPLAYER_SPAN_AVX2
+// One coordinate over eight pixels, stepped eight pixels at a time.
+struct Lanes8 {
+  __m256i value, step8;
+};
+DEMOPLAYER_AVX2_INLINE Lanes8 lanes8(uint32_t start, uint32_t step) {
+  const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+  return {_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                           _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+          _mm256_slli_epi32(steps, 3)};
+}
+DEMOPLAYER_AVX2_INLINE void advance8(Lanes8& lanes) { lanes.value = _mm256_add_epi32(lanes.value, lanes.step8); }
+// The low bytes of eight words, stored as eight bytes.
+DEMOPLAYER_AVX2_INLINE void storeLowBytes(uint8_t* out, __m256i words) {
+  const __m256i bytes = _mm256_shuffle_epi8(
+      words, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+  const uint64_t eight = static_cast<uint32_t>(_mm_cvtsi128_si32(low)) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(high))) << 32;
+  std::memcpy(out, &eight, 8);
+}
+
+// Each loop: whole groups of eight pixels here, the rest by its plain loop
+// from where the lanes stopped (the same values, stepped in the same words).
+__attribute__((target("avx2"))) int texture8Avx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map,
+                                                 uint8_t* dst, int count) {
+  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    storeLowBytes(dst + k, gather8(map, texelIndices(lu.value, lv.value)));
+    advance8(lu);
+    advance8(lv);
+  }
+  return k;
+}
+
+__attribute__((target("avx2"))) int gouraud8Avx2(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  Lanes8 li = lanes8(i, di);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    storeLowBytes(dst + k, _mm256_srli_epi32(li.value, 16));
+    advance8(li);
+  }
+  return k;
+}
+
+__attribute__((target("avx2"))) int textureGouraudAvx2(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv,
+                                                       uint32_t di, const uint8_t* map, const uint32_t* lut32,
+                                                       uint32_t* dst, int count) {
+  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv), li = lanes8(i, di);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i texel = gather8(map, texelIndices(lu.value, lv.value));
+    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(li.value, 8), _mm256_set1_epi32(0xFF00));
+    store8(dst + k, gather32(lut32, _mm256_or_si256(row, texel)));
+    advance8(lu);
+    advance8(lv);
+    advance8(li);
+  }
+  return k;
+}
+
+__attribute__((target("avx2"))) int dualTextureAvx2(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0,
+                                                    uint32_t da1, uint32_t da2, uint32_t da3, const uint8_t* map,
+                                                    const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
+                                                    int count) {
+  Lanes8 l0 = lanes8(a0, da0), l1 = lanes8(a1, da1), l2 = lanes8(a2, da2), l3 = lanes8(a3, da3);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i texel = gather8(map, texelIndices(l0.value, l1.value));
+    const __m256i light = gather8(lightmap, texelIndices(l2.value, l3.value));
+    store8(dst + k, gather32(lut32, _mm256_or_si256(_mm256_slli_epi32(light, 8), texel)));
+    advance8(l0);
+    advance8(l1);
+    advance8(l2);
+    advance8(l3);
+  }
+  return k;
+}
+#endif
+
+}  // namespace
+
+void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = texture8Avx2(u, v, du, dv, map, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  texture8Plain(u + done * du, v + done * dv, du, dv, map, dst + k, count - k);
+}
+
+void gouraud8Span(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = gouraud8Avx2(i, di, dst, count);
+#endif
+  gouraud8Plain(i + static_cast<uint32_t>(k) * di, di, dst + k, count - k);
+}
+
+void textureGouraudSpan(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv, uint32_t di,
+                        const uint8_t* map, const uint32_t* lut32, uint32_t* dst, int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = textureGouraudAvx2(u, v, i, du, dv, di, map, lut32, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  textureGouraudPlain(u + done * du, v + done * dv, i + done * di, du, dv, di, map, lut32, dst + k, count - k);
+}
+
+void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0, uint32_t da1, uint32_t da2,
+                     uint32_t da3, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
+                     int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = dualTextureAvx2(a0, a1, a2, a3, da0, da1, da2, da3, map, lightmap, lut32, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  dualTexturePlain(a0 + done * da0, a1 + done * da1, a2 + done * da2, a3 + done * da3, da0, da1, da2, da3, map,
+                   lightmap, lut32, dst + k, count - k);
 }
