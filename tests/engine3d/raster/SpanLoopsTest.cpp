@@ -273,24 +273,19 @@ TEST_F(SpanLoops, ByteAndTableLoopsMatchTheReference) {
       a[k] = random.next() << 8 | random.next();
       d[k] = random.next() >> random.below(20);
     }
+    // The four runs side by side in one frame, each behind its guard pixels.
+    const size_t stride = start.size();
     auto runAll = [&](PixelPath path) {
       setPixelPath(path);
-      std::vector<uint32_t> out;
-      auto take = [&](auto draw) {
-        std::vector<uint32_t> dst = start;
-        draw(dst.data() + 4);
-        out.insert(out.end(), dst.begin(), dst.end());
-      };
-      take([&](uint32_t* p) { texture8Span(a[0], a[1], d[0], d[1], map8.data(), reinterpret_cast<uint8_t*>(p), count); });
-      take([&](uint32_t* p) { gouraud8Span(a[2], d[2], reinterpret_cast<uint8_t*>(p), count); });
-      take([&](uint32_t* p) {
-        textureGouraudSpan(a[0], a[1], a[2], d[0], d[1], d[2], map8.data(), lut32.data(), p, count);
-      });
-      take([&](uint32_t* p) {
-        dualTextureSpan(a[0], a[1], a[2], a[3], d[0], d[1], d[2], d[3], map8.data(), light.data(), lut32.data(), p,
-                        count);
-      });
-      return out;
+      std::vector<uint32_t> frame;
+      for (int loop = 0; loop < 4; ++loop) frame.insert(frame.end(), start.begin(), start.end());
+      uint32_t* runs = frame.data() + 4;
+      texture8Span(a[0], a[1], d[0], d[1], map8.data(), reinterpret_cast<uint8_t*>(runs), count);
+      gouraud8Span(a[2], d[2], reinterpret_cast<uint8_t*>(runs + stride), count);
+      textureGouraudSpan(a[0], a[1], a[2], d[0], d[1], d[2], map8.data(), lut32.data(), runs + 2 * stride, count);
+      dualTextureSpan(a[0], a[1], a[2], a[3], d[0], d[1], d[2], d[3], map8.data(), light.data(), lut32.data(),
+                      runs + 3 * stride, count);
+      return frame;
     };
     const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
     ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
