@@ -182,6 +182,17 @@ void flatColourFill(SpanRecord& span, const DrawSettings&) {
   for (int i = 0; i < span.count; ++i) dst[i] = span.colour;
 }
 
+// gouraud32bpp with render 32: short spans stored here, longer ones through
+// gouraudCopySpan.
+void gouraudCopyFill(SpanRecord& span, const DrawSettings&) {
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
+    uint32_t* dst = pixels32(span.destination);
+    if (span.count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, span.count, kRenderCopy);
+    uint32_t r = v[0], g = v[1], b = v[2];
+    for (int i = 0; i < span.count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
+  });
+}
+
 // `twin` off the reference path, the definition on it.
 SpanFill unlessReference(SpanFill twin, SpanFill definition) { return referencePixelPath() ? definition : twin; }
 
@@ -202,7 +213,9 @@ SpanFill DualTextureSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
 SpanFill TextureGouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
   return unlessReference(&textureGouraudWhole, &fill);
 }
-SpanFill GouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill GouraudSpanFiller::prepare(SpanRecord&, const DrawSettings& settings) {
+  return unlessReference(settings.gouraudLoop == &gouraudCopySpan ? &gouraudCopyFill : &fill, &fill);
+}
 SpanFill Gouraud8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
 SpanFill FlatSpanFiller::prepare(SpanRecord& span, const DrawSettings&) {
   const bool colourFill = span.style->style == MaterialStyle::flatColor32bpp && r8Of(span) == kRenderCopy;

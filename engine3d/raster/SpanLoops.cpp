@@ -97,7 +97,7 @@ struct GouraudSource : FetchedWords<GouraudSource, false> {
   uint32_t r, g, b, dr, dg, db;
   bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) {
-    const uint32_t colour = (r & 0xFFFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+    const uint32_t colour = gouraudColour(r, g, b);
     r += dr;
     g += dg;
     b += db;

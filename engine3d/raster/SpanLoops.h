@@ -76,6 +76,9 @@ void anysizeKeyOpSpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32
 // spills into the alpha byte, green and blue wrap at 256.
 using GouraudLoop = void (*)(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db,
                              uint32_t* dst, int count, int r8);
+constexpr uint32_t gouraudColour(uint32_t r, uint32_t g, uint32_t b) {
+  return (r & 0xFFFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+}
 void gouraudCopySpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
                      int count, int r8);
 void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
