@@ -52,10 +52,19 @@ struct FetchedWords {
 #endif
 };
 
+// The n texels of a 256 x 256 map from (u, v) by (du, dv): AVX2 gathers on
+// the fast path where the processor has them, one by one otherwise.
+void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n);
+
 // Texels of a 256 x 256 map along the run, wrapping both ways.
 struct TexelSource : FetchedWords<TexelSource> {
   const uint32_t* map;
   uint32_t u, v, du, dv;
+  void gather(uint32_t* out, int n) {
+    fetchTexelRun(map, u, v, du, dv, out, n);
+    u += static_cast<uint32_t>(n) * du;
+    v += static_cast<uint32_t>(n) * dv;
+  }
   // A map that is the target itself is read in order.
   bool readsEarlierWrites(const uint32_t* dst, int count) const {
     return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
@@ -166,9 +175,12 @@ void inGatheredBlocks(uint32_t* dst, int count, Source& source, Combine combine)
 
 // dst[i] = Formula(S_i, dst[i]): per pixel on the reference path and where
 // the source reads what the run writes; fetched ahead in blocks otherwise.
+// The texels fetched ahead only pay with AVX2 gathers: fetched one by one,
+// the round trip through the buffer costs more than the SSE2 combine saves
+// over these two cheap formulas, so the other paths take the in-order loop.
 template <class Formula, class Source>
 void runFormula(uint32_t* dst, int count, Source source) {
-  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+  if (!avx2PixelPath() || source.readsEarlierWrites(dst, count)) {
     for (int i = 0; i < count; ++i) dst[i] = Formula::apply(source.next(dst[i]), dst[i]);
     return;
   }
@@ -324,9 +336,22 @@ void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg,
   runKeyedOrPlain<false>(dst, count, r8, GouraudSource{{}, r, g, b, dr, dg, db});
 }
 
+namespace {
+// The per-channel lookup of fetched texels, one pixel at a time: the
+// lookups are scattered byte loads, which four-pixel words only slow down.
+void lookUpTexels(uint32_t* dst, const uint32_t* texels, int count, const uint8_t* lut8) {
+  for (int i = 0; i < count; ++i) dst[i] = lookupChannels(dst[i], texels[i], lut8);
+}
+}  // namespace
+
 void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
                     const uint8_t* lut8) {
-  runOperation<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv), LookedUp{lut8});
+  TexelSource source = texels(map, u, v, du, dv);
+  if (count <= 0) return;
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count))
+    return runOperation<false>(dst, count, kRenderCopy, source, LookedUp{lut8});
+  inGatheredBlocks(dst, count, source,
+                   [lut8](uint32_t* d, const uint32_t* words, int n) { lookUpTexels(d, words, n, lut8); });
 }
 
 // ---- Whole-span loops over perspective blocks ----
@@ -518,8 +543,7 @@ void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* d
   }
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
-  using Looked = LookupSource<PixelSource>;
-  runFor<false, Looked>(kRenderCopy)(dst, count, Looked{PixelSource{texels}, lut8});
+  lookUpTexels(dst, texels, count, lut8);
 }
 
 void texture8Blocks(const SpanBlocks& blocks, const uint8_t* map, uint8_t* dst, int count) {
@@ -697,3 +721,31 @@ void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_
   dualTexturePlain(a0 + done * da0, a1 + done * da1, a2 + done * da2, a3 + done * da3, da0, da1, da2, da3, map,
                    lightmap, lut32, dst + k, count - k);
 }
+
+namespace {
+
+#if DEMOPLAYER_SPAN_AVX2
+__attribute__((target("avx2"))) int fetchTexelRunAvx2(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du,
+                                                      uint32_t dv, uint32_t* out, int n) {
+  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    store8(out + k, gather32(map, texelIndices(lu.value, lv.value)));
+    advance8(lu);
+    advance8(lv);
+  }
+  return k;
+}
+#endif
+
+void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = fetchTexelRunAvx2(map, u, v, du, dv, out, n);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  TexelSource rest{{}, map, u + done * du, v + done * dv, du, dv};
+  FetchedWords<TexelSource>::fetchScattered(rest, out + k, n - k);
+}
+
+}  // namespace
