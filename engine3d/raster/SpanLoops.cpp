@@ -624,16 +624,33 @@ DEMOPLAYER_AVX2_INLINE void storeLowBytes(uint8_t* out, __m256i words) {
 
 // Each loop: whole groups of eight pixels here, the rest by its plain loop
 // from where the lanes stopped (the same values, stepped in the same words).
-__attribute__((target("avx2"))) int texture8Avx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map,
-                                                 uint8_t* dst, int count) {
+// The texel indices of (u, v) eight pixels at a time, each group handed to
+// put(k, indices); returns the pixels done.
+template <class Put>
+DEMOPLAYER_AVX2_INLINE int texelLanes(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int count, Put put) {
   Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    storeLowBytes(dst + k, gather8(map, texelIndices(lu.value, lv.value)));
+    put(k, texelIndices(lu.value, lv.value));
     advance8(lu);
     advance8(lv);
   }
   return k;
+}
+struct PutBytes {
+  const uint8_t* map;
+  uint8_t* dst;
+  DEMOPLAYER_AVX2_INLINE void operator()(int k, __m256i index) const { storeLowBytes(dst + k, gather8(map, index)); }
+};
+struct PutWords {
+  const uint32_t* map;
+  uint32_t* dst;
+  DEMOPLAYER_AVX2_INLINE void operator()(int k, __m256i index) const { store8(dst + k, gather32(map, index)); }
+};
+
+__attribute__((target("avx2"))) int texture8Avx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map,
+                                                 uint8_t* dst, int count) {
+  return texelLanes(u, v, du, dv, count, PutBytes{map, dst});
 }
 
 __attribute__((target("avx2"))) int gouraud8Avx2(uint32_t i, uint32_t di, uint8_t* dst, int count) {
@@ -727,14 +744,7 @@ namespace {
 #if DEMOPLAYER_SPAN_AVX2
 __attribute__((target("avx2"))) int fetchTexelRunAvx2(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du,
                                                       uint32_t dv, uint32_t* out, int n) {
-  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    store8(out + k, gather32(map, texelIndices(lu.value, lv.value)));
-    advance8(lu);
-    advance8(lv);
-  }
-  return k;
+  return texelLanes(u, v, du, dv, n, PutWords{map, out});
 }
 #endif
 
