@@ -9,7 +9,9 @@
 // loop. Greater words are nearer or newer; a stored 0 hides nothing.
 //
 // Each helper takes w and gw of the span's first pixel, the depth word of
-// that pixel, a count >= 1 and the frame tag, and returns a pixel count.
+// that pixel, a count >= 1 and the frame tag, and returns a pixel count. On
+// the fast path with AVX2, runs of eight pixels or more whose words need no
+// clamping are compared eight words at a time.
 #include <cstdint>
 
 // The first pixel's depth part and its per-pixel step, before clamping.

@@ -18,7 +18,10 @@
 // take r8 = 0..35 (checked by the draw; any other value draws nothing).
 // Every loop has a plain per-pixel reference; the 32-bit combining loops run
 // four pixels at a time in SSE2 on the fast paths (see PixelPath.h), picked
-// once per call.
+// once per call. With AVX2 the 256 x 256 loops fetch their texels eight at a
+// time with gathers; without it the average, saturating-add and lookup loops
+// combine pixel by pixel, since texels fetched one by one into four-pixel
+// words cost more than those combines save.
 #include <cstddef>
 #include <cstdint>
 
