@@ -350,6 +350,11 @@ void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint
   if (count <= 0) return;
   if (referencePixelPath() || source.readsEarlierWrites(dst, count))
     return runOperation<false>(dst, count, kRenderCopy, source, LookedUp{lut8});
+  if (!avx2PixelPath()) {
+    // Without gathers the texels are looked up as they are fetched.
+    for (int i = 0; i < count; ++i) dst[i] = lookupChannels(dst[i], source.next(0), lut8);
+    return;
+  }
   inGatheredBlocks(dst, count, source,
                    [lut8](uint32_t* d, const uint32_t* words, int n) { lookUpTexels(d, words, n, lut8); });
 }
