@@ -64,9 +64,13 @@ __attribute__((target("avx2"))) int countHiddenAvx2(DepthSteps s, uint32_t tag, 
     const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + k));
     const __m256i hidden = _mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(lanes.words, flip));
     const unsigned passing = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hidden))) & 0xFFu;
-    if (passing) return k + __builtin_ctz(passing);
+    if (passing) {
+      _mm256_zeroupper();
+      return k + __builtin_ctz(passing);
+    }
     lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
   }
+  _mm256_zeroupper();  // the plain loop that goes on runs SSE code
   return k;
 }
 
@@ -85,11 +89,13 @@ __attribute__((target("avx2"))) int countVisibleAvx2(DepthSteps s, uint32_t tag,
         const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(visible), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), before, lanes.words);
       }
+      _mm256_zeroupper();
       return k + visible;
     }
     if constexpr (kWrite) _mm256_storeu_si256(at, lanes.words);
     lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
   }
+  _mm256_zeroupper();
   return k;
 }
 #endif

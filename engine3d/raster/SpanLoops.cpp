@@ -414,8 +414,9 @@ DEMOPLAYER_AVX2_INLINE void store8(uint32_t* out, __m256i words) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
 }
 
-__attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
-                                                      int count) {
+// Returns the pixels done: whole blocks of 16.
+__attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
+                                                     int count) {
   int block = 0, done = 0;
   for (; done + kBlockPixels <= count; ++block, done += kBlockPixels) {
     const uint32_t* start = blocks.start[block];
@@ -424,11 +425,8 @@ __attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, 
     store8(out + done, gather32(map, texelIndices(u.low, v.low)));
     store8(out + done + 8, gather32(map, texelIndices(u.high, v.high)));
   }
-  if (done < count) {
-    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
-                       blocks.step[block][1]};
-    FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
-  }
+  _mm256_zeroupper();
+  return done;
 }
 #endif
 
@@ -437,7 +435,14 @@ __attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, 
 // indices four at a time only adds the moves between the two units).
 void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
 #if DEMOPLAYER_SPAN_AVX2
-  if (avx2PixelPath()) return gatherTexelsAvx2(blocks, map, out, count);
+  if (avx2PixelPath()) {
+    const int done = gatherTexelsAvx2(blocks, map, out, count);
+    if (done == count) return;
+    const int block = done / kBlockPixels;
+    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
+                       blocks.step[block][1]};
+    return FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
+  }
 #endif
   gatherTexels(blocks, map, out, count);
 }
@@ -640,6 +645,7 @@ DEMOPLAYER_AVX2_INLINE int texelLanes(uint32_t u, uint32_t v, uint32_t du, uint3
     advance8(lu);
     advance8(lv);
   }
+  _mm256_zeroupper();  // the plain loop that goes on runs SSE code
   return k;
 }
 struct PutBytes {
@@ -665,6 +671,7 @@ __attribute__((target("avx2"))) int gouraud8Avx2(uint32_t i, uint32_t di, uint8_
     storeLowBytes(dst + k, _mm256_srli_epi32(li.value, 16));
     advance8(li);
   }
+  _mm256_zeroupper();
   return k;
 }
 
@@ -681,6 +688,7 @@ __attribute__((target("avx2"))) int textureGouraudAvx2(uint32_t u, uint32_t v, u
     advance8(lv);
     advance8(li);
   }
+  _mm256_zeroupper();
   return k;
 }
 
@@ -699,6 +707,7 @@ __attribute__((target("avx2"))) int dualTextureAvx2(uint32_t a0, uint32_t a1, ui
     advance8(l2);
     advance8(l3);
   }
+  _mm256_zeroupper();
   return k;
 }
 #endif
