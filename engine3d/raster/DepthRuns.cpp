@@ -1,6 +1,15 @@
 #include "engine3d/raster/DepthRuns.h"
 
+#include <climits>
+#include <type_traits>
+
 #include "core/FloatConversion.h"
+#include "layers/pixels/PixelPath.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DEMOPLAYER_DEPTH_AVX2 1
+#endif
 
 namespace {
 
@@ -31,16 +40,74 @@ struct DepthWords {
   }
 };
 
-template <class Words>
-int countHidden(Words words, const uint32_t* depth, int count) {
+#if DEMOPLAYER_DEPTH_AVX2
+// The unclamped words eight at a time: depth parts that both ends hold in
+// range fit 32 bits, so the lanes' wrapping products are the exact ones.
+// Each returns the pixels it settled; the plain loop goes on from there.
+struct DepthLanes {
+  __m256i words, step8;
+};
+__attribute__((target("avx2"), always_inline)) inline DepthLanes depthLanes(DepthSteps s, uint32_t tag) {
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(s.step)));
+  const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(s.first))),
+                                         _mm256_mullo_epi32(step, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  return {_mm256_or_si256(first, _mm256_set1_epi32(static_cast<int>(tag))), _mm256_slli_epi32(step, 3)};
+}
+
+// Leading lanes whose stored word is greater (unsigned): the sign flipped,
+// then a signed compare.
+__attribute__((target("avx2"))) int countHiddenAvx2(DepthSteps s, uint32_t tag, const uint32_t* depth, int count) {
+  DepthLanes lanes = depthLanes(s, tag);
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
   int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + k));
+    const __m256i hidden = _mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(lanes.words, flip));
+    const unsigned passing = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hidden))) & 0xFFu;
+    if (passing) {
+      _mm256_zeroupper();
+      return k + __builtin_ctz(passing);
+    }
+    lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
+  }
+  _mm256_zeroupper();  // the plain loop that goes on runs SSE code
+  return k;
+}
+
+template <bool kWrite>
+__attribute__((target("avx2"))) int countVisibleAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count) {
+  DepthLanes lanes = depthLanes(s, tag);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(depth + k);
+    const __m256i stored = _mm256_loadu_si256(at);
+    const __m256i nearer = _mm256_cmpgt_epi32(stored, lanes.words);
+    const unsigned stops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+    if (stops) {
+      const int visible = __builtin_ctz(stops);
+      if constexpr (kWrite) {
+        const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(visible), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), before, lanes.words);
+      }
+      _mm256_zeroupper();
+      return k + visible;
+    }
+    if constexpr (kWrite) _mm256_storeu_si256(at, lanes.words);
+    lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+#endif
+
+template <class Words>
+int countHidden(Words words, const uint32_t* depth, int count, int k = 0) {
   while (k < count && depth[k] > words.at(k)) ++k;
   return k;
 }
 
 template <bool kWrite, class Words, class Depth>
-int countVisible(Words words, Depth* depth, int count) {
-  int k = 0;
+int countVisible(Words words, Depth* depth, int count, int k = 0) {
   for (; k < count; ++k) {
     const uint32_t word = words.at(k);
     if (static_cast<int32_t>(depth[k]) > static_cast<int32_t>(word)) break;
@@ -50,11 +117,23 @@ int countVisible(Words words, Depth* depth, int count) {
 }
 
 template <class Run>
-int withWords(float w, float gw, int count, uint32_t tag, Run run) {
+int withWords(DepthSteps s, int count, uint32_t tag, Run run) {
   if (count <= 0) return 0;
-  const DepthSteps s = depthSteps(w, gw);
   if (endsInRange(s, count)) return run(DepthWords<false>{s, tag});
   return run(DepthWords<true>{s, tag});
+}
+
+// The pixels the AVX2 loops settle first: runs of eight or more with
+// unclamped words, on the fast path.
+template <class Words, class Avx2>
+int lanesFirst(const Words&, int count, Avx2 avx2) {
+#if DEMOPLAYER_DEPTH_AVX2
+  if constexpr (std::is_same_v<Words, DepthWords<false>>)
+    if (count >= 8 && avx2PixelPath()) return avx2();
+#endif
+  (void)count;
+  (void)avx2;
+  return 0;
 }
 
 }  // namespace
@@ -65,14 +144,39 @@ DepthSteps depthSteps(float w, float gw) {
 
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag) { return DepthWords<true>{steps, frameTag}.at(k); }
 
+// Each helper: the AVX2 part where it applies, then the plain loop from the
+// first pixel it left (the whole run when it stopped inside a group).
+int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) {
+    const int k = lanesFirst(words, count, [&] { return countHiddenAvx2(steps, frameTag, depth, count); });
+    return countHidden(words, depth, count, k);
+  });
+}
+
+int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) {
+    const int k = lanesFirst(words, count, [&] {
+      return countVisibleAvx2<false>(steps, frameTag, const_cast<uint32_t*>(depth), count);
+    });
+    return countVisible<false>(words, depth, count, k);
+  });
+}
+
+int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag) {
+  return withWords(steps, count, frameTag, [&](auto words) {
+    const int k = lanesFirst(words, count, [&] { return countVisibleAvx2<true>(steps, frameTag, depth, count); });
+    return countVisible<true>(words, depth, count, k);
+  });
+}
+
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countHidden(words, depth, count); });
+  return skipHiddenRun(depthSteps(w, gw), depth, count, frameTag);
 }
 
 int visibleRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countVisible<false>(words, depth, count); });
+  return visibleRun(depthSteps(w, gw), depth, count, frameTag);
 }
 
 int visibleRunWrite(float w, float gw, uint32_t* depth, int count, uint32_t frameTag) {
-  return withWords(w, gw, count, frameTag, [&](auto words) { return countVisible<true>(words, depth, count); });
+  return visibleRunWrite(depthSteps(w, gw), depth, count, frameTag);
 }

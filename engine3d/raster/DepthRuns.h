@@ -9,7 +9,9 @@
 // loop. Greater words are nearer or newer; a stored 0 hides nothing.
 //
 // Each helper takes w and gw of the span's first pixel, the depth word of
-// that pixel, a count >= 1 and the frame tag, and returns a pixel count.
+// that pixel, a count >= 1 and the frame tag, and returns a pixel count. On
+// the fast path with AVX2, runs of eight pixels or more whose words need no
+// clamping are compared eight words at a time.
 #include <cstdint>
 
 // The first pixel's depth part and its per-pixel step, before clamping.
@@ -20,6 +22,13 @@ struct DepthSteps {
 DepthSteps depthSteps(float w, float gw);
 // The word of pixel k.
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
+
+// The three helpers over a span's steps, as depthSteps gives them: the
+// depth-tested fillers take the steps once per run start and hand them to
+// each helper there.
+int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
 
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.

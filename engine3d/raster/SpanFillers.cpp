@@ -6,12 +6,37 @@
 #include "core/FloatConversion.h"
 #include "engine3d/raster/DepthRuns.h"
 #include "layers/pixels/BulkOps.h"
+#include "layers/pixels/PixelPath.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
 namespace {
 
 constexpr double kTexels256 = 256.0 * 65536.0;
+
+// The definition of wrappedFixed256, for every value.
+__attribute__((noinline)) uint32_t wrappedFar(float value) {
+  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
+  // are those of the value reduced first (the reduction keeps the fraction
+  // and the parity of a tie); beyond, floats have no fraction to keep.
+  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
+  if (!std::isfinite(value)) return 0;
+  double reduced = std::fmod(static_cast<double>(value), kTexels256);
+  if (reduced < 0.0) reduced += kTexels256;
+  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
+}
+
+// wrappedFixed256, inlined where the fillers convert: inside the int range
+// the processor's 32-bit rounding gives the same nearest integer.
+struct Wrapped256 {
+  uint32_t operator()(float value) const {
+#if defined(__x86_64__)
+    if (std::fabs(value) < 2147483520.0f)
+      return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(value))) & 0xFFFFFFu;
+#endif
+    return wrappedFar(value);
+  }
+};
 
 // Any-size coordinates and gouraud values: saturating.
 uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
@@ -67,6 +92,31 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
   if (span.count % 16 != 0) run(span.count % 16);
 }
 
+// The same blocks gathered into runs of up to SpanBlocks::kMaxBlocks blocks,
+// each handed to run(blocks, destination, pixels) whole.
+template <unsigned kAttributes, class Convert, class Run>
+void wholeSpan(const SpanRecord& span, int pixelBytes, Convert convert, Run run) {
+  constexpr int kUsed = __builtin_popcount(kAttributes);
+  SpanBlocks blocks;
+  int held = 0, pixels = 0;
+  uint8_t* first = nullptr;
+  perspectiveBlocks<kAttributes>(span, pixelBytes, convert,
+                                 [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+                                   if (held == 0) first = dst;
+                                   for (int k = 0; k < kUsed; ++k) {
+                                     blocks.start[held][k] = v[k];
+                                     blocks.step[held][k] = s[k];
+                                   }
+                                   ++held;
+                                   pixels += n;
+                                   if (held == SpanBlocks::kMaxBlocks) {
+                                     run(blocks, first, pixels);
+                                     held = pixels = 0;
+                                   }
+                                 });
+  if (held > 0) run(blocks, first, pixels);
+}
+
 // The gouraud fillers' one call: values exact at the first pixel and at the
 // pixel just after the span.
 template <unsigned kAttributes, class Loop>
@@ -85,18 +135,95 @@ void gouraudRun(const SpanRecord& span, Loop loop) {
 
 uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
 
+// The whole-span twins of the texture fillers, each one loop with the block
+// set-up inlined.
+__attribute__((flatten)) void textureWhole(SpanRecord& span, const DrawSettings& settings) {
+  const uint32_t* map = span.style->map32;
+  const int r8 = r8Of(span);
+  const TextureBlocksLoop loop = span.textureBlocks;
+  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    loop(blocks, map, pixels32(dst), n, r8, settings.target);
+  });
+}
+
+__attribute__((flatten)) void texture8Whole(SpanRecord& span, const DrawSettings&) {
+  const uint8_t* map = span.style->map8;
+  wholeSpan<kAttrUV>(span, 1, Wrapped256{},
+                     [&](const SpanBlocks& blocks, uint8_t* dst, int n) { texture8Blocks(blocks, map, dst, n); });
+}
+
+__attribute__((flatten)) void textureBlendWhole(SpanRecord& span, const DrawSettings&) {
+  const uint32_t* map = span.style->map32;
+  const uint8_t* lut = span.style->lut8;
+  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    textureLutBlocks(blocks, map, pixels32(dst), n, lut);
+  });
+}
+
+__attribute__((flatten)) void dualTextureWhole(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  wholeSpan<kAttrAll>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    dualTextureBlocks(blocks, style.map8, style.back8, style.lut32, pixels32(dst), n);
+  });
+}
+
+__attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
+  const DrawStyle& style = *span.style;
+  wholeSpan<0b0111>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+  });
+}
+
+// flatColor32bpp with render 32: short spans stored here, longer ones
+// through fillSpan.
+void flatColourFill(SpanRecord& span, const DrawSettings&) {
+  uint32_t* dst = pixels32(span.destination);
+  if (span.count > 8) return fillSpan(dst, span.colour, span.count);
+  for (int i = 0; i < span.count; ++i) dst[i] = span.colour;
+}
+
+// gouraud32bpp with render 32: short spans stored here, longer ones through
+// gouraudCopySpan.
+void gouraudCopyFill(SpanRecord& span, const DrawSettings&) {
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
+    uint32_t* dst = pixels32(span.destination);
+    if (span.count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, span.count, kRenderCopy);
+    uint32_t r = v[0], g = v[1], b = v[2];
+    for (int i = 0; i < span.count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
+  });
+}
+
+// `twin` off the reference path, the definition on it.
+SpanFill unlessReference(SpanFill twin, SpanFill definition) { return referencePixelPath() ? definition : twin; }
+
 }  // namespace
 
-uint32_t wrappedFixed256(float value) {
-  // Below 2^62 the nearest integer is exact in 64 bits, and its low 24 bits
-  // are those of the value reduced first (the reduction keeps the fraction
-  // and the parity of a tie); beyond, floats have no fraction to keep.
-  if (std::fabs(value) < 4.0e18f) return static_cast<uint32_t>(roundToInt64(value)) & 0xFFFFFFu;
-  if (!std::isfinite(value)) return 0;
-  double reduced = std::fmod(static_cast<double>(value), kTexels256);
-  if (reduced < 0.0) reduced += kTexels256;
-  return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
+SpanFill TextureSpanFiller::prepare(SpanRecord& span, const DrawSettings& settings) {
+  span.textureBlocks = textureBlocksLoopOf(settings.textureLoop);
+  return unlessReference(span.textureBlocks ? &textureWhole : &fill, &fill);
 }
+SpanFill Texture8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return unlessReference(&texture8Whole, &fill); }
+SpanFill TextureBlendSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&textureBlendWhole, &fill);
+}
+SpanFill TextureAnysizeSpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill DualTextureSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&dualTextureWhole, &fill);
+}
+SpanFill TextureGouraudSpanFiller::prepare(SpanRecord&, const DrawSettings&) {
+  return unlessReference(&textureGouraudWhole, &fill);
+}
+SpanFill GouraudSpanFiller::prepare(SpanRecord&, const DrawSettings& settings) {
+  return unlessReference(settings.gouraudLoop == &gouraudCopySpan ? &gouraudCopyFill : &fill, &fill);
+}
+SpanFill Gouraud8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+SpanFill FlatSpanFiller::prepare(SpanRecord& span, const DrawSettings&) {
+  const bool colourFill = span.style->style == MaterialStyle::flatColor32bpp && r8Of(span) == kRenderCopy;
+  return unlessReference(colourFill ? &flatColourFill : &fill, &fill);
+}
+SpanFill Flat8SpanFiller::prepare(SpanRecord&, const DrawSettings&) { return &fill; }
+
+uint32_t wrappedFixed256(float value) { return wrappedFar(value); }
 
 void TextureSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
   const uint32_t* map = span.style->map32;
@@ -198,27 +325,33 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 }
 
 template <class Filler, bool kWrite>
-void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
+  // The helpers' steps, taken anew wherever the record has moved.
   int remaining = span.count;
+  DepthSteps steps = depthSteps(span.w, span.gw);
   for (;;) {
-    int n = skipHiddenRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    int n = skipHiddenRun(steps, span.depth, remaining, settings.frameTag);
     remaining -= n;
     if (remaining <= 0) return;
-    if (n > 0) advanceSpan<Filler>(span, n);
-    n = kWrite ? visibleRunWrite(span.w, span.gw, span.depth, remaining, settings.frameTag)
-               : visibleRun(span.w, span.gw, span.depth, remaining, settings.frameTag);
+    if (n > 0) {
+      advanceSpan<Filler>(span, n);
+      steps = depthSteps(span.w, span.gw);
+    }
+    n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
+               : visibleRun(steps, span.depth, remaining, settings.frameTag);
     if (n == 0) n = 1;
     span.count = n;
-    Filler::fill(span, settings);
+    fill(span, settings);
     remaining -= n;
     if (remaining <= 0) return;
     advanceSpan<Filler>(span, n);
+    steps = depthSteps(span.w, span.gw);
   }
 }
 
 #define DEMOPLAYER_DEPTH_TESTED(Filler)                                                \
-  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&); \
-  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&);
+  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&, SpanFill); \
+  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&, SpanFill);
 DEMOPLAYER_DEPTH_TESTED(TextureSpanFiller)
 DEMOPLAYER_DEPTH_TESTED(Texture8SpanFiller)
 DEMOPLAYER_DEPTH_TESTED(TextureBlendSpanFiller)

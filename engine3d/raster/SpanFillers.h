@@ -25,6 +25,11 @@
 
 enum class DepthMode { None, TestAndWrite, TestOnly };
 
+struct SpanRecord;
+struct DrawSettings;
+// A filler entry for every span of one polygon.
+using SpanFill = void (*)(SpanRecord& span, const DrawSettings& settings);
+
 // One span, filled by the rasterizer for every span and advanced by the
 // depth-tested entries.
 struct SpanRecord {
@@ -38,6 +43,9 @@ struct SpanRecord {
   void* destination = nullptr;    // first pixel (bytes for the 8-bit fillers)
   const void* pattern = nullptr;  // flat pattern styles: pattern element at the same index
   uint32_t colour = 0;            // flat colour styles
+  // Set once per polygon by the filler's prepare: the whole-span twin of
+  // the texture loop.
+  TextureBlocksLoop textureBlocks = nullptr;
 };
 
 // What a draw sets before it hands polygons over.
@@ -57,7 +65,12 @@ struct DrawSettings {
 // Attribute masks: bit k for a_k.
 constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrNone = 0;
 
-// A filler's destination unit in bytes and the attributes it steps.
+// A filler's destination unit in bytes and the attributes it steps. Every
+// filler has fill, the definition, and prepare, called once per polygon
+// with the record's style set: it returns the entry for the polygon's spans
+// (fill itself on the reference path; elsewhere a twin that fills whole spans
+// with the style's loop and render value decided once, giving the same
+// pixels).
 template <int kBytes, unsigned kStepped>
 struct FillerShape {
   static constexpr int kPixelBytes = kBytes;
@@ -66,33 +79,43 @@ struct FillerShape {
 
 struct TextureSpanFiller : FillerShape<4, kAttrUV> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct Texture8SpanFiller : FillerShape<1, kAttrUV> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct TextureBlendSpanFiller : FillerShape<4, kAttrUV> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct TextureAnysizeSpanFiller : FillerShape<4, kAttrUV> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct DualTextureSpanFiller : FillerShape<4, kAttrAll> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct GouraudSpanFiller : FillerShape<4, kAttrAll> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct FlatSpanFiller : FillerShape<4, kAttrNone> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 struct Flat8SpanFiller : FillerShape<1, kAttrNone> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
+  static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
 
 // Moves the record n pixels to the right: destination, pattern and depth
@@ -109,9 +132,14 @@ void advanceSpan(SpanRecord& span, int n) {
     if (Filler::kAttributes & (1u << k)) span.a[k] += steps * span.g[k];
 }
 
-// fillTestDepth (kWrite false) and fillWriteDepth (kWrite true).
+// fillTestDepth (kWrite false) and fillWriteDepth (kWrite true), each
+// visible run drawn by `fill` (Filler::fill by default).
 template <class Filler, bool kWrite>
-void fillDepthTested(SpanRecord& span, const DrawSettings& settings);
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill);
+template <class Filler, bool kWrite>
+void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
+  fillDepthTested<Filler, kWrite>(span, settings, &Filler::fill);
+}
 
 template <class Filler>
 void fillTestDepth(SpanRecord& span, const DrawSettings& settings) {

@@ -1,7 +1,12 @@
 #include "engine3d/raster/SpanLoops.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "layers/pixels/OpRuns.h"
 #include "layers/pixels/PixelPath.h"
@@ -47,10 +52,19 @@ struct FetchedWords {
 #endif
 };
 
+// The n texels of a 256 x 256 map from (u, v) by (du, dv): AVX2 gathers on
+// the fast path where the processor has them, one by one otherwise.
+void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n);
+
 // Texels of a 256 x 256 map along the run, wrapping both ways.
 struct TexelSource : FetchedWords<TexelSource> {
   const uint32_t* map;
   uint32_t u, v, du, dv;
+  void gather(uint32_t* out, int n) {
+    fetchTexelRun(map, u, v, du, dv, out, n);
+    u += static_cast<uint32_t>(n) * du;
+    v += static_cast<uint32_t>(n) * dv;
+  }
   // A map that is the target itself is read in order.
   bool readsEarlierWrites(const uint32_t* dst, int count) const {
     return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
@@ -92,7 +106,7 @@ struct GouraudSource : FetchedWords<GouraudSource, false> {
   uint32_t r, g, b, dr, dg, db;
   bool readsEarlierWrites(const uint32_t*, int) const { return false; }
   uint32_t next(uint32_t) {
-    const uint32_t colour = (r & 0xFFFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+    const uint32_t colour = gouraudColour(r, g, b);
     r += dr;
     g += dg;
     b += db;
@@ -161,9 +175,12 @@ void inGatheredBlocks(uint32_t* dst, int count, Source& source, Combine combine)
 
 // dst[i] = Formula(S_i, dst[i]): per pixel on the reference path and where
 // the source reads what the run writes; fetched ahead in blocks otherwise.
+// The texels fetched ahead only pay with AVX2 gathers: fetched one by one,
+// the round trip through the buffer costs more than the SSE2 combine saves
+// over these two cheap formulas, so the other paths take the in-order loop.
 template <class Formula, class Source>
 void runFormula(uint32_t* dst, int count, Source source) {
-  if (referencePixelPath() || source.readsEarlierWrites(dst, count)) {
+  if (!avx2PixelPath() || source.readsEarlierWrites(dst, count)) {
     for (int i = 0; i < count; ++i) dst[i] = Formula::apply(source.next(dst[i]), dst[i]);
     return;
   }
@@ -319,28 +336,440 @@ void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg,
   runKeyedOrPlain<false>(dst, count, r8, GouraudSource{{}, r, g, b, dr, dg, db});
 }
 
+namespace {
+// The per-channel lookup of fetched texels, one pixel at a time: the
+// lookups are scattered byte loads, which four-pixel words only slow down.
+void lookUpTexels(uint32_t* dst, const uint32_t* texels, int count, const uint8_t* lut8) {
+  for (int i = 0; i < count; ++i) dst[i] = lookupChannels(dst[i], texels[i], lut8);
+}
+}  // namespace
+
 void textureLutSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
                     const uint8_t* lut8) {
-  runOperation<false>(dst, count, kRenderCopy, texels(map, u, v, du, dv), LookedUp{lut8});
+  TexelSource source = texels(map, u, v, du, dv);
+  if (count <= 0) return;
+  if (referencePixelPath() || source.readsEarlierWrites(dst, count))
+    return runOperation<false>(dst, count, kRenderCopy, source, LookedUp{lut8});
+  if (!avx2PixelPath()) {
+    // Without gathers the texels are looked up as they are fetched.
+    for (int i = 0; i < count; ++i) dst[i] = lookupChannels(dst[i], source.next(0), lut8);
+    return;
+  }
+  inGatheredBlocks(dst, count, source,
+                   [lut8](uint32_t* d, const uint32_t* words, int n) { lookUpTexels(d, words, n, lut8); });
 }
 
-void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {
+// ---- Whole-span loops over perspective blocks ----
+
+namespace {
+
+int blockPixels(int done, int count) { return count - done < kBlockPixels ? count - done : kBlockPixels; }
+
+// The texel fetches of a run, one block at a time: fetch(k, start, step,
+// out, n) writes the n words of block k.
+template <class Fetch>
+void forEachBlock(const SpanBlocks& blocks, int count, uint32_t* out, Fetch fetch) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    fetch(blocks.start[block], blocks.step[block], out + done, blockPixels(done, count));
+}
+
+// Plain texel fetches of a 256 x 256 32-bit map.
+void gatherTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
+  forEachBlock(blocks, count, out, [map](const uint32_t* start, const uint32_t* step, uint32_t* o, int n) {
+    TexelSource source{{}, map, start[0], start[1], step[0], step[1]};
+    FetchedWords<TexelSource>::fetchScattered(source, o, n);
+  });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DEMOPLAYER_SPAN_AVX2 1
+#define DEMOPLAYER_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Lanes 0..7 and 8..15 of one coordinate over a block.
+struct LaneCoordinates {
+  __m256i low, high;
+};
+DEMOPLAYER_AVX2_INLINE LaneCoordinates laneCoordinates(uint32_t start, uint32_t step) {
+  const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+  const __m256i low = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                                       _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  return {low, _mm256_add_epi32(low, _mm256_slli_epi32(steps, 3))};
+}
+DEMOPLAYER_AVX2_INLINE __m256i texelIndices(__m256i u, __m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF00)),
+                         _mm256_and_si256(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(0xFF)));
+}
+DEMOPLAYER_AVX2_INLINE __m256i gather32(const uint32_t* map, __m256i index) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), index, 4);
+}
+// The bytes at `index` in a 65536-byte map, as words: the aligned word that
+// holds each byte (never past the map's last byte), shifted down.
+DEMOPLAYER_AVX2_INLINE __m256i gather8(const uint8_t* map, __m256i index) {
+  const __m256i words =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), _mm256_andnot_si256(_mm256_set1_epi32(3), index), 1);
+  const __m256i shifts = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shifts), _mm256_set1_epi32(0xFF));
+}
+DEMOPLAYER_AVX2_INLINE void store8(uint32_t* out, __m256i words) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+}
+
+// Returns the pixels done: whole blocks of 16.
+__attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
+                                                     int count) {
+  int block = 0, done = 0;
+  for (; done + kBlockPixels <= count; ++block, done += kBlockPixels) {
+    const uint32_t* start = blocks.start[block];
+    const uint32_t* step = blocks.step[block];
+    const LaneCoordinates u = laneCoordinates(start[0], step[0]), v = laneCoordinates(start[1], step[1]);
+    store8(out + done, gather32(map, texelIndices(u.low, v.low)));
+    store8(out + done + 8, gather32(map, texelIndices(u.high, v.high)));
+  }
+  _mm256_zeroupper();
+  return done;
+}
+#endif
+
+// The texels of a run: AVX2 gathers on the fast path where the processor
+// has them, plain fetches otherwise (SSE2 has no gather, and forming the
+// indices four at a time only adds the moves between the two units).
+void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) {
+    const int done = gatherTexelsAvx2(blocks, map, out, count);
+    if (done == count) return;
+    const int block = done / kBlockPixels;
+    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
+                       blocks.step[block][1]};
+    return FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
+  }
+#endif
+  gatherTexels(blocks, map, out, count);
+}
+
+// The loop called once per block: the in-order form, for runs whose map is
+// the destination itself and for the reference path.
+template <TextureLoop kLoop>
+void perBlock(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8, PixelBounds target) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    kLoop(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+          dst + done, blockPixels(done, count), r8, target);
+}
+
+bool mapMeets(const void* map, size_t bytes, const void* dst, size_t dstBytes) {
+  return rangesMeet(map, bytes, dst, dstBytes);
+}
+
+// A run's texels fetched whole, then combined with the destination by
+// combine(dst, texels, count); a copy fetches straight into the destination.
+template <TextureLoop kLoop, class Combine>
+void combinedTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                    PixelBounds target, Combine combine) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<kLoop>(blocks, map, dst, count, r8, target);
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  combine(dst, texels, count);
+}
+
+template <bool keyed, int kFixedOp>
+struct OperationCombine {
+  int r8;
+  void operator()(uint32_t* dst, const uint32_t* texels, int count) const {
+    const int op = kFixedOp >= 0 ? kFixedOp : r8;
+    if (!isRenderOp(op)) return;
+    runFor<keyed, PixelSource>(op)(dst, count, PixelSource{texels});
+  }
+};
+
+template <TextureLoop kLoop, bool keyed, int kFixedOp>
+void operationBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                     PixelBounds target) {
+  combinedTexels<kLoop>(blocks, map, dst, count, r8, target, OperationCombine<keyed, kFixedOp>{r8});
+}
+
+void textureCopyBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                       PixelBounds target) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<&textureCopySpan>(blocks, map, dst, count, r8, target);
+  fetchTexels(blocks, map, dst, count);
+}
+
+template <TextureLoop kLoop, class Formula>
+void formulaBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                   PixelBounds target) {
+  combinedTexels<kLoop>(blocks, map, dst, count, r8, target, &formulaBlock<Formula>);
+}
+
+// The displacements fetched whole; the target is then read in order.
+void offsetsBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                   PixelBounds target) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+    return perBlock<&offsetsSpan>(blocks, map, dst, count, r8, target);
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  const int64_t first = dst - target.begin;
+  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
+  const int64_t pixels = static_cast<int64_t>(target.pixels);
+  for (int i = 0; i < count; ++i) {
+    const int64_t from = first + i + static_cast<int32_t>(texels[i]);
+    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  }
+}
+
+struct BlocksTwin {
+  TextureLoop loop;
+  TextureBlocksLoop blocks;
+};
+const BlocksTwin kBlocksTwins[] = {
+    {&textureCopySpan, &textureCopyBlocks},
+    {&textureAverageSpan, &formulaBlocks<&textureAverageSpan, AverageFormula>},
+    {&textureAddSaturatedSpan, &formulaBlocks<&textureAddSaturatedSpan, AddSaturatedFormula>},
+    {&textureAddSpan, &operationBlocks<&textureAddSpan, false, 35>},
+    {&textureKeySpan, &operationBlocks<&textureKeySpan, true, kRenderCopy>},
+    {&textureOpSpan, &operationBlocks<&textureOpSpan, false, -1>},
+    {&textureKeyOpSpan, &operationBlocks<&textureKeyOpSpan, true, -1>},
+    {&offsetsSpan, &offsetsBlocks},
+};
+
+}  // namespace
+
+TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop) {
+  for (const BlocksTwin& twin : kBlocksTwins)
+    if (twin.loop == loop) return twin.blocks;
+  return nullptr;
+}
+
+void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8) {
+  if (count <= 0) return;
+  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count))) {
+    for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+      textureLutSpan(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+                     dst + done, blockPixels(done, count), lut8);
+    return;
+  }
+  uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
+  fetchTexels(blocks, map, texels, count);
+  lookUpTexels(dst, texels, count, lut8);
+}
+
+void texture8Blocks(const SpanBlocks& blocks, const uint8_t* map, uint8_t* dst, int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    texture8Span(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
+                 dst + done, blockPixels(done, count));
+}
+
+void textureGouraudBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint32_t* lut32, uint32_t* dst,
+                          int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    textureGouraudSpan(blocks.start[block][0], blocks.start[block][1], blocks.start[block][2], blocks.step[block][0],
+                       blocks.step[block][1], blocks.step[block][2], map, lut32, dst + done,
+                       blockPixels(done, count));
+}
+
+void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32,
+                       uint32_t* dst, int count) {
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
+    dualTextureSpan(blocks.start[block][0], blocks.start[block][1], blocks.start[block][2], blocks.start[block][3],
+                    blocks.step[block][0], blocks.step[block][1], blocks.step[block][2], blocks.step[block][3], map,
+                    lightmap, lut32, dst + done, blockPixels(done, count));
+}
+
+// ---- The byte and table loops: plain, and AVX2 gathers on the fast path ----
+
+namespace {
+
+// The plain loops, the definitions.
+__attribute__((optimize("no-tree-vectorize"))) void texture8Plain(uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                                                  const uint8_t* map, uint8_t* dst, int count) {
   for (int i = 0; i < count; ++i, u += du, v += dv) dst[i] = map[texelIndex256(u, v)];
 }
 
-void gouraud8Span(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+void gouraud8Plain(uint32_t i, uint32_t di, uint8_t* dst, int count) {
   for (int k = 0; k < count; ++k, i += di) dst[k] = static_cast<uint8_t>(i >> 16);
+}
+
+__attribute__((optimize("no-tree-vectorize"))) void textureGouraudPlain(uint32_t u, uint32_t v, uint32_t i,
+                                                                        uint32_t du, uint32_t dv, uint32_t di,
+                                                                        const uint8_t* map, const uint32_t* lut32,
+                                                                        uint32_t* dst, int count) {
+  for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
+    dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
+}
+
+__attribute__((optimize("no-tree-vectorize"))) void dualTexturePlain(uint32_t a0, uint32_t a1, uint32_t a2,
+                                                                     uint32_t a3, uint32_t da0, uint32_t da1,
+                                                                     uint32_t da2, uint32_t da3, const uint8_t* map,
+                                                                     const uint8_t* lightmap, const uint32_t* lut32,
+                                                                     uint32_t* dst, int count) {
+  for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
+    dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
+}
+
+#if DEMOPLAYER_SPAN_AVX2
+// One coordinate over eight pixels, stepped eight pixels at a time.
+struct Lanes8 {
+  __m256i value, step8;
+};
+DEMOPLAYER_AVX2_INLINE Lanes8 lanes8(uint32_t start, uint32_t step) {
+  const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+  return {_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                           _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+          _mm256_slli_epi32(steps, 3)};
+}
+DEMOPLAYER_AVX2_INLINE void advance8(Lanes8& lanes) { lanes.value = _mm256_add_epi32(lanes.value, lanes.step8); }
+// The low bytes of eight words, stored as eight bytes.
+DEMOPLAYER_AVX2_INLINE void storeLowBytes(uint8_t* out, __m256i words) {
+  const __m256i bytes = _mm256_shuffle_epi8(
+      words, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+  const uint64_t eight = static_cast<uint32_t>(_mm_cvtsi128_si32(low)) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(high))) << 32;
+  std::memcpy(out, &eight, 8);
+}
+
+// Each loop: whole groups of eight pixels here, the rest by its plain loop
+// from where the lanes stopped (the same values, stepped in the same words).
+// The texel indices of (u, v) eight pixels at a time, each group handed to
+// put(k, indices); returns the pixels done.
+template <class Put>
+DEMOPLAYER_AVX2_INLINE int texelLanes(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int count, Put put) {
+  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    put(k, texelIndices(lu.value, lv.value));
+    advance8(lu);
+    advance8(lv);
+  }
+  _mm256_zeroupper();  // the plain loop that goes on runs SSE code
+  return k;
+}
+struct PutBytes {
+  const uint8_t* map;
+  uint8_t* dst;
+  DEMOPLAYER_AVX2_INLINE void operator()(int k, __m256i index) const { storeLowBytes(dst + k, gather8(map, index)); }
+};
+struct PutWords {
+  const uint32_t* map;
+  uint32_t* dst;
+  DEMOPLAYER_AVX2_INLINE void operator()(int k, __m256i index) const { store8(dst + k, gather32(map, index)); }
+};
+
+__attribute__((target("avx2"))) int texture8Avx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map,
+                                                 uint8_t* dst, int count) {
+  return texelLanes(u, v, du, dv, count, PutBytes{map, dst});
+}
+
+__attribute__((target("avx2"))) int gouraud8Avx2(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  Lanes8 li = lanes8(i, di);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    storeLowBytes(dst + k, _mm256_srli_epi32(li.value, 16));
+    advance8(li);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+
+__attribute__((target("avx2"))) int textureGouraudAvx2(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv,
+                                                       uint32_t di, const uint8_t* map, const uint32_t* lut32,
+                                                       uint32_t* dst, int count) {
+  Lanes8 lu = lanes8(u, du), lv = lanes8(v, dv), li = lanes8(i, di);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i texel = gather8(map, texelIndices(lu.value, lv.value));
+    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(li.value, 8), _mm256_set1_epi32(0xFF00));
+    store8(dst + k, gather32(lut32, _mm256_or_si256(row, texel)));
+    advance8(lu);
+    advance8(lv);
+    advance8(li);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+
+__attribute__((target("avx2"))) int dualTextureAvx2(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0,
+                                                    uint32_t da1, uint32_t da2, uint32_t da3, const uint8_t* map,
+                                                    const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
+                                                    int count) {
+  Lanes8 l0 = lanes8(a0, da0), l1 = lanes8(a1, da1), l2 = lanes8(a2, da2), l3 = lanes8(a3, da3);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i texel = gather8(map, texelIndices(l0.value, l1.value));
+    const __m256i light = gather8(lightmap, texelIndices(l2.value, l3.value));
+    store8(dst + k, gather32(lut32, _mm256_or_si256(_mm256_slli_epi32(light, 8), texel)));
+    advance8(l0);
+    advance8(l1);
+    advance8(l2);
+    advance8(l3);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+#endif
+
+}  // namespace
+
+void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = texture8Avx2(u, v, du, dv, map, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  texture8Plain(u + done * du, v + done * dv, du, dv, map, dst + k, count - k);
+}
+
+void gouraud8Span(uint32_t i, uint32_t di, uint8_t* dst, int count) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = gouraud8Avx2(i, di, dst, count);
+#endif
+  gouraud8Plain(i + static_cast<uint32_t>(k) * di, di, dst + k, count - k);
 }
 
 void textureGouraudSpan(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv, uint32_t di,
                         const uint8_t* map, const uint32_t* lut32, uint32_t* dst, int count) {
-  for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
-    dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = textureGouraudAvx2(u, v, i, du, dv, di, map, lut32, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  textureGouraudPlain(u + done * du, v + done * dv, i + done * di, du, dv, di, map, lut32, dst + k, count - k);
 }
 
 void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0, uint32_t da1, uint32_t da2,
                      uint32_t da3, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
                      int count) {
-  for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
-    dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = dualTextureAvx2(a0, a1, a2, a3, da0, da1, da2, da3, map, lightmap, lut32, dst, count);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  dualTexturePlain(a0 + done * da0, a1 + done * da1, a2 + done * da2, a3 + done * da3, da0, da1, da2, da3, map,
+                   lightmap, lut32, dst + k, count - k);
 }
+
+namespace {
+
+#if DEMOPLAYER_SPAN_AVX2
+__attribute__((target("avx2"))) int fetchTexelRunAvx2(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du,
+                                                      uint32_t dv, uint32_t* out, int n) {
+  return texelLanes(u, v, du, dv, n, PutWords{map, out});
+}
+#endif
+
+void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n) {
+  int k = 0;
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) k = fetchTexelRunAvx2(map, u, v, du, dv, out, n);
+#endif
+  const uint32_t done = static_cast<uint32_t>(k);
+  TexelSource rest{{}, map, u + done * du, v + done * dv, du, dv};
+  FetchedWords<TexelSource>::fetchScattered(rest, out + k, n - k);
+}
+
+}  // namespace

@@ -18,7 +18,10 @@
 // take r8 = 0..35 (checked by the draw; any other value draws nothing).
 // Every loop has a plain per-pixel reference; the 32-bit combining loops run
 // four pixels at a time in SSE2 on the fast paths (see PixelPath.h), picked
-// once per call.
+// once per call. With AVX2 the 256 x 256 loops fetch their texels eight at a
+// time with gathers; without it the average, saturating-add and lookup loops
+// combine pixel by pixel, since texels fetched one by one into four-pixel
+// words cost more than those combines save.
 #include <cstddef>
 #include <cstdint>
 
@@ -76,6 +79,9 @@ void anysizeKeyOpSpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32
 // spills into the alpha byte, green and blue wrap at 256.
 using GouraudLoop = void (*)(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db,
                              uint32_t* dst, int count, int r8);
+constexpr uint32_t gouraudColour(uint32_t r, uint32_t g, uint32_t b) {
+  return (r & 0xFFFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+}
 void gouraudCopySpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
                      int count, int r8);
 void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
@@ -99,3 +105,28 @@ void dualTextureSpan(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_
 
 // The texel index of 16.16 coordinates in a 256 x 256 map.
 constexpr uint32_t texelIndex256(uint32_t u, uint32_t v) { return ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu); }
+
+// Whole-span loops: one call for a run of perspective blocks, each block of
+// kBlockPixels pixels (the last one the rest) with its own start values and
+// steps. A run gives exactly the pixels that the loop above gives called
+// once per block, in order; it saves the call, the checks and the set-up of
+// every block, and fetches the texels of the whole run before combining
+// them. Attribute k of block b starts at start[b][k] and steps by step[b][k]
+// (u, v, then a2 and a3 where the loop reads them).
+constexpr int kBlockPixels = 16;
+struct SpanBlocks {
+  static constexpr int kMaxBlocks = 32;
+  uint32_t start[kMaxBlocks][4];
+  uint32_t step[kMaxBlocks][4];
+};
+// The texture loops' twin: count pixels over (count + 15) / 16 blocks.
+using TextureBlocksLoop = void (*)(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
+                                   PixelBounds target);
+// The twin of a texture loop, or null for a loop that has none.
+TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop);
+void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8);
+void texture8Blocks(const SpanBlocks& blocks, const uint8_t* map, uint8_t* dst, int count);
+void textureGouraudBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint32_t* lut32, uint32_t* dst,
+                          int count);
+void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8_t* lightmap, const uint32_t* lut32,
+                       uint32_t* dst, int count);

@@ -66,10 +66,14 @@ class Outline {
 
   // The next edge of the chain that covers a row, from `row` on; false when
   // the outline is finished (an edge turns upward or every corner was passed).
-  template <bool kStart>
+  // kValuesUsed has bit k for each value the start chain carries (the
+  // filler's attributes and w); the others are left as they are.
+  template <bool kStart, unsigned kValuesUsed = 0b11111>
   bool nextEdge(Chain& chain, int64_t row) const {
     for (int walked = 0; walked < corners_; ++walked) {
-      const int next = (chain.corner + chain.direction + corners_) % corners_;
+      int next = chain.corner + chain.direction;
+      if (next >= corners_) next -= corners_;
+      if (next < 0) next += corners_;
       const ProjectedVertex& p = at(chain.corner);
       const ProjectedVertex& q = at(next);
       const int64_t rows = static_cast<int64_t>(q.firstRow) - row;
@@ -84,6 +88,7 @@ class Outline {
         chain.slope = roundToInt64((q.sx - p.sx) * h * 65536.0f);
         const float t = p.sy - static_cast<float>(p.firstRow);
         for (int k = 0; k < kValues; ++k) {
+          if (!(kValuesUsed & (1u << k))) continue;
           chain.step[k] = (valueOf(q, k) - valueOf(p, k)) * h;
           chain.value[k] = valueOf(p, k) - chain.step[k] * t;
         }
@@ -105,27 +110,23 @@ class Outline {
   int corners_;
 };
 
-// Both chains down by `rows` rows.
-void stepChains(Chain& start, Chain& end, int64_t rows) {
-  if (rows == 1) {
-    start.x = addSaturated(start.x, start.slope);
-    end.x = addSaturated(end.x, end.slope);
-    for (int k = 0; k < kValues; ++k) start.value[k] += start.step[k];
-    return;
-  }
+// Both chains down by `rows` rows (above the window).
+template <unsigned kValuesUsed>
+void skipRows(Chain& start, Chain& end, int64_t rows) {
   start.x = addSaturated(start.x, mulSaturated(start.slope, rows));
   end.x = addSaturated(end.x, mulSaturated(end.slope, rows));
-  for (int k = 0; k < kValues; ++k) start.value[k] += start.step[k] * static_cast<float>(rows);
+  for (int k = 0; k < kValues; ++k)
+    if (kValuesUsed & (1u << k)) start.value[k] += start.step[k] * static_cast<float>(rows);
 }
 
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
 template <class Filler>
-void handOn(SpanRecord& span, const DrawSettings& settings) {
+void handOn(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
   switch (settings.depthMode) {
-    case DepthMode::None: Filler::fill(span, settings); break;
-    case DepthMode::TestAndWrite: fillWriteDepth<Filler>(span, settings); break;
-    case DepthMode::TestOnly: fillTestDepth<Filler>(span, settings); break;
+    case DepthMode::None: fill(span, settings); break;
+    case DepthMode::TestAndWrite: fillDepthTested<Filler, true>(span, settings, fill); break;
+    case DepthMode::TestOnly: fillDepthTested<Filler, false>(span, settings, fill); break;
   }
 }
 
@@ -144,6 +145,9 @@ bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out) {
 template <class Filler>
 void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style,
                                           const DrawSettings& settings) {
+  // The values the spans read: the filler's attributes and w. No filler
+  // reads the others, so the start chain neither sets nor steps them.
+  constexpr unsigned kUsed = Filler::kAttributes | (1u << 4);
   const int corners = std::min(polygon.count, kMaxPolygonCorners);
   const PixelRect& clip = settings.clip;
   if (corners < 2 || clip.empty()) return;
@@ -158,8 +162,6 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     if (row < polygon.vertices[top]->firstRow) top = i;
   }
   if (oneRow) return;
-  PlaneGradients gradients;
-  if (!planeGradients(polygon, gradients)) return;
 
   const Outline outline(polygon, corners);
   Chain start, end;
@@ -168,21 +170,28 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   end.direction = -1;
   int64_t row = polygon.vertices[top]->firstRow;
 
+  // The gradients and the filler's choices wait for the first span: most
+  // small polygons cover no pixel centre, and one that has no plane draws
+  // nothing whenever that is found out.
   SpanRecord span;
-  span.style = &style;
-  span.colour = polygon.color;
-  span.g[0] = gradients.g[0];
-  span.g[1] = gradients.g[1];
-  span.g[2] = gradients.g[2];
-  span.g[3] = gradients.g[3];
-  span.gw = gradients.gw;
+  SpanFill fill = nullptr;
   const uint8_t* patternBase = nullptr;
-  if (style.style == MaterialStyle::flatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
-  if (style.style == MaterialStyle::flatPattern8bpp) patternBase = style.back8;
+  auto prepare = [&]() {
+    PlaneGradients gradients;
+    if (!planeGradients(polygon, gradients)) return false;
+    span.style = &style;
+    span.colour = polygon.color;
+    for (int k = 0; k < 4; ++k) span.g[k] = gradients.g[k];
+    span.gw = gradients.gw;
+    if (style.style == MaterialStyle::flatPattern32bpp) patternBase = reinterpret_cast<const uint8_t*>(style.map32);
+    if (style.style == MaterialStyle::flatPattern8bpp) patternBase = style.back8;
+    fill = Filler::prepare(span, settings);
+    return true;
+  };
 
   for (;;) {
-    if (end.remaining == 0 && !outline.template nextEdge<false>(end, row)) return;
-    if (start.remaining == 0 && !outline.template nextEdge<true>(start, row)) return;
+    if (end.remaining == 0 && !outline.template nextEdge<false, kUsed>(end, row)) return;
+    if (start.remaining == 0 && !outline.template nextEdge<true, kUsed>(start, row)) return;
     const int64_t rows = std::min(start.remaining, end.remaining);
     start.remaining -= rows;
     end.remaining -= rows;
@@ -191,29 +200,42 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     row = stop;
     if (r < clip.top) {
       const int64_t skipped = std::min<int64_t>(stop, clip.top) - r;
-      stepChains(start, end, skipped);
+      skipRows<kUsed>(start, end, skipped);
       r += skipped;
     }
+    // The chains' positions and values live in locals over the rows.
+    int64_t xStart = start.x, xEnd = end.x;
+    const int64_t slopeStart = start.slope, slopeEnd = end.slope;
+    float value[kValues];
+    for (int k = 0; k < kValues; ++k) value[k] = start.value[k];
     for (; r < stop; ++r) {
       if (r >= clip.bottom) return;
-      const int64_t c0 = std::max<int64_t>(columnOf(start.x), clip.left);
-      const int64_t c1 = std::min<int64_t>(columnOf(end.x), clip.right);
+      const int64_t c0 = std::max<int64_t>(columnOf(xStart), clip.left);
+      const int64_t c1 = std::min<int64_t>(columnOf(xEnd), clip.right);
       if (c1 > c0) {
+        if (!fill && !prepare()) return;
         // (c0 << 16) - x_start in 16.16, exact in double for every x a
         // window holds, then one rounding to float.
-        const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(start.x)) *
+        const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(xStart)) *
                                               (1.0 / 65536.0));
-        for (int k = 0; k < 4; ++k) span.a[k] = start.value[k] + span.g[k] * frac;
-        span.w = start.value[4] + span.gw * frac;
+        for (int k = 0; k < 4; ++k)
+          if (kUsed & (1u << k)) span.a[k] = value[k] + span.g[k] * frac;
+        span.w = value[4] + span.gw * frac;
         const ptrdiff_t index = static_cast<ptrdiff_t>(r) * settings.pitch + static_cast<ptrdiff_t>(c0);
         span.count = static_cast<int>(c1 - c0);
         span.destination = settings.destination + index * Filler::kPixelBytes;
         span.depth = settings.depthBuffer ? settings.depthBuffer + index : nullptr;
         span.pattern = patternBase ? patternBase + index * Filler::kPixelBytes : nullptr;
-        handOn<Filler>(span, settings);
+        handOn<Filler>(span, settings, fill);
       }
-      stepChains(start, end, 1);
+      xStart = addSaturated(xStart, slopeStart);
+      xEnd = addSaturated(xEnd, slopeEnd);
+      for (int k = 0; k < kValues; ++k)
+        if (kUsed & (1u << k)) value[k] += start.step[k];
     }
+    start.x = xStart;
+    end.x = xEnd;
+    for (int k = 0; k < kValues; ++k) start.value[k] = value[k];
   }
 }
 

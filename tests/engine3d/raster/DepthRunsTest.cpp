@@ -6,6 +6,8 @@
 
 #include "engine3d/raster/FpuPrecision.h"
 #include "engine3d/raster/Quality.h"
+#include "layers/PixelTestSupport.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 constexpr float kUnit = 1.0f / 16777216.0f;  // one step of the depth part
@@ -78,4 +80,42 @@ TEST(FpuPrecision, TheControlWordComesBack) {
   }
   EXPECT_EQ(fpuControlWord(), before);
   resetLowQualityForTests();
+}
+
+// The three helpers on every path against the reference, over buffers whose
+// stored words lie near the polygon's (either side, now and then with the
+// top bit set) so that runs stop anywhere; keyed by case number.
+TEST(DepthRuns, FastPathsMatchTheReference) {
+  for (uint32_t caseNo = 1; caseNo <= 2000; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int count = 1 + random.below(100);
+    const float w = static_cast<float>(random.below(1 << 24)) * kUnit;
+    const float gw = static_cast<float>(static_cast<int>(random.below(2001)) - 1000) * kUnit *
+                     (random.below(4) == 0 ? 4000.0f : 1.0f);
+    const uint32_t tag = static_cast<uint32_t>(random.below(128)) << 24;
+    const DepthSteps steps = depthSteps(w, gw);
+    std::vector<uint32_t> start(static_cast<size_t>(count) + 4);
+    // Mostly passing words with a nearer one now and then, or the reverse.
+    const int stopEvery = 1 + random.below(40);
+    const bool mostlyHidden = random.below(2) == 0;
+    for (int k = 0; k < static_cast<int>(start.size()); ++k) {
+      const uint32_t word = depthWordAt(steps, k, tag);
+      const uint32_t nearer = random.below(8) == 0 ? word | 0x80000000u : word + 1 + random.below(3);
+      const uint32_t passing = word - random.below(2);
+      const bool stop = random.below(stopEvery) == 0;
+      start[k] = stop != mostlyHidden ? nearer : passing;
+    }
+    auto runAll = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> out = start;
+      out.push_back(static_cast<uint32_t>(skipHiddenRun(w, gw, start.data(), count, tag)));
+      out.push_back(static_cast<uint32_t>(visibleRun(w, gw, start.data(), count, tag)));
+      out.push_back(static_cast<uint32_t>(visibleRunWrite(w, gw, out.data(), count, tag)));
+      return out;
+    };
+    const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
+    ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
+    ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
+  }
+  resetPixelPathForTests();
 }

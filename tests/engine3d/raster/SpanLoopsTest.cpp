@@ -258,3 +258,37 @@ TEST_F(SpanLoops, FastPathsMatchTheReference) {
     ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
   }
 }
+
+// The byte and table loops on every path against the reference, with guard
+// pixels on both sides of the run; a failing case number is its own repro.
+TEST_F(SpanLoops, ByteAndTableLoopsMatchTheReference) {
+  for (uint32_t caseNo = 1; caseNo <= 600; ++caseNo) {
+    CaseRandom random(caseNo);
+    const std::vector<uint8_t> map8 = random.bytes(65536), light = random.bytes(65536);
+    const std::vector<uint32_t> lut32 = random.pixels(65536);
+    const int count = 1 + random.below(90);
+    const std::vector<uint32_t> start = random.pixels(static_cast<size_t>(count) + 8);
+    uint32_t a[4], d[4];
+    for (int k = 0; k < 4; ++k) {
+      a[k] = random.next() << 8 | random.next();
+      d[k] = random.next() >> random.below(20);
+    }
+    // The four runs side by side in one frame, each behind its guard pixels.
+    const size_t stride = start.size();
+    auto runAll = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> frame;
+      for (int loop = 0; loop < 4; ++loop) frame.insert(frame.end(), start.begin(), start.end());
+      uint32_t* runs = frame.data() + 4;
+      texture8Span(a[0], a[1], d[0], d[1], map8.data(), reinterpret_cast<uint8_t*>(runs), count);
+      gouraud8Span(a[2], d[2], reinterpret_cast<uint8_t*>(runs + stride), count);
+      textureGouraudSpan(a[0], a[1], a[2], d[0], d[1], d[2], map8.data(), lut32.data(), runs + 2 * stride, count);
+      dualTextureSpan(a[0], a[1], a[2], a[3], d[0], d[1], d[2], d[3], map8.data(), light.data(), lut32.data(),
+                      runs + 3 * stride, count);
+      return frame;
+    };
+    const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
+    ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
+    ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
+  }
+}
