@@ -105,13 +105,12 @@ void Ase2script::execute(float) {
   if (!InputFile::archiveMode() &&
       (outFilename == aseFilename || std::filesystem::equivalent(outFilename, aseFilename, failed)))
     throw error(std::string(kWho) + ": will not overwrite the scene it reads : " + outFilename);
-  std::unique_ptr<std::ostream> out = createToolOutput(outFilename, kWho);
-  writeAseScriptHeader(*out, aseFilename);
-  finishToolOutput(*out, outFilename, kWho);
+  ToolOutput out(outFilename, kWho);
+  writeAseScriptHeader(out.stream(), aseFilename);
   AseSceneTables& tables = aseSceneTables();
   readAseScene(aseFilename, tables);
-  writeAseScriptBody(*out, tables, makeAseScriptNames(tables, prefix), aseFilename);
-  finishToolOutput(*out, outFilename, kWho);
+  writeAseScriptBody(out.stream(), tables, makeAseScriptNames(tables, prefix), aseFilename);
+  out.commit();
 }
 
 AseScriptNames makeAseScriptNames(const AseSceneTables& tables, const std::string& prefix) {

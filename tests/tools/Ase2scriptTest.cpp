@@ -250,12 +250,14 @@ TEST_F(Ase2scriptTest, MissingSceneLeavesTheOutputUntouched) {
   EXPECT_EQ(readFile("scene.txt"), "old");
 }
 
-TEST_F(Ase2scriptTest, ReaderErrorLeavesTheHeaderAlone) {
+TEST_F(Ase2scriptTest, ReaderErrorLeavesTheOutputAsItWas) {
   writeFile("scene.ase", kHeader + "*GEOMOBJECT {\n*TM_POS\n");
-  EXPECT_EQ(errorOf([&] { convert(""); }), "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'");
-  EXPECT_EQ(readFile("scene.txt"), lines({"<", "\tGenerated script from the ASE file : scene.ase", "",
-                                          "\tconversion date : Thu Mar  4 09:05:01 2021", "", "\t" + kDashes, ">",
-                                          ""}));
+  const std::string message = "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'";
+  EXPECT_EQ(errorOf([&] { convert(""); }), message);
+  EXPECT_FALSE(std::filesystem::exists("scene.txt"));
+  writeFile("scene.txt", "old");
+  EXPECT_EQ(errorOf([&] { convert(""); }), message);
+  EXPECT_EQ(readFile("scene.txt"), "old");
 }
 
 TEST_F(Ase2scriptTest, RefusedOutputsLeaveFilesUnchanged) {
