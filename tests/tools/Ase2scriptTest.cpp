@@ -304,3 +304,28 @@ TEST_F(Ase2scriptTest, ManualEntry) {
             "    default string = scene.txt\n\n");
 }
 }  // namespace
+
+TEST_F(Ase2scriptTest, APlayBlockPastTheInterpretersEntriesIsLogged) {
+  // The play block holds one line per object and camera and one for the
+  // player; the interpreter keeps at most 128 play entries live.
+  const std::string camera = "*CAMERAOBJECT {\n\t*NODE_NAME \"Cam\"\n}\n";
+  struct Case {
+    int objects;
+    bool withCamera;
+    int lines;  // 0: nothing logged
+  } cases[] = {{127, false, 0}, {126, true, 0}, {127, true, 129}, {128, false, 129}, {128, true, 130}};
+  for (const Case& c : cases) {
+    std::string scene = kHeader;
+    for (int i = 0; i < c.objects; ++i) scene += "*GEOMOBJECT {\n\t*NODE_NAME \"o" + std::to_string(i) + "\"\n}\n";
+    if (c.withCamera) scene += camera;
+    logstream::instance().reset();  // an empty log for each case
+    logstream::instance().open();
+    converted(scene);
+    std::vector<std::string> logged;
+    for (const std::string& line : logLines())
+      if (line.find("the play block") != std::string::npos) logged.push_back(line);
+    const std::string line = "Ase2script::execute: the play block of scene.txt has " + std::to_string(c.lines) +
+                             " play lines, more than the 128 live play entries a script may hold";
+    EXPECT_EQ(logged, c.lines ? std::vector<std::string>{line} : std::vector<std::string>{}) << c.objects;
+  }
+}
