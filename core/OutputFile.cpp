@@ -83,9 +83,10 @@ int openFolderOf(const std::string& name, const char* who, std::string& base) {
 ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* who) {
   folder_ = openFolderOf(name, who, base_);
   if (folder_ < 0) return;
+  struct stat status {};
+  const bool replaces = !base_.empty() && fstatat(folder_, base_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   try {
-    struct stat status {};
-    if (!base_.empty() && fstatat(folder_, base_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (replaces) {
       if (S_ISLNK(status.st_mode)) refuse(who, "will not write through a symbolic link", name);
       if (!S_ISREG(status.st_mode)) refuse(who, "not a regular file, will not write", name);
       if (status.st_nlink > 1) refuse(who, "file has other hard links, will not write", name);
@@ -100,8 +101,6 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* wh
   }
   if (base_.empty()) return;
   // The existing file's permissions are kept; a new one gets the usual 0666 less the umask.
-  struct stat existing {};
-  const bool replaces = fstatat(folder_, base_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   std::random_device seed;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[16];
@@ -112,7 +111,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* wh
       if (errno == EEXIST) continue;
       return;
     }
-    if (replaces) fchmod(fd, existing.st_mode & 07777);
+    if (replaces) fchmod(fd, status.st_mode & 07777);
     temporary_ = candidate;
     out_ = std::make_unique<DescriptorStream>(fd, std::ios::out | std::ios::binary);
     return;
