@@ -1,7 +1,11 @@
 #include "core/InputFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <set>
 
 #include "core/DemoPath.h"
 #include "core/Error.h"
@@ -14,7 +18,14 @@ struct ArchiveState {
   bool mode = false;
   std::string path;
   std::unique_ptr<ZipEntry> slots[InputFile::kArchiveSlots];
+  std::optional<FileIdentity> archiveFile;
+  std::set<FileIdentity> readFiles;
 };
+
+std::optional<FileIdentity> identityOf(int status, const struct stat& file) {
+  if (status != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino)};
+}
 
 ArchiveState& archive() {
   static ArchiveState* state = new ArchiveState();
@@ -30,6 +41,8 @@ void InputFile::setArchive(const std::string& archivePath) {
   for (auto& slot : state.slots) slot.reset();
   state.mode = true;
   state.path = archivePath;
+  struct stat file {};
+  state.archiveFile = identityOf(stat(archivePath.c_str(), &file), file);
 }
 
 bool InputFile::archiveMode() { return archive().mode; }
@@ -39,7 +52,21 @@ void InputFile::resetArchiveForTests() {
   for (auto& slot : state.slots) slot.reset();
   state.mode = false;
   state.path.clear();
+  state.archiveFile.reset();
+  state.readFiles.clear();
 }
+
+void InputFile::forgetReadFilesForTests() { archive().readFiles.clear(); }
+
+void InputFile::rememberDiskFile(const std::string& name) {
+  struct stat file {};
+  if (std::optional<FileIdentity> identity = identityOf(stat(name.c_str(), &file), file))
+    archive().readFiles.insert(*identity);
+}
+
+bool InputFile::isArchiveInUse(const FileIdentity& file) { return archive().archiveFile == file; }
+
+bool InputFile::wasRead(const FileIdentity& file) { return archive().readFiles.count(file) != 0; }
 
 bool InputFile::isOpen() const { return disk_ != nullptr || slot_ >= 0; }
 
@@ -54,6 +81,9 @@ void InputFile::open(const std::string& name) {
   if (!state.mode) {
     disk_ = std::fopen(name.c_str(), "rb");
     if (!disk_) throw error("Could not open file " + name + " on disk");
+    struct stat file {};
+    if (std::optional<FileIdentity> identity = identityOf(fstat(fileno(disk_), &file), file))
+      state.readFiles.insert(*identity);
     return;
   }
   int free = -1;

@@ -11,6 +11,13 @@
 
 class ZipEntry;
 
+// A file on disk as the system knows it (device and inode), whatever its name.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
 class InputFile {
  public:
   static constexpr int kArchiveSlots = 32;
@@ -25,8 +32,17 @@ class InputFile {
   // Switches every later open to the archive at that path.
   static void setArchive(const std::string& archivePath);
   static bool archiveMode();
-  // Back to disk mode with every slot free; for tests.
+  // Back to disk mode with every slot free and no file remembered; for tests.
   static void resetArchiveForTests();
+  // Forgets the files read so far (a test's new demo folder); for tests.
+  static void forgetReadFilesForTests();
+
+  // The run's inputs, which its outputs may never replace: the archive in use
+  // (taken when archive mode starts) and every file opened on disk (scripts,
+  // pictures, meshes, scenes; the music player adds its files).
+  static void rememberDiskFile(const std::string& name);
+  static bool isArchiveInUse(const FileIdentity& file);
+  static bool wasRead(const FileIdentity& file);
 
   // Throws `error` with the texts "Could not open file <name> on disk",
   // "Could not locate file <name> in archive <path>" or

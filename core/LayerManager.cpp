@@ -6,6 +6,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "core/Error.h"
 #include "core/LogStream.h"
@@ -36,6 +37,8 @@ LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_
 
 LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k, bool ownStorage)
     : screenSize_(screenSize), budget_(memoryBudget()) {
+  static uint64_t lastSerial = 0;
+  serial_ = ++lastSerial;
   checkCount(slots64k, 0, "number of 64k slots");
   checkCount(screenSlots, 0, "number of screen slots");
   checkCount(screenSize, 1, "screen size");
@@ -129,6 +132,37 @@ void* LayerManager::alloc(size_t size) {
   heapBuffers_[buffer] = size;
   heapBytes_ += size;
   return buffer;
+}
+
+void LayerManager::reserve(uint64_t bytes) {
+  if (bytes > budget_ - std::min(budget_, memoryInUse())) notEnoughMemory("LayerManager::alloc", bytes);
+  reservedBytes_ += bytes;
+}
+
+void LayerManager::unreserve(uint64_t bytes) { reservedBytes_ -= std::min(bytes, reservedBytes_); }
+
+BudgetedBytes::BudgetedBytes(uint64_t bytes) {
+  if (!layerManager) return;
+  layerManager->reserve(bytes);
+  bytes_ = bytes;
+  manager_ = layerManager->serial();
+}
+
+BudgetedBytes::BudgetedBytes(BudgetedBytes&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, 0)), manager_(std::exchange(other.manager_, 0)) {}
+
+BudgetedBytes& BudgetedBytes::operator=(BudgetedBytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    bytes_ = std::exchange(other.bytes_, 0);
+    manager_ = std::exchange(other.manager_, 0);
+  }
+  return *this;
+}
+
+void BudgetedBytes::release() {
+  if (bytes_ && layerManager && layerManager->serial() == manager_) layerManager->unreserve(bytes_);
+  bytes_ = 0;
 }
 
 void LayerManager::free(void* buffer) {

@@ -17,11 +17,12 @@
 // buffers start zeroed as well. The peaks (highest slot index + 1 ever
 // handed out) are logged at exit. Single-threaded.
 //
-// The pools and the heap buffers together are held to a memory budget (by
-// default the machine's physical memory less a quarter, and less at least
-// 256 MiB), so a script asking for more layers than the machine holds gets
-// "... : not enough memory for <bytes> bytes" at once instead of swapping
-// the machine or being killed.
+// The pools, the heap buffers and the reserved bytes (BudgetedBytes below:
+// the storage that isosurface lattices, 2D effect engines and mesh records
+// allocate themselves) together are held to a memory budget (by default the
+// machine's physical memory less a quarter, and less at least 256 MiB), so a
+// script asking for more than the machine holds gets "... : not enough memory
+// for <bytes> bytes" at once instead of swapping the machine or being killed.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -65,8 +66,16 @@ class LayerManager {
   // (0: back to the machine's).
   static uint64_t memoryBudget();
   static void setMemoryBudgetForTests(uint64_t bytes);
-  // The pools' bytes and those of the heap buffers still given out.
-  uint64_t memoryInUse() const { return poolBytes_ + heapBytes_; }
+  // The pools' bytes, those of the heap buffers still given out and the
+  // bytes reserved.
+  uint64_t memoryInUse() const { return poolBytes_ + heapBytes_ + reservedBytes_; }
+  // Counts `bytes` more in use, or throws "LayerManager::alloc : not enough
+  // memory for <bytes> bytes" when they would pass the budget; unreserve
+  // gives them back. BudgetedBytes is their one user.
+  void reserve(uint64_t bytes);
+  void unreserve(uint64_t bytes);
+  // Tells this manager from any made before or after it.
+  uint64_t serial() const { return serial_; }
 
   int max64k() const { return pool64k_.peak; }
   int maxScreen() const { return screenPool_.peak; }
@@ -101,6 +110,8 @@ class LayerManager {
   uint64_t budget_ = 0;
   uint64_t poolBytes_ = 0;
   uint64_t heapBytes_ = 0;
+  uint64_t reservedBytes_ = 0;
+  uint64_t serial_ = 0;
   std::unordered_map<const void*, size_t> heapBuffers_;  // size of each heap buffer given out
 };
 
@@ -112,6 +123,29 @@ void* allocLayerBuffer(size_t bytes);
 // layerManager->free; without a LayerManager the buffer can only be a heap
 // buffer, and is deleted.
 void freeLayerBuffer(void* buffer);
+
+// Storage a family allocates itself (a lattice, an engine, mesh records),
+// counted in the run's LayerManager's budget from before it is allocated
+// until the reservation ends: a size past the budget throws
+// "LayerManager::alloc : not enough memory for <bytes> bytes" and nothing is
+// allocated. Without a LayerManager nothing is counted; a reservation ending
+// after its manager was replaced gives nothing back to the new one.
+class BudgetedBytes {
+ public:
+  BudgetedBytes() = default;
+  explicit BudgetedBytes(uint64_t bytes);
+  ~BudgetedBytes() { release(); }
+  BudgetedBytes(BudgetedBytes&& other) noexcept;
+  BudgetedBytes& operator=(BudgetedBytes&& other) noexcept;
+
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  void release();
+
+  uint64_t bytes_ = 0;
+  uint64_t manager_ = 0;  // the serial of the manager counting them
+};
 
 // Makes the run's LayerManager and points layerManager at it (a previous one
 // is deleted: no layer may still hold one of its buffers).

@@ -11,6 +11,10 @@ std::string moverParameterDescription(std::string_view moverType) {
   return text;
 }
 
+namespace {
+constexpr float kDefaultLimit = 9999.0f;  // the default range, in every component
+}  // namespace
+
 int clampToRange(int value, int lo, int hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;
@@ -33,8 +37,13 @@ Vector3 clampToRange(const Vector3& value, const Vector3& lo, const Vector3& hi)
 
 template <class T>
 void MoverParameter<T>::setDefaultRange() {
-  min = everyComponent<T>(-9999.0f);
-  max = everyComponent<T>(9999.0f);
+  min = everyComponent<T>(-kDefaultLimit);
+  max = everyComponent<T>(kDefaultLimit);
+}
+
+template <class T>
+T limitedMoverValue(Mover<T>& mover, float time) {
+  return clampToRange(mover.valueAt(time), everyComponent<T>(-kDefaultLimit), everyComponent<T>(kDefaultLimit));
 }
 
 template <class T>
@@ -67,6 +76,10 @@ void MoverParameter<T>::parse(Tokenizer& tokens) {
   symbol_.take(tokens, tokens.token());
 }
 
+template int limitedMoverValue(Mover<int>&, float);
+template float limitedMoverValue(Mover<float>&, float);
+template Vector2 limitedMoverValue(Mover<Vector2>&, float);
+template Vector3 limitedMoverValue(Mover<Vector3>&, float);
 template class MoverParameter<int>;
 template class MoverParameter<float>;
 template class MoverParameter<Vector2>;

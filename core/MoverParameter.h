@@ -24,6 +24,12 @@ float clampToRange(float value, float lo, float hi);
 Vector2 clampToRange(const Vector2& value, const Vector2& lo, const Vector2& hi);
 Vector3 clampToRange(const Vector3& value, const Vector3& lo, const Vector3& hi);
 
+// A mover's value at `time` read through a symbol parameter (an effect that
+// names the mover itself): limited as a MoverParameter with the default range
+// limits it, -9999 to 9999 in every component, NaN giving -9999.
+template <class T>
+T limitedMoverValue(Mover<T>& mover, float time);
+
 template <class T>
 class MoverParameter final : public Parameter {
  public:
@@ -70,6 +76,10 @@ MoverParameter<T>::MoverParameter(Components... defaultValue)
   setDefaultRange();
 }
 
+extern template int limitedMoverValue(Mover<int>&, float);
+extern template float limitedMoverValue(Mover<float>&, float);
+extern template Vector2 limitedMoverValue(Mover<Vector2>&, float);
+extern template Vector3 limitedMoverValue(Mover<Vector3>&, float);
 extern template class MoverParameter<int>;
 extern template class MoverParameter<float>;
 extern template class MoverParameter<Vector2>;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/LayerManager.h"
 #include "core/Parameter.h"
 #include "core/Repository.h"
 #include "core/SymbolReference.h"
@@ -71,4 +72,7 @@ class LayerParameter final : public SymbolParameter<T> {
   int minHeight = 1;
   int maxWidth = kMaxSide;
   int maxHeight = kMaxSide;
+  // The memory budget's share of an engine built for this layer
+  // (effects2d/EffectEngine.h), held while the effect lives.
+  BudgetedBytes engineBytes;
 };

@@ -7,6 +7,7 @@
 #include "core/DemoPath.h"
 #include "core/Error.h"
 #include "core/FloatConversion.h"
+#include "core/InputFile.h"
 #include "core/LogStream.h"
 #include "platform/PlatformOptions.h"
 #include "platform/SoundSystem.h"
@@ -65,6 +66,7 @@ bool beginMusicStart(SoundState& state, const std::string& fileName, float timeO
   stopMusic(state);
   if (state.noSound || !state.system) return false;
   logStream() << "loading of " << fileName << std::endl;
+  InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
   return true;
 }
 

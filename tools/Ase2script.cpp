@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "core/CommandInterpreter.h"
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
@@ -105,13 +106,19 @@ void Ase2script::execute(float) {
   if (!InputFile::archiveMode() &&
       (outFilename == aseFilename || std::filesystem::equivalent(outFilename, aseFilename, failed)))
     throw error(std::string(kWho) + ": will not overwrite the scene it reads : " + outFilename);
-  std::unique_ptr<std::ostream> out = createToolOutput(outFilename, kWho);
-  writeAseScriptHeader(*out, aseFilename);
-  finishToolOutput(*out, outFilename, kWho);
+  ToolOutput out(outFilename, kWho);
+  writeAseScriptHeader(out.stream(), aseFilename);
   AseSceneTables& tables = aseSceneTables();
   readAseScene(aseFilename, tables);
-  writeAseScriptBody(*out, tables, makeAseScriptNames(tables, prefix), aseFilename);
-  finishToolOutput(*out, outFilename, kWho);
+  const AseScriptNames names = makeAseScriptNames(tables, prefix);
+  writeAseScriptBody(out.stream(), tables, names, aseFilename);
+  out.commit();
+  // The play block's lines, uncommented, must fit the interpreter's live entries.
+  const size_t playLines = names.objects.size() + names.cameras.size() + 1;
+  if (playLines > static_cast<size_t>(CommandInterpreter::kMaxEntries))
+    logStream() << kWho << ": the play block of " << outFilename << " has " << playLines
+                << " play lines, more than the " << CommandInterpreter::kMaxEntries
+                << " live play entries a script may hold" << std::endl;
 }
 
 AseScriptNames makeAseScriptNames(const AseSceneTables& tables, const std::string& prefix) {

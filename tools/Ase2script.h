@@ -13,9 +13,10 @@
 // gets "_2", "_3", ...; each change is logged.
 //
 // Output: written on disk in the demo folder (tools/ToolOutput.h), never the
-// log nor the scene itself. The scene is opened first, so a scene that cannot
-// be opened leaves the output untouched; a scene that fails to read leaves it
-// holding its header. Numbers are written as "%g" writes them, 6 digits.
+// log, the scene itself nor another of the run's inputs. The scene is opened
+// first, so a scene that cannot be opened leaves the output untouched, and the
+// script is put in place only once whole, so a scene that fails to read leaves
+// an earlier file as it was. Numbers are written as "%g" writes them, 6 digits.
 #include <ostream>
 #include <string>
 #include <string_view>

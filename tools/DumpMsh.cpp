@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/FloatConversion.h"
 #include "tools/GeneratedText.h"
+#include "tools/ToolOutput.h"
 
 namespace {
 constexpr const char* kWho = "DumpMsh";
@@ -65,9 +66,8 @@ void DumpMsh::execute(float) {
   const Mesh& mesh = mesh_.get();
   const std::string& prefix = materialPrefix_.value;
   if (!isOneScriptToken(prefix)) throw error(std::string(kWho) + ": material_prefix is not one script token : " + prefix);
-  std::unique_ptr<std::ostream> out = createToolOutput(fileName, kWho);
-  writeGeneratedHeader(*out, "Generated Mesh file");
-  writeMshBody(*out, mesh, prefix, exportEdges_.value);
-  out->flush();
-  if (!*out) throw error(std::string(kWho) + ": could not write file : " + fileName);
+  ToolOutput out(fileName, kWho);
+  writeGeneratedHeader(out.stream(), "Generated Mesh file");
+  writeMshBody(out.stream(), mesh, prefix, exportEdges_.value);
+  out.commit();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // DumpMsh: writes the Mesh named by `mesh` to `out_filename` (on disk, in the
-// demo folder, never the log) in the "msh" form that the mesh reader loads
+// demo folder, never the log nor an input of the run) in the "msh" form that the mesh reader loads
 // again. Each polygon names its Material as `material_prefix` followed by the
 // Material's number, 0, 1, ... in order of first use; the edges are written
 // only with `export_edges`. Floats take the stream's default form (6
 // significant digits), the intensity its integer part, the date the UTC now.
 //
 // The mesh, the name and the prefix (one script token) are checked before the
-// file is touched; a file that cannot be created or written raises `error`.
+// file is touched; a file that cannot be created or written raises `error`
+// and leaves an earlier file as it was (tools/ToolOutput.h).
 #include <ostream>
 #include <span>
 #include <string>

@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "layers/images/RleFile.h"
-#include "tools/GeneratedText.h"
 #include "tools/ToolOutput.h"
 
 namespace {
@@ -27,12 +26,13 @@ void DumpRle::execute(float) {
   const LayerRle& sprite = source_.get();
   const Palette& palette = palette_.get();
   const std::string name = outFilename_.value;
-  std::unique_ptr<std::ostream> out = createToolOutput(name, kWho);
-  putWord(*out, kRleMagic);
-  putWord(*out, static_cast<uint32_t>(sprite.packedSize));
-  putWord(*out, static_cast<uint32_t>(sprite.width));
-  putWord(*out, static_cast<uint32_t>(sprite.height));
-  for (const Color32& entry : palette.entries) putWord(*out, entry.packed());
-  out->write(reinterpret_cast<const char*>(sprite.pixels), sprite.packedSize);
-  finishToolOutput(*out, name, kWho);
+  ToolOutput file(name, kWho);
+  std::ostream& out = file.stream();
+  putWord(out, kRleMagic);
+  putWord(out, static_cast<uint32_t>(sprite.packedSize));
+  putWord(out, static_cast<uint32_t>(sprite.width));
+  putWord(out, static_cast<uint32_t>(sprite.height));
+  for (const Color32& entry : palette.entries) putWord(out, entry.packed());
+  out.write(reinterpret_cast<const char*>(sprite.pixels), sprite.packedSize);
+  file.commit();
 }

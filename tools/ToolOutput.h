@@ -1,9 +1,33 @@
 #pragma once
-// The end of a tool's output file: a file that could not be written whole is
-// an error, never a silent success.
+// The file a tool writes, on disk in the demo folder, whole or not at all.
+// The name is checked first (requireToolOutputName), then the text goes to a
+// temporary file beside it (ReplacingOutputFile's rules: no linked folder, no
+// link, no file with other hard links, none of the run's inputs), written in
+// the classic locale so numbers print the same everywhere; commit() puts it
+// in place. An output dropped before commit(), by an error or a refusal,
+// leaves an existing file as it was.
 #include <ostream>
 #include <string>
 
-// Flushes `out`; throws `error` "<who>: could not write file : <name>" when
-// any write to it failed.
-void finishToolOutput(std::ostream& out, const std::string& name, const char* who);
+#include "core/OutputFile.h"
+
+// Refuses a name a tool may not write: one outside the demo folder
+// (requireInsideDemoFolder's errors) and the run's log,
+// "<who>: will not overwrite the log : <name>".
+void requireToolOutputName(const std::string& name, const char* who);
+
+class ToolOutput {
+ public:
+  // Throws the refusals above, or `error` "<who>: could not create file : <name>".
+  ToolOutput(const std::string& name, const char* who);
+
+  std::ostream& stream() { return *file_.stream(); }
+  // Throws `error` "<who>: could not write file : <name>" when a write or the
+  // final rename failed; the file then keeps its earlier content.
+  void commit();
+
+ private:
+  std::string name_;
+  const char* who_;
+  ReplacingOutputFile file_;
+};

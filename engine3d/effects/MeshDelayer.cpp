@@ -36,7 +36,7 @@ void MeshDelayerRings::assignSectors(int sectorCount, float radius) {
 void MeshDelayerRings::updateRotations(Mover<Vector3>& rotation, float time) {
   float tau = time;
   for (int k = 0; k < sectorCount_; ++k) {
-    rotations_[static_cast<size_t>(k)] = Matrix3::fromEuler(rotation.valueAt(tau));
+    rotations_[static_cast<size_t>(k)] = Matrix3::fromEuler(limitedMoverValue(rotation, tau));
     tau -= delay;
   }
 }
@@ -44,7 +44,7 @@ void MeshDelayerRings::updateRotations(Mover<Vector3>& rotation, float time) {
 void MeshDelayerRings::updateTranslations(Mover<Vector3>& position, float time) {
   float tau = time;
   for (int k = 0; k < sectorCount_; ++k) {
-    positions_[static_cast<size_t>(k)] = position.valueAt(tau);
+    positions_[static_cast<size_t>(k)] = limitedMoverValue(position, tau);
     tau -= delay;
   }
 }

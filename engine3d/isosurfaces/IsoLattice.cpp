@@ -34,6 +34,9 @@ IsoLattice::IsoLattice(int gridSize, float cellSize)
       cellCount(static_cast<int>(cube(gridSize))),
       pointCount(static_cast<int>(cube(gridSize + 1))),
       edgeCount(static_cast<int>(latticeEdges(gridSize))),
+      storage(uint64_t{sizeof(IsoLatticePoint)} * static_cast<uint64_t>(pointCount) +
+              uint64_t{sizeof(IsoLatticeEdge)} * static_cast<uint64_t>(edgeCount) +
+              uint64_t{sizeof(IsoCell)} * static_cast<uint64_t>(cellCount)),
       points(std::make_unique<IsoLatticePoint[]>(pointCount)),
       edges(std::make_unique<IsoLatticeEdge[]>(edgeCount)),
       cells(std::make_unique<IsoCell[]>(cellCount)) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/LayerManager.h"
 #include "core/Vector3.h"
 
 struct IsoLatticePoint {
@@ -79,6 +80,7 @@ class IsoLattice {
   int32_t edgeOffset[12] = {};   // edge n's index less the cell's lattice edge along its axis
   uint8_t edgeAxis[12] = {};     // 0, 1, 2: x, y, z
 
+  BudgetedBytes storage;  // the three arrays below, counted before they are allocated
   std::unique_ptr<IsoLatticePoint[]> points;
   std::unique_ptr<IsoLatticeEdge[]> edges;
   std::unique_ptr<IsoCell[]> cells;

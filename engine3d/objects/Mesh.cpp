@@ -38,6 +38,9 @@ Mesh::Mesh(int32_t nbrVerts_, int32_t nbrPolys_, int32_t nbrEdges_)
   if (nbrVerts < 0) allocateRecords<MeshVertex>(nbrVerts, "vertices");
   if (nbrPolys < 0) allocateRecords<MeshPolygon>(nbrPolys, "polygons");
   if (nbrEdges < 0) allocateRecords<MeshEdge>(nbrEdges, "edges");
+  records = BudgetedBytes(uint64_t{sizeof(MeshVertex)} * static_cast<uint64_t>(nbrVerts) +
+                          uint64_t{sizeof(MeshPolygon)} * static_cast<uint64_t>(nbrPolys) +
+                          uint64_t{sizeof(MeshEdge)} * static_cast<uint64_t>(nbrEdges));
   try {
     polys = allocateRecords<MeshPolygon>(nbrPolys, "polygons");
     verts = allocateRecords<MeshVertex>(nbrVerts, "vertices");

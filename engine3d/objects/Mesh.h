@@ -12,6 +12,7 @@
 // vertex no polygon uses) becomes (0, 0, 0).
 #include <cstdint>
 
+#include "core/LayerManager.h"
 #include "engine3d/objects/Matrix3.h"
 #include "engine3d/objects/MeshRecords.h"
 
@@ -20,7 +21,8 @@ class Mesh {
   // Allocates exactly that many records each (zeroed); a count of 0 leaves
   // its array null. A negative count, or memory that cannot be had, throws
   // `error` ("Mesh::Mesh: wrong count of vertices : -1", "Mesh::Mesh: out of
-  // memory for 300000000 polygons").
+  // memory for 300000000 polygons"); records past the memory budget throw
+  // its error before anything is allocated (BudgetedBytes).
   Mesh(int32_t nbrVerts, int32_t nbrPolys, int32_t nbrEdges);
   virtual ~Mesh();
   Mesh(const Mesh&) = delete;
@@ -36,6 +38,7 @@ class Mesh {
   int32_t allocatedVerts;
   int32_t allocatedPolys;
   int32_t allocatedEdges;
+  BudgetedBytes records;  // the three arrays, counted in the memory budget
 
   // Every polygon's normal from its first three corners (polygonNormal).
   void computeFaceNormals();

@@ -5,6 +5,7 @@
 // access, a hang or a crash.
 #include <gtest/gtest.h>
 
+#include "fuzz/FuzzScratchFolder.h"
 #include "fuzz/TextFuzzEntries.h"
 #include "support/CorpusReplay.h"
 #include "support/TestSupport.h"
@@ -18,8 +19,7 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 class TextCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile("police.pcx", glyphSheetBytes());
-    writeFile("ball.pcx", readFile(DEMOPLAYER_SOURCE_DIR "/demos/sample/ball.pcx"));
+    copySampleMedia(DEMOPLAYER_SOURCE_DIR);
   }
   void TearDown() override {
     resetLayerManagerForTests();

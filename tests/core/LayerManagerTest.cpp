@@ -214,3 +214,43 @@ TEST_F(LayerManagerTest, PoolsAndHeapBuffersAreHeldToTheBudget) {
   }
   LayerManager::setMemoryBudgetForTests(0);
 }
+
+TEST_F(LayerManagerTest, ReservedBytesCountInTheSameBudget) {
+  std::string failure = "no error";
+  auto reserve = [&failure](uint64_t bytes) {
+    try {
+      return BudgetedBytes(bytes);
+    } catch (const error& e) {
+      failure = e.message;
+      return BudgetedBytes();
+    }
+  };
+  resetLayerManagerForTests();
+  EXPECT_EQ(BudgetedBytes(UINT64_MAX).bytes(), 0u);  // no manager: nothing is counted
+  LayerManager::setMemoryBudgetForTests(8 * k64k);
+  createLayerManager(1, 1, 1000);  // 5 * 65536 + 1008 bytes of pools
+  {
+    BudgetedBytes first = reserve(k64k);
+    EXPECT_EQ(layerManager->memoryInUse(), 6 * k64k + 1008);
+    BudgetedBytes moved = std::move(first);
+    EXPECT_EQ(first.bytes(), 0u);
+    EXPECT_EQ(moved.bytes(), k64k);
+    EXPECT_EQ(reserve(2 * k64k - 1007).bytes(), 0u);
+    EXPECT_EQ(failure, "LayerManager::alloc : not enough memory for 130065 bytes");
+    EXPECT_EQ(layerManager->memoryInUse(), 6 * k64k + 1008);
+    BudgetedBytes rest = reserve(2 * k64k - 1008);  // exactly to the budget
+    EXPECT_EQ(layerManager->memoryInUse(), 8 * k64k);
+    EXPECT_EQ(failureOf(*layerManager, k64k + 1), "LayerManager::alloc : not enough memory for 65537 bytes");
+    moved = BudgetedBytes();  // given back
+    EXPECT_EQ(layerManager->memoryInUse(), 7 * k64k);
+  }
+  EXPECT_EQ(layerManager->memoryInUse(), 5 * k64k + 1008);
+  {
+    BudgetedBytes outlives = reserve(1000);
+    createLayerManager(1, 1, 1000);  // a new manager: the old share is not its own
+    EXPECT_EQ(layerManager->memoryInUse(), 5 * k64k + 1008);
+  }
+  EXPECT_EQ(layerManager->memoryInUse(), 5 * k64k + 1008);
+  resetLayerManagerForTests();
+  LayerManager::setMemoryBudgetForTests(0);
+}

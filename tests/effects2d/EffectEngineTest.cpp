@@ -116,3 +116,29 @@ TEST_F(EffectEngineTest, AnEngineThatCannotBeHadIsAnError) {
             "out of memory for the engine of a 4 * 3 layer");
   EXPECT_EQ(screen.maxWidth, LayerParameter<Layer32bpp>::kMaxSide);
 }
+
+TEST_F(EffectEngineTest, AnEngineIsCountedInTheMemoryBudgetBeforeItIsBuilt) {
+  // A 100 x 100 layer: the engine record, 8 bytes a pixel, 16 a row and a
+  // column, 4096 for tables.
+  const uint64_t charge = sizeof(SizedEngine) + 8 * 100 * 100 + 16 * 200 + 4096;
+  EXPECT_EQ(engineBudgetBytes<SizedEngine>(100, 100), charge);
+  layer32("screen", 100, 100, {0});
+  for (const bool fits : {false, true}) {
+    LayerManager::setMemoryBudgetForTests(65536 + 16 + charge - (fits ? 0 : 1));  // the pools, then the engine
+    ScopedLayerManager pools(0, 1, 16);
+    ASSERT_EQ(layerManager->memoryInUse(), 65536u + 16u);
+    const std::string failure = errorOf([&] { create("EngineProbe probe { }"); });
+    if (fits) {
+      EXPECT_EQ(failure, "(no error)");
+      EXPECT_EQ(layerManager->memoryInUse(), 65536 + 16 + charge);
+      EXPECT_EQ(SizedEngine::live(), 1);
+      repository().destroy("probe");
+      EXPECT_EQ(layerManager->memoryInUse(), 65536u + 16u);
+    } else {
+      EXPECT_EQ(failure, "LayerManager::alloc : not enough memory for " + std::to_string(charge) + " bytes");
+      EXPECT_EQ(repository().find("probe"), nullptr);
+    }
+    EXPECT_EQ(SizedEngine::live(), 0);
+  }
+  LayerManager::setMemoryBudgetForTests(0);
+}

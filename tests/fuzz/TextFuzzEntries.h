@@ -120,9 +120,9 @@ inline int fuzzZip(std::span<const uint8_t> bytes) {
   return good;
 }
 
-// The run's fixed set-up: a 64 x 48 screen (40 rows from row 4), small pools
-// held to a small memory budget, no sound. The pools are made at the first
-// run (and again if a test has deleted them).
+// The run's fixed set-up: a 64 x 48 screen (40 rows from row 4), pools that
+// hold the sample's meshes, a small memory budget, no sound. The pools are
+// made at the first run (and again if a test has deleted them).
 inline std::vector<uint32_t>& prepareFuzzRun() {
   static std::vector<uint32_t> surface;
   Config& cfg = config();
@@ -133,7 +133,8 @@ inline std::vector<uint32_t>& prepareFuzzRun() {
   cfg.height_offset = 4;
   cfg.max_64k_slots = 8;
   cfg.max_screen_slots = 16;
-  cfg.max_polys = cfg.max_verts = cfg.max_edges = 64;
+  cfg.max_polys = 4096;  // room for the sample's torus and the isosurface seeds
+  cfg.max_verts = cfg.max_edges = 8192;
   disableSound();
   if (!layerManager) {
     LayerManager::setMemoryBudgetForTests(uint64_t{64} << 20);

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Rebuilds the seeds of the text reader fuzzers (config, script, zip) and the
-# script dictionary from the project's own files: the sample demo, scripts of
-# the kind the tests run, and the reference manual of a built player (for the
-# type and parameter names). The files are committed; run this only to change
-# them:  tests/fuzz/make-text-corpus.sh build/demoplayer
+# script dictionary from the project's own files: the sample demo's sections,
+# scripts of the kind the tests run (2D, 3D, isosurfaces, tools), and the
+# words the registry gives (printed by script_words of a normal build with the
+# tests). The files are committed; run this only to change them:
+#   tests/fuzz/make-text-corpus.sh build
 set -euo pipefail
-player=$(realpath "${1:?usage: make-text-corpus.sh PATH/TO/demoplayer}")
+words=$(realpath "${1:?usage: make-text-corpus.sh BUILD_DIR}")/tests/script_words
 here=$(cd "$(dirname "$0")" && pwd)
 sample="$here/../../demos/sample"
 corpus="$here/corpus"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 rm -rf "$corpus/config" "$corpus/script" "$corpus/zip"
 mkdir -p "$corpus/config" "$corpus/script" "$corpus/zip"
@@ -36,8 +35,16 @@ printf 'sizex=64 sizey=48px height=4.5e1 height_offset=-0 max_64k_slots=1\n"text
 script() {  # name, main text, sub-script text
   { printf '%s' "$2"; printf '\0'; printf '%s' "$3"; } >"$corpus/script/$1"
 }
-sample_main=$(sed 's/{ filename = "fills.txt" }/{ }/; /ModulePlayer/d' "$sample/main.txt")
+# The sample's timeline with the fills as its sub-script, then each other
+# section as a main.txt of its own (the media are in the fuzzers' folder;
+# the fuzz run's screen is 64 x 40, so the depth buffer is made that size).
+sample_main=$(sed 's/{ filename = "fills.txt" }/{ }/; /ModulePlayer/d' "$sample/main.txt" |
+  grep -v -e 'filename = "' -e '^play \(tunnel_part\|warpers\|blurs_part\|filters\|round_shapes\|scene_part\) ')
 script sample.txt "$sample_main" "$(cat "$sample/fills.txt")"
+for section in "$sample"/*.txt; do
+  case $(basename "$section") in config.txt | main.txt | fills.txt) continue ;; esac
+  script "sample-$(basename "$section")" "$(sed 's/create Zbuffer zbuffer = 640 400/create Zbuffer zbuffer = 64 40/' "$section")" ''
+done
 script movers.txt '
 create KeytrackFloat t = { 3 , [ { 0 , 0 } , { 1 , 10 } , { 2 , 0 } ] }
 create KeytrackVector2 p = { 2 , [ { 0 , ( 0 , 0 ) } , { 1 , ( 1 , -1 ) } ] }
@@ -102,6 +109,63 @@ wait 1
 end
 ' ''
 
+script tree.txt '
+create Node root
+create Node arm
+create Node hand
+execute LinkNodeToNode { parent = root node = arm }
+execute LinkNodeToNode { parent = arm node = hand }
+create Material chrome
+execute SetMaterial { material = chrome style = "gouraud32bpp" }
+create Mesh ship = scene.ase chrome
+create Mesh torus = scene_torus.msh chrome
+execute LinkMeshToNode { node = hand mesh = ship }
+execute LinkMeshToNode { node = arm mesh = torus }
+create Vector3 spin_angles = linear [ ( 0 , 0 , 0 ) , ( 3 , 1 , 2 ) , 0.1 ]
+create Vector3 slide = linear [ ( 0 , 0 , 0 ) , ( 10 , 0 , 0 ) , 0.5 ]
+create Float wave = linear [ 0 , 3 , 0.25 ]
+create SetNodeTransformations spin { node = arm rotation = spin_angles }
+create SetNodeDrawmode wire { node = hand draw_edges = true }
+create SetMeshColor color { mesh = ship color = spin_angles }
+create EnvmapMesh envmap { mesh = torus rotation = spin_angles }
+create MeshDelayer delayer { mesh = ship source = ship delay = const 0.1 rotation_mover = spin_angles position_mover = slide }
+create Camera camera
+execute SetCameraTransformations { camera = camera position = const ( 0 , -90 , 300 ) lookat = const ( 0 , 0 , 0 ) fov = const 60 }
+create Omnilight lamp
+create Layer32bpp glow = glow.pcx
+create ScenePlayerPainter32bpp painter { root = root }
+play spin 0 9 0 1 0
+play wire 0 9 0 1 1
+play color 0 9 0 1 2
+play envmap 0 9 0 1 3
+play delayer 0 9 0 1 4
+play painter 0 9 0 1 5
+wait 0.1
+execute UnlinkNode { node = hand }
+wait 1
+end
+' ''
+script isosurface.txt '
+create Camera camera
+execute SetCameraTransformations { camera = camera position = const ( 0 , 0 , 8 ) lookat = const ( 0 , 0 , 0 ) fov = const 60 }
+create Layer32bpp pattern = ball.pcx
+create Layer32bpp glow = size 16 16
+create Material flat
+execute SetMaterial { material = flat style = "flatPattern32bpp" back32bpp = pattern }
+create Isosurface blob = 32 0.125
+create BuildIsosurface build { isosurface = blob material = flat nbr_balls = const 2 nbr_cubes = const 1 nbr_torii = const 1 isolevel = const 4 }
+create EnvmapIsosurface uv { isosurface = blob rotation = const ( 0.3 , 0.2 , 0.1 ) modify_lightmap_ij = true }
+create Node root
+execute LinkIsosurfaceToNode { node = root isosurface = blob }
+create ScenePlayerPainter32bpp painter { root = root }
+play build 0 9 0 1 0
+play uv 0 9 0 1 1
+play painter 0 9 0 1 2
+wait 1
+end
+' ''
+script tools.txt "$(cat "$here/../../demos/tools/main.txt")" ''
+
 # ---- archives ----
 python3 - "$corpus/zip" "$sample" <<'PY'
 import sys, zipfile
@@ -119,24 +183,7 @@ archive("small.zip", [("a.txt", b"wait 0.02 end\n", zipfile.ZIP_STORED), ("b.txt
                       ("empty.txt", b"", zipfile.ZIP_STORED)])
 PY
 
-# ---- the dictionary: command words, type names, mover kinds, parameter names ----
-(
-  cd "$work"
-  printf '%s\nNOSOUND DOCUMENTATION\n' "$small" >config.txt
-  cp "$sample/police.pcx" .
-  echo end >main.txt
-  DEMOPLAYER_HEADLESS=1 DEMOPLAYER_FPS=10 "$player" . >/dev/null 2>&1
-  {
-    echo '# Words of the script language, for fuzz_script (made by make-text-corpus.sh).'
-    for word in create modify execute destroy play wait waitframe end const true false \
-      pivot linear coslerp sigmoid sound sinus lissajou random keytrack clip moverslist \
-      spline cosine square wrap clamp none size sizeof pack null screen screen_window \
-      police.pcx ball.pcx script.txt nan inf 1e39 '{' '}' '(' ')' '[' ']' '=' ',' '"' '#' '<' '>'; do
-      echo "\"$word\""
-    done
-    sed -n 's/^\([A-Za-z0-9_]*\) -> .*/"\1"/p' reference_manual.txt
-    sed -n 's/^  - \([a-z0-9_]*\) : .*/"\1"/p' reference_manual.txt | sort -u
-  } >"$here/script.dict"
-)
+# ---- the dictionary: the registry's words ----
+"$words" >"$here/script.dict"
 echo "seeds: $(ls "$corpus/config" | wc -l) config, $(ls "$corpus/script" | wc -l) script, $(ls "$corpus/zip" | wc -l) zip;" \
   "dictionary: $(grep -c '^"' "$here/script.dict") words"

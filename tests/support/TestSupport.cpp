@@ -6,6 +6,7 @@
 #include <minizip/zip.h>
 #include <png.h>
 
+#include "core/InputFile.h"
 #include "core/LogStream.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ ScopedDemoDir::ScopedDemoDir() {
   path_ = pattern;
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
+  InputFile::forgetReadFilesForTests();  // a new folder's files may reuse the inodes of earlier ones
 }
 
 ScopedDemoDir::~ScopedDemoDir() {

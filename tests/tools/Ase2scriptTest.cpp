@@ -250,12 +250,14 @@ TEST_F(Ase2scriptTest, MissingSceneLeavesTheOutputUntouched) {
   EXPECT_EQ(readFile("scene.txt"), "old");
 }
 
-TEST_F(Ase2scriptTest, ReaderErrorLeavesTheHeaderAlone) {
+TEST_F(Ase2scriptTest, ReaderErrorLeavesTheOutputAsItWas) {
   writeFile("scene.ase", kHeader + "*GEOMOBJECT {\n*TM_POS\n");
-  EXPECT_EQ(errorOf([&] { convert(""); }), "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'");
-  EXPECT_EQ(readFile("scene.txt"), lines({"<", "\tGenerated script from the ASE file : scene.ase", "",
-                                          "\tconversion date : Thu Mar  4 09:05:01 2021", "", "\t" + kDashes, ">",
-                                          ""}));
+  const std::string message = "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'";
+  EXPECT_EQ(errorOf([&] { convert(""); }), message);
+  EXPECT_FALSE(std::filesystem::exists("scene.txt"));
+  writeFile("scene.txt", "old");
+  EXPECT_EQ(errorOf([&] { convert(""); }), message);
+  EXPECT_EQ(readFile("scene.txt"), "old");
 }
 
 TEST_F(Ase2scriptTest, RefusedOutputsLeaveFilesUnchanged) {
@@ -302,3 +304,28 @@ TEST_F(Ase2scriptTest, ManualEntry) {
             "    default string = scene.txt\n\n");
 }
 }  // namespace
+
+TEST_F(Ase2scriptTest, APlayBlockPastTheInterpretersEntriesIsLogged) {
+  // The play block holds one line per object and camera and one for the
+  // player; the interpreter keeps at most 128 play entries live.
+  const std::string camera = "*CAMERAOBJECT {\n\t*NODE_NAME \"Cam\"\n}\n";
+  struct Case {
+    int objects;
+    bool withCamera;
+    int lines;  // 0: nothing logged
+  } cases[] = {{127, false, 0}, {126, true, 0}, {127, true, 129}, {128, false, 129}, {128, true, 130}};
+  for (const Case& c : cases) {
+    std::string scene = kHeader;
+    for (int i = 0; i < c.objects; ++i) scene += "*GEOMOBJECT {\n\t*NODE_NAME \"o" + std::to_string(i) + "\"\n}\n";
+    if (c.withCamera) scene += camera;
+    logstream::instance().reset();  // an empty log for each case
+    logstream::instance().open();
+    converted(scene);
+    std::vector<std::string> logged;
+    for (const std::string& line : logLines())
+      if (line.find("the play block") != std::string::npos) logged.push_back(line);
+    const std::string line = "Ase2script::execute: the play block of scene.txt has " + std::to_string(c.lines) +
+                             " play lines, more than the 128 live play entries a script may hold";
+    EXPECT_EQ(logged, c.lines ? std::vector<std::string>{line} : std::vector<std::string>{}) << c.objects;
+  }
+}

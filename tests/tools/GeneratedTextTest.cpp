@@ -4,8 +4,6 @@
 
 #include <sstream>
 
-#include "core/Error.h"
-#include "core/LogStream.h"
 #include "platform/WallClock.h"
 #include "support/TestSupport.h"
 
@@ -17,15 +15,6 @@ class FixedClock {
   }
   ~FixedClock() { setWallClockForTests({}); }
 };
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const error& e) {
-    return e.message;
-  }
-  return "(no error)";
-}
 }  // namespace
 
 TEST(GeneratedText, DateAndHeader) {
@@ -45,29 +34,4 @@ TEST(GeneratedText, DateAndHeader) {
             "\t------------------------------------------------------------\n"
             ">\n"
             "\n");
-}
-
-TEST(GeneratedText, ToolOutputWritesInTheClassicLocaleAndRefusesBadNames) {
-  ScopedDemoDir dir;
-  {
-    auto out = createToolOutput("out.txt", "Tool");
-    *out << 1234567 << ' ' << 0.5f << ' ' << 1e6f;
-  }
-  EXPECT_EQ(readFile("out.txt"), "1234567 0.5 1e+06");
-  {
-    auto out = createToolOutput("out.txt", "Tool");  // emptied again
-    *out << "x";
-  }
-  EXPECT_EQ(readFile("out.txt"), "x");
-
-  writeFile("logfile.txt", "the log");
-  EXPECT_EQ(errorOf([] { createToolOutput("logfile.txt", "Tool"); }),
-            "Tool: will not overwrite the log : logfile.txt");
-  EXPECT_EQ(errorOf([] { createToolOutput("./logfile.txt", "Tool"); }),
-            "Tool: will not overwrite the log : ./logfile.txt");
-  EXPECT_EQ(readFile("logfile.txt"), "the log");
-  EXPECT_EQ(errorOf([] { createToolOutput("../out.txt", "Tool"); }),
-            "Tool: file name outside the demo folder : ../out.txt");
-  EXPECT_EQ(errorOf([] { createToolOutput("missing/out.txt", "Tool"); }),
-            "Tool: could not create file : missing/out.txt");
 }

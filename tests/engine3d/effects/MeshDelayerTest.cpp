@@ -5,6 +5,18 @@
 #include "engine3d/effects/MeshEffectFixture.h"
 
 namespace {
+// A Vector3 mover that gives `at0` at time 0 and earlier, `later` after.
+class FixedMover final : public Mover<Vector3> {
+ public:
+  FixedMover(Vector3 at0, Vector3 later) : at0_(at0), later_(later) {}
+  Vector3 evaluate(float t) override { return t > 0.0f ? later_ : at0_; }
+  void parse(Tokenizer&) override {}
+
+ private:
+  Vector3 at0_;
+  Vector3 later_;
+};
+
 class MeshDelayerTest : public MeshEffectFixture {
  protected:
   const MeshDelayerRings& ringsOf(const std::string& name) {
@@ -106,4 +118,27 @@ TEST_F(MeshDelayerTest, CreationNeedsTheSource) {
   MeshDelayer manualInstance;
   EXPECT_EQ(manualInstance.rings(), nullptr);
   EXPECT_EQ(errorOf([&] { manualInstance.execute(1.0f); }), "(no error)");
+}
+
+TEST_F(MeshDelayerTest, NonFiniteAndHugeMoverValuesAreLimitedLikeEveryMoverValue) {
+  // As a mover parameter limits them: NaN gives -9999, the infinities and
+  // huge values +-9999. No rotation, delay 1 at t = 1: vertex 0 (slot 0)
+  // takes the later value, vertices 1 and 2 (slots 1 and 4) the first.
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  repository().insert(std::make_unique<ResourceOwner<Mover<Vector3>>>(std::make_unique<FixedMover>(
+                          Vector3{nan, inf, -1e30f}, Vector3{-inf, -1e30f, nan})),
+                      "wild");
+  repository().insert(std::make_unique<ResourceOwner<Mover<Vector3>>>(
+                          std::make_unique<FixedMover>(Vector3{0, 0, 0}, Vector3{0, 0, 0})),
+                      "still");
+  mesh("src", {{0, 0, 0}, {7, 0, 0}, {0, 20, 0}}, {{0, 1, 2}});
+  Mesh& target = mesh("t", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+  effect("MeshDelayer d { mesh = t source = src delay = const 1 rotation_mover = still position_mover = wild }")
+      .execute(1.0f);
+  EXPECT_EQ(positionsOf(target),
+            (std::vector<Vector3>{{-9999, -9999, -9999}, {-9992, 9999, -9999}, {-9999, 10019, -9999}}));
+  effect("MeshDelayer r { mesh = t source = src delay = const 1 rotation_mover = wild position_mover = still }")
+      .execute(1.0f);
+  EXPECT_TRUE(allFinite(target));
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/LayerManager.h"
 #include "engine3d/isosurfaces/IsoTables.h"
+#include "support/TestSupport.h"
 
 namespace {
 class IsoLatticeSizes : public ::testing::TestWithParam<int> {};
@@ -119,4 +121,31 @@ TEST(IsoLattice, SizesOutsideTheirRangesAreRefused) {
   // The largest cell whose outermost points stay finite at grid size 2.
   const IsoLattice widest(2, std::numeric_limits<float>::max());
   EXPECT_EQ(widest.points[0].position.x, -std::numeric_limits<float>::max());
+}
+
+TEST(IsoLattice, TheLatticeIsCountedInTheMemoryBudget) {
+  // Points (g+1)^3, edges 3 g (g+1)^2, cells g^3.
+  auto latticeBytes = [](uint64_t g) {
+    return sizeof(IsoLatticePoint) * (g + 1) * (g + 1) * (g + 1) + sizeof(IsoLatticeEdge) * 3 * g * (g + 1) * (g + 1) +
+           sizeof(IsoCell) * g * g * g;
+  };
+  LayerManager::setMemoryBudgetForTests(uint64_t{64} << 20);
+  {
+    ScopedLayerManager pools(0, 1, 16);
+    const uint64_t before = layerManager->memoryInUse();
+    ASSERT_GT(latticeBytes(128), uint64_t{64} << 20);
+    try {
+      IsoLattice lattice(128, 0.1f);
+      ADD_FAILURE() << "a 128-cell lattice past the budget was made";
+    } catch (const error& e) {
+      EXPECT_EQ(e.message, "LayerManager::alloc : not enough memory for " + std::to_string(latticeBytes(128)) + " bytes");
+    }
+    EXPECT_EQ(layerManager->memoryInUse(), before);
+    {
+      const IsoLattice lattice(16, 0.5f);
+      EXPECT_EQ(layerManager->memoryInUse(), before + latticeBytes(16));
+    }
+    EXPECT_EQ(layerManager->memoryInUse(), before);
+  }
+  LayerManager::setMemoryBudgetForTests(0);
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/LayerManager.h"
 #include "core/ReferenceManual.h"
 #include "engine3d/isosurfaces/IsoPrimitives.h"
 #include "engine3d/objects/Material.h"
@@ -233,4 +234,16 @@ TEST(IsosurfaceRun, RefusedSizesEndTheRunWithTheirError) {
                                     : "grid size out of range (1 to 128) : " + std::string(text).substr(2, std::string(text).find(' ', 2) - 2);
     EXPECT_TRUE(logHasException("line 1 of main.txt: Isosurface::Isosurface: " + message)) << text;
   }
+}
+
+TEST_F(IsosurfaceTypesTest, ALatticePastTheMemoryBudgetIsNotMade) {
+  LayerManager::setMemoryBudgetForTests(uint64_t{64} << 20);
+  {
+    ScopedLayerManager pools(0, 1, 16);
+    const std::string failure = errorOf([&] { create("Isosurface big = 128 0.1"); });
+    EXPECT_EQ(failure.find("line 1 of s1.txt: "), 0u) << failure;
+    EXPECT_NE(failure.find("LayerManager::alloc : not enough memory for "), std::string::npos) << failure;
+    EXPECT_EQ(repository().find("big"), nullptr);
+  }
+  LayerManager::setMemoryBudgetForTests(0);
 }

@@ -12,6 +12,7 @@
 #include "layers/pixels/PixelPath.h"
 #include "support/HeapAllocationCount.h"
 #include "support/MeshBuilder.h"
+#include "support/TestSupport.h"
 
 namespace {
 constexpr float kTolerance = 1e-6f;
@@ -70,6 +71,24 @@ TEST(Mesh, NegativeCountsRaiseAnError) {
   EXPECT_EQ(errorOf(-1, 0, 0), "Mesh::Mesh: wrong count of vertices : -1");
   EXPECT_EQ(errorOf(0, -2, 0), "Mesh::Mesh: wrong count of polygons : -2");
   EXPECT_EQ(errorOf(3, 1, -3), "Mesh::Mesh: wrong count of edges : -3");
+}
+
+TEST(Mesh, RecordsAreCountedInTheMemoryBudget) {
+  const uint64_t bytes = 1000 * sizeof(MeshVertex) + 2000 * sizeof(MeshPolygon) + 3000 * sizeof(MeshEdge);
+  for (const bool fits : {false, true}) {
+    LayerManager::setMemoryBudgetForTests(65536 + 16 + bytes - (fits ? 0 : 1));  // the pools, then the records
+    ScopedLayerManager pools(0, 1, 16);
+    try {
+      Mesh mesh(1000, 2000, 3000);
+      EXPECT_TRUE(fits);
+      EXPECT_EQ(layerManager->memoryInUse(), 65536 + 16 + bytes);
+    } catch (const error& e) {
+      EXPECT_FALSE(fits);
+      EXPECT_EQ(e.message, "LayerManager::alloc : not enough memory for " + std::to_string(bytes) + " bytes");
+    }
+    EXPECT_EQ(layerManager->memoryInUse(), 65536u + 16u);
+  }
+  LayerManager::setMemoryBudgetForTests(0);
 }
 
 TEST(Mesh, FaceNormalFollowsTheCornerOrder) {
