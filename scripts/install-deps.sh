@@ -13,11 +13,11 @@ player_packages=(
 # GoogleTest; Google Benchmark and the benchmarks' peers (pixman, OpenCV's
 # imgproc, Eigen, assimp, Mesa's OSMesa); the tools the tests make their files
 # with (cjpeg and djpeg, lame, netpbm, ImageMagick's convert, zip); clang for
-# the fuzzers.
+# the fuzzers; python3 for the benchmark report.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev
-  libjpeg-turbo-progs lame netpbm imagemagick zip clang
+  libjpeg-turbo-progs lame netpbm imagemagick zip clang python3
 )
 
 case "${1:-}" in
