@@ -25,6 +25,7 @@ PolygonBuffers::PolygonBuffers(int polys, int verts, int edgeCount)
 
 void PolygonBuffers::resetCounts() {
   polygons.reset();
+  sortKeys.reset();
   vertices.reset();
   edges.reset();
 }

@@ -8,8 +8,20 @@
 // list is filled and drawn at a time; resetCounts starts a frame's list.
 #include <cstdint>
 
+#include "core/FloatConversion.h"
 #include "engine3d/objects/ProjectedRecords.h"
 #include "engine3d/objects/RecordPool.h"
+
+// A polygon's depth-sort key: round(10920 * (w2 + w1 + w0)) over its first
+// three corners (0 for a missing corner), as an unsigned word; the sort
+// orders by its low 16 bits.
+inline uint32_t depthSortKey(const ProjectedPolygon& polygon) {
+  auto depthOf = [&](int corner) {
+    return corner < polygon.count && polygon.vertices[corner] ? polygon.vertices[corner]->w : 0.0f;
+  };
+  const float sum = depthOf(2) + depthOf(1) + depthOf(0);
+  return static_cast<uint32_t>(roundToInt(sum * 10920.0f));
+}
 
 struct PolygonBuffers {
   // All but the pointer list, which has its own capacity.
@@ -17,6 +29,9 @@ struct PolygonBuffers {
 
   RecordPool<ProjectedPolygon> polygons;
   RecordPool<ProjectedPolygon> sortedPolygons;
+  // The list's keys: the projection adds each polygon's key as it adds the
+  // polygon, so while the counts agree the sort reads them from here and not
+  // from the corners; a list filled otherwise has its keys made by the sort.
   RecordPool<uint32_t> sortKeys;
   RecordPool<uint32_t> sortKeysSwap;
   RecordPool<uint32_t> sortOrder;
@@ -24,7 +39,7 @@ struct PolygonBuffers {
   RecordPool<ProjectedEdge> edges;
   RecordPool<ProjectedPolygon*> zbufferList;
 
-  // The polygon, vertex and edge counts back to 0 (the depth sort and the
+  // The polygon, key, vertex and edge counts back to 0 (the depth sort and the
   // depth-buffered draw reset their own).
   void resetCounts();
 };

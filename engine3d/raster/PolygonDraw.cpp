@@ -135,10 +135,6 @@ class ListDraw {
   Resolved last_;
 };
 
-float depthOf(const ProjectedPolygon& polygon, int corner) {
-  return corner < polygon.count && polygon.vertices[corner] ? polygon.vertices[corner]->w : 0.0f;
-}
-
 // Turns the 256 counts into the first position of each byte value.
 void startPositions(uint32_t (&counts)[256]) {
   uint32_t sum = 0;
@@ -149,9 +145,10 @@ void startPositions(uint32_t (&counts)[256]) {
   }
 }
 
-// The depth sort. The two stable byte passes run over polygon numbers,
-// reading the keys from their compact array (which stays in cache), not over
-// whole records: the first orders the numbers by the low byte of their keys,
+// The depth sort. The keys are those the projection stored beside the list
+// (made here from the corners when the list was filled otherwise). The two
+// stable byte passes run over polygon numbers, reading the keys from their
+// compact array (which stays in cache), not over whole records: the first orders the numbers by the low byte of their keys,
 // the second, stable, by the next byte; the order is the one two byte passes
 // over the records give. Each record is then copied once, in that order, into
 // the second buffer, which takes the list's place. A draw has the records
@@ -172,12 +169,11 @@ class DepthSort {
         next_(walk == Walk::farToNear ? 0 : count_ - 1) {
     uint32_t* keys = buffers_.sortKeys.data();
     uint32_t* byLow = buffers_.sortKeysSwap.data();
+    if (buffers_.sortKeys.count() != count_)
+      for (int i = 0; i < count_; ++i) keys[i] = depthSortKey(list_[i]);
     uint32_t low[256] = {}, high[256] = {};
     for (int i = 0; i < count_; ++i) {
-      const float sum = depthOf(list_[i], 2) + depthOf(list_[i], 1) + depthOf(list_[i], 0);
-      const float scaled = sum * 10920.0f;
-      const uint32_t key = static_cast<uint32_t>(roundToInt(scaled));
-      keys[i] = key;
+      const uint32_t key = keys[i];
       ++low[key & 0xFF];
       ++high[(key >> 8) & 0xFF];
     }
@@ -192,10 +188,11 @@ class DepthSort {
 
   ~DepthSort() {
     while (walk_ == Walk::farToNear ? next_ < count_ : next_ >= 0) next();
-    uint32_t* keys = buffers_.sortKeys.data();
+    RecordPool<uint32_t>& keys = buffers_.sortKeys;
     uint32_t* inOrder = buffers_.sortKeysSwap.data();
-    for (int n = 0; n < count_; ++n) inOrder[n] = keys[order_[n]];
-    if (count_ > 0) std::memcpy(keys, inOrder, static_cast<size_t>(count_) * sizeof(uint32_t));
+    for (int n = 0; n < count_; ++n) inOrder[n] = keys[static_cast<int>(order_[n])];
+    keys.reset();
+    for (int n = 0; n < count_; ++n) keys.add() = inOrder[n];
     if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
       std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
   }
@@ -205,14 +202,19 @@ class DepthSort {
   int count() const { return count_; }
 
   // The next record of the walk, copied into its sorted place, where it stays.
+  // The records kAhead * 2 steps ahead are brought toward the cache, and the
+  // corners of those kAhead steps ahead, whose records came earlier, so the
+  // rasterizer seldom waits on either.
   ProjectedPolygon& next() {
     const int n = next_;
-    const int ahead = walk_ == Walk::farToNear ? n + kAhead : n - kAhead;
-    if (ahead >= 0 && ahead < count_) {
-      const char* record = reinterpret_cast<const char*>(&list_[order_[ahead]]);
+    const int step = walk_ == Walk::farToNear ? 1 : -1;
+    const int ahead = n + step * kAhead, further = n + step * 2 * kAhead;
+    if (further >= 0 && further < count_) {
+      const char* record = reinterpret_cast<const char*>(&list_[order_[further]]);
       __builtin_prefetch(record);
       __builtin_prefetch(record + sizeof(ProjectedPolygon) - 1);
     }
+    if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
     std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
     next_ += walk_ == Walk::farToNear ? 1 : -1;
     return sorted_[n];

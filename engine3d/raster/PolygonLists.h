@@ -60,6 +60,7 @@ class ProjectingCollector : public PolygonCollector {
     const uint32_t stamp = frameStamp();
     for (int i = 0; i < corners; ++i)
       out.vertices[i] = projected(*polygon.vertices[i], stamp, lastMaterial_.attributes, lastMaterial_.map, buffers);
+    if (buffers.sortKeys.count() == buffers.polygons.count() - 1) buffers.sortKeys.add() = depthSortKey(out);
   }
 
   void addLine(const MeshEdge& edge) override {

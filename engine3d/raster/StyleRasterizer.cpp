@@ -40,9 +40,13 @@ bool gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const P
   return true;
 }
 
-bool allFinite(const PlaneGradients& g) {
-  return std::isfinite(g.g[0]) && std::isfinite(g.g[1]) && std::isfinite(g.g[2]) && std::isfinite(g.g[3]) &&
-         std::isfinite(g.gw);
+// Whether the gradients of the values in `used` (bit k for a_k, bit 4 for w)
+// are all finite; the others are never read, so whatever they hold decides
+// nothing.
+bool allFinite(const PlaneGradients& g, unsigned used) {
+  for (int k = 0; k < 4; ++k)
+    if ((used >> k & 1u) && !std::isfinite(g.g[k])) return false;
+  return !(used >> 4 & 1u) || std::isfinite(g.gw);
 }
 
 // One chain of the outline: its current corner, the direction it walks,
@@ -132,13 +136,13 @@ void handOn(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
 
 }  // namespace
 
-bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out) {
+bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used) {
   const int n = std::min(polygon.count, kMaxPolygonCorners);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j)
       for (int k = j + 1; k < n; ++k)
         if (gradientsOver(*polygon.vertices[i], *polygon.vertices[j], *polygon.vertices[k], out))
-          return allFinite(out);
+          return allFinite(out, used);
   return false;
 }
 
@@ -178,7 +182,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   const uint8_t* patternBase = nullptr;
   auto prepare = [&]() {
     PlaneGradients gradients;
-    if (!planeGradients(polygon, gradients)) return false;
+    if (!planeGradients(polygon, gradients, kUsed)) return false;
     span.style = &style;
     span.colour = polygon.color;
     for (int k = 0; k < 4; ++k) span.g[k] = gradients.g[k];

@@ -21,12 +21,15 @@
 // The change per pixel to the right of a0..a3 and w over the plane of the
 // polygon's first three corners, or, when those lie on one line on screen,
 // of the first other three that do not. False when no three corners span a
-// plane or a gradient is not finite: such a polygon draws nothing.
+// plane or a gradient of `used` (bit k for a_k, bit 4 for w: what the filler
+// reads) is not finite: such a polygon draws nothing. The attributes a style
+// leaves unwritten hold whatever an earlier frame left there, so only those
+// read decide.
 struct PlaneGradients {
   float g[4] = {};
   float gw = 0.0f;
 };
-bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out);
+bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used = 0b11111);
 
 // Brings the corners of a polygon toward the cache. After the depth sort
 // the corners of consecutive polygons lie far apart in the vertex buffer,

@@ -8,7 +8,9 @@
 
 #include "core/Repository.h"
 #include "engine3d/raster/DrawFixture.h"
+#include "engine3d/objects/FrameStamp.h"
 #include "engine3d/raster/FpuPrecision.h"
+#include "engine3d/raster/PolygonLists.h"
 #include "engine3d/raster/Quality.h"
 #include "layers/PixelTestSupport.h"
 #include "layers/surfaces/Color32.h"
@@ -163,6 +165,51 @@ TEST_F(PolygonDraw, Texture32ByRenderValue) {
       ASSERT_EQ(at(x, 4), bg);
     }
   }
+}
+
+// The texture styles leave a2 and a3 of their projected vertices unwritten,
+// so those hold what the frame before left there: a dual-texture polygon
+// whose second map coordinate is not finite, then a textured square over the
+// same vertex records. Only the gradients the filler reads decide whether
+// it draws.
+TEST_F(PolygonDraw, AttributesAStyleLeavesUnwrittenDecideNothing) {
+  std::vector<uint32_t> map(65536, 0x00123456);
+  DrawStyle dual;
+  dual.draws = true;
+  dual.style = MaterialStyle::dualTexture32bpp;
+  DrawStyle texture;
+  texture.draws = true;
+  texture.style = MaterialStyle::texture32bpp;
+  texture.render = 32;
+  texture.map32 = map.data();
+  // Camera-space square at z = 1 over screen columns 8..24 and rows 6..18.
+  auto square = [](MeshVertex (&corners)[4], float i, const DrawStyle& style) {
+    const float xy[4][2] = {{-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}};
+    MeshPolygon polygon;
+    polygon.material = const_cast<Material*>(asMaterial(style));
+    polygon.count = 4;
+    for (int k = 0; k < 4; ++k) {
+      corners[k] = MeshVertex{};
+      corners[k].position = {xy[k][0], xy[k][1], 1.0f};
+      corners[k].i = i;
+      polygon.vertices[k] = &corners[k];
+    }
+    return polygon;
+  };
+  PainterPolygonList list(styleBehind);
+  MeshVertex first[4], second[4];
+  list.reset();
+  list.setViewport(window_);
+  stepFrameStamp();
+  list.addPolygon(square(first, NAN, dual));
+  ASSERT_TRUE(std::isnan(polygonBuffers().vertices[0].a[2]));
+  list.reset();
+  list.setViewport(window_);
+  stepFrameStamp();
+  list.addPolygon(square(second, 0.0f, texture));
+  fill(0);
+  list.draw32(target_);
+  expectRect(0x00123456, 8, 6, 24, 18);
 }
 
 TEST_F(PolygonDraw, RenderValuesOfTheOtherStyles) {
