@@ -5,6 +5,7 @@
 // access, a hang or a crash.
 #include <gtest/gtest.h>
 
+#include "app/Player.h"
 #include "fuzz/TextFuzzEntries.h"
 #include "support/CorpusReplay.h"
 #include "support/TestSupport.h"
@@ -17,12 +18,14 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 
 class TextCorpus : public ::testing::Test {
  protected:
+  // The replays make their own pools and screen: nothing a run left may stand in.
   void SetUp() override {
+    resetPlayerForTests();
     writeFile("police.pcx", glyphSheetBytes());
     writeFile("ball.pcx", readFile(DEMOPLAYER_SOURCE_DIR "/demos/sample/ball.pcx"));
   }
   void TearDown() override {
-    resetLayerManagerForTests();
+    resetPlayerForTests();
     LayerManager::setMemoryBudgetForTests(0);
   }
   ScopedDemoDir dir_;
