@@ -20,7 +20,14 @@
 #include "core/OutputFile.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
+#include "animation/RandomGenerator.h"
+#include "engine3d/effects/LensFlare.h"
+#include "engine3d/isosurfaces/IsoPrimitives.h"
+#include "engine3d/objects/FrameStamp.h"
 #include "engine3d/scene/FustrumPool.h"
+#include "engine3d/scene/Node.h"
+#include "engine3d/scene/ScenePlayerTypes.h"
+#include "engine3d/scene/SceneRenderer.h"
 #include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/raster/Quality.h"
 #include "layers/drawing/TextConsole.h"
@@ -144,4 +151,24 @@ int runPlayer(const PlatformOptions& options) {
   closeSound();
   log.close();
   return status;
+}
+
+void resetPlayerForTests() {
+  repository().resetForTests();
+  resetLayerManagerForTests();
+  resetFustrumPoolForTests();
+  resetPolygonBuffersForTests();
+  resetLowQualityForTests();
+  resetConfigForTests();
+  InputFile::resetArchiveForTests();
+  resetSoundForTests();
+  TextConsole::resetForTests();
+  RandomGenerator::resetSeedCounterForTests();
+  resetLensFlareTableForTests();
+  resetIsoPrimitivesForTests();
+  resetFrameStampForTests();
+  resetNodeMarksForTests();
+  resetScenePlayerRampsForTests();
+  resetSceneRenderersForTests();
+  logstream::instance().resetForTests();
 }

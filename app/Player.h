@@ -7,5 +7,11 @@
 
 int runPlayer(const PlatformOptions& options);
 
+// Puts back every process-wide state a run leaves (registered types and
+// resources, pools, configuration, archive, sound, console, log, run-wide
+// tables and counters), as at start-up, so that several runs can share one
+// process; for tests.
+void resetPlayerForTests();
+
 extern const char* const kPlayerTitle;       // "Plim & Borzanel - demo player"
 extern const char* const kErrorBoxTitle;     // "... : Error"

@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "core/Config.h"
+#include "core/Error.h"
 #include "core/Repository.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 
 ScreenResources makeScreenResources(uint32_t* surface, const Config& cfg) {
+  if (!surface) throw error("makeScreenResources: no display surface");
   auto layer = std::make_unique<Layer32bpp>(surface + static_cast<size_t>(cfg.height_offset) * cfg.sizex, cfg.sizex,
                                             cfg.height);
   Layer32bpp* screen = layer.get();

@@ -19,7 +19,7 @@ struct ScreenResources {
 
 // `surface` holds cfg.sizex * cfg.sizey pixels and outlives every use of the
 // layer. The configuration has already been checked (height_offset + height
-// <= sizey).
+// <= sizey). A null surface throws `error`.
 ScreenResources makeScreenResources(uint32_t* surface, const Config& cfg);
 
 // The reference count that keeps "screen" and "screen_window" from ever being destroyed.

@@ -44,3 +44,8 @@ void logstream::reset() {
   close();
   openOutputFile(fileName_, OutputMode::kTruncate, "logstream");
 }
+
+void logstream::resetForTests() {
+  close();
+  fileName_ = "logfile.txt";
+}

@@ -29,6 +29,9 @@ class logstream {
   // Where the log lives; tests point it elsewhere.
   void setFileName(std::string name) { fileName_ = std::move(name); }
   const std::string& fileName() const { return fileName_; }
+  // Closes an open log and points it back at "logfile.txt" of the working
+  // folder, as at start-up; for tests.
+  void resetForTests();
 
  private:
   logstream() = default;

@@ -9,6 +9,15 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMOPLAYER_TESTS=ON -DDEMOPLAYER_BENCH=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+# ctest gives every test its own process; each program is also run whole in
+# one process, in a shuffled order, so a test that leans on what another left
+# behind fails here too. The order is fixed (seed 1) so every run of this
+# command sees the same one; DEMOPLAYER_TEST_SEED=N tries another.
+seed="${DEMOPLAYER_TEST_SEED:-1}"
+echo "Each test program whole, shuffled with --gtest_random_seed=$seed"
+for program in build/tests/*_tests; do
+  (cd build/tests && "./$(basename "$program")" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1)
+done
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEMOPLAYER_SANITIZE=ON -DDEMOPLAYER_TESTS=ON -DDEMOPLAYER_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"

@@ -26,6 +26,7 @@ long allocationsOfRun(int frames) {
     options.headless = true;
     options.framesPerSecond = 10.0;
     options.escapeAtFrame = frames;
+    resetPlayerForTests();  // what earlier tests of this process left is not this run's
     long before = heapAllocations().load();
     int status = runPlayer(options);
     long count = status == 0 ? heapAllocations().load() - before : -1;

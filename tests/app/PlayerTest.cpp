@@ -24,9 +24,20 @@ PlatformOptions headlessOptions(int64_t escapeAtFrame) {
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+
+// Runs made in this process start from the start-up state and leave it
+// behind: what a run registers and makes outlives runPlayer.
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override { resetPlayerForTests(); }
+  void TearDown() override {
+    resetPlayerForTests();
+    setWallClockForTests({});
+  }
+};
 }  // namespace
 
-TEST(Player, LogsStartUpAndEscapeWithTheUtcDate) {
+TEST_F(Player, LogsStartUpAndEscapeWithTheUtcDate) {
   ScopedDemoDir dir;
   // 4 March 2021 09:05:01 UTC, a Thursday: the day of the month takes two blanks.
   setWallClockForTests([] { return std::time_t{1614848701}; });
@@ -51,7 +62,7 @@ TEST(Player, LogsStartUpAndEscapeWithTheUtcDate) {
   EXPECT_FALSE(config().COUNTERS);
 }
 
-TEST(Player, TwoRunsLeaveOnlyTheSecondLog) {
+TEST_F(Player, TwoRunsLeaveOnlyTheSecondLog) {
   ScopedDemoDir dir;
   writeSmallConfig();
   writeFile("main.txt", "wait 99999\n");
@@ -62,7 +73,7 @@ TEST(Player, TwoRunsLeaveOnlyTheSecondLog) {
   EXPECT_EQ(text.rfind("Opening log on", 0), 0u);
 }
 
-TEST(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
+TEST_F(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
   struct Case {
     std::string text;
     std::string message;
@@ -96,7 +107,7 @@ TEST(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
   }
 }
 
-TEST(Player, MissingConfigAndMissingArchive) {
+TEST_F(Player, MissingConfigAndMissingArchive) {
   {
     ScopedDemoDir dir;
     RunResult run = runDemoplayer(dir.path());
@@ -113,7 +124,7 @@ TEST(Player, MissingConfigAndMissingArchive) {
   }
 }
 
-TEST(Player, CommandLine) {
+TEST_F(Player, CommandLine) {
   ScopedDemoDir dir;
   std::string binary = DEMOPLAYER_BINARY;
   EXPECT_EQ(WEXITSTATUS(std::system((binary + " --help >/dev/null").c_str())), 0);
@@ -122,7 +133,7 @@ TEST(Player, CommandLine) {
   EXPECT_EQ(WEXITSTATUS(std::system((binary + " /nonexistent/folder 2>/dev/null").c_str())), 1);
 }
 
-TEST(Player, UnopenableLogEndsWithStatusOne) {
+TEST_F(Player, UnopenableLogEndsWithStatusOne) {
   ScopedDemoDir dir;
   std::filesystem::create_directory("logfile.txt");  // a folder cannot be opened as the log
   RunResult run = runDemoplayer(dir.path());
@@ -131,7 +142,7 @@ TEST(Player, UnopenableLogEndsWithStatusOne) {
       << run.standardError;
 }
 
-TEST(Player, EmptyPoolsServeADemoOfHeapLayers) {
+TEST_F(Player, EmptyPoolsServeADemoOfHeapLayers) {
   auto writeEmptyPoolConfig = [] {
     writeConfig({.slots64k = 0, .screenSlots = 0, .polys = 0, .verts = 0, .edges = 0, .flags = "NOSOUND\n"});
   };
@@ -169,7 +180,7 @@ TEST(Player, EmptyPoolsServeADemoOfHeapLayers) {
 
 // A capture folder that does not exist yet is made with its parents (frames and
 // the music both land in it); one that cannot be made ends the run at once.
-TEST(Player, CaptureFolderIsMadeWhenMissing) {
+TEST_F(Player, CaptureFolderIsMadeWhenMissing) {
   ScopedDemoDir dir;
   writeSmallConfig();
   writeFile("main.txt", "wait 99999\n");

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Player.h"
 #include "core/Config.h"
+#include "core/Error.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "core/Repository.h"
@@ -46,6 +48,7 @@ TEST(ScreenResources, LayerOverTheSurfaceFromTheOffsetRow) {
   cfg.height = 3;
   cfg.height_offset = 2;
   std::vector<uint32_t> surface(48, 0xABABABAB);
+  resetPlayerForTests();
   ScreenResources screen = makeScreenResources(surface.data(), cfg);
   ASSERT_NE(screen.layer, nullptr);
   EXPECT_EQ(screen.layer->pixels, surface.data() + 16);
@@ -62,6 +65,13 @@ TEST(ScreenResources, LayerOverTheSurfaceFromTheOffsetRow) {
   EXPECT_EQ(repository().find("screen_window")->refCount, kPinnedRefCount);
   EXPECT_EQ(&repository().aquire<Layer32bpp>("screen"), screen.layer);
   EXPECT_EQ(&repository().aquire<Window>("screen_window"), screen.window);
+  try {
+    makeScreenResources(nullptr, cfg);
+    ADD_FAILURE() << "a null surface is refused";
+  } catch (const error& e) {
+    EXPECT_EQ(e.message, "makeScreenResources: no display surface");
+  }
+  resetPlayerForTests();  // the stored screen is over this test's surface
 }
 
 TEST(ScreenResources, HeadlessRunShowsABlackFrameAndLogsThePools) {

@@ -5,6 +5,7 @@
 // access, a hang or a crash.
 #include <gtest/gtest.h>
 
+#include "app/Player.h"
 #include "fuzz/FuzzScratchFolder.h"
 #include "fuzz/TextFuzzEntries.h"
 #include "support/CorpusReplay.h"
@@ -18,11 +19,13 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 
 class TextCorpus : public ::testing::Test {
  protected:
+  // The replays make their own pools and screen: nothing a run left may stand in.
   void SetUp() override {
+    resetPlayerForTests();
     copySampleMedia(DEMOPLAYER_SOURCE_DIR);
   }
   void TearDown() override {
-    resetLayerManagerForTests();
+    resetPlayerForTests();
     LayerManager::setMemoryBudgetForTests(0);
   }
   ScopedDemoDir dir_;

@@ -23,11 +23,17 @@ class ScriptedKeys final : public Display {
   bool isHeadless() const override { return true; }
   std::deque<int> keys;
 };
+
+// The log open in the test's folder, closed before the folder goes.
+struct ScopedLog {
+  ScopedLog() { logstream::instance().open(); }
+  ~ScopedLog() { logstream::instance().resetForTests(); }
+};
 }  // namespace
 
 TEST(KeyPoller, ReadsAKeyOnlyOnTheSecondPendingFrame) {
   ScopedDemoDir dir;
-  logstream::instance().open();
+  ScopedLog openLog;
   ScriptedKeys display;
   KeyPoller keys;
   display.keys = {27};
@@ -41,7 +47,7 @@ TEST(KeyPoller, ReadsAKeyOnlyOnTheSecondPendingFrame) {
 
 TEST(KeyPoller, SpaceLogsTheTimeCutToTenths) {
   ScopedDemoDir dir;
-  logstream::instance().open();
+  ScopedLog openLog;
   ScriptedKeys display;
   KeyPoller keys;
   display.keys = {32, 32, 65, 32};

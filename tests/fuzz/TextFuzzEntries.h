@@ -122,7 +122,8 @@ inline int fuzzZip(std::span<const uint8_t> bytes) {
 
 // The run's fixed set-up: a 64 x 48 screen (40 rows from row 4), pools that
 // hold the sample's meshes, a small memory budget, no sound. The pools are
-// made at the first run (and again if a test has deleted them).
+// made at the first run (and again if a test has deleted them); the surface is
+// sized apart from them, so pools left by another user never leave it empty.
 inline std::vector<uint32_t>& prepareFuzzRun() {
   static std::vector<uint32_t> surface;
   Config& cfg = config();
@@ -142,8 +143,8 @@ inline std::vector<uint32_t>& prepareFuzzRun() {
     initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);
     initPolygonLists(cfg.max_polys, cfg.max_verts, cfg.max_edges);
     initZbufferList(cfg.max_polys);
-    surface.assign(static_cast<size_t>(cfg.sizex) * cfg.sizey, 0u);
   }
+  surface.assign(static_cast<size_t>(cfg.sizex) * cfg.sizey, 0u);
   return surface;
 }
 

@@ -26,6 +26,7 @@ class DemoClockTest : public ::testing::Test, protected RecordedSound {
   void TearDown() override {
     resetSoundForTests();
     logstream::instance().reset();
+    logstream::instance().resetForTests();  // the log's folder goes with the test
   }
   std::vector<std::string> logLinesWith(const std::string& word) {
     std::vector<std::string> lines;

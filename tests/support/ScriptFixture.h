@@ -53,11 +53,13 @@ class ScriptFixture : public ::testing::Test {
     ProbeEffect::log().clear();
     registerAllResources();
     repository().registerResource("Probe", std::make_unique<TableAllocator>(effectType<ProbeEffect>("Probe")));
+    logstream::instance().resetForTests();  // logfile.txt of this test's folder
     logstream::instance().open();
   }
   void TearDown() override {
     repository().resetForTests();
-    logstream::instance().close();
+    InputFile::resetArchiveForTests();
+    logstream::instance().resetForTests();
   }
 
   // A tokenizer over `text`, kept for the test's life (file "s<N>.txt").
