@@ -72,9 +72,7 @@ constexpr uint32_t kExactFloatIntegers = uint32_t{1} << 24;
 // that integer divided by a power of ten, both exact in a float, so one
 // correctly rounded division gives the nearest float, as strtof does. False
 // for every other text (the caller then asks strtof).
-bool plainDecimal(const std::string& text, float& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+bool plainDecimal(const char* p, const char* const end, float& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   uint32_t digits = 0;
@@ -98,9 +96,7 @@ bool plainDecimal(const std::string& text, float& value) {
 
 // A text that begins with [sign] and 1 to 9 digits followed by no further
 // digit: strtoll's value for it, without the C library.
-bool plainInteger(const std::string& text, int& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+bool plainInteger(const char* p, const char* const end, int& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   const char* const first = p;
@@ -117,7 +113,7 @@ TextReadPath textReadPath() { return gTextReadPath; }
 void resetTextReadPathForTests() { gTextReadPath = TextReadPath::Fast; }
 
 LeadingNumber parseLeadingInt(const std::string& text, int& value) {
-  if (gTextReadPath == TextReadPath::Fast && plainInteger(text, value)) return LeadingNumber::kValue;
+  if (gTextReadPath == TextReadPath::Fast && plainInteger(text.data(), text.data() + text.size(), value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;
@@ -129,7 +125,7 @@ LeadingNumber parseLeadingInt(const std::string& text, int& value) {
 }
 
 LeadingNumber parseLeadingFloat(const std::string& text, float& value) {
-  if (gTextReadPath == TextReadPath::Fast && plainDecimal(text, value)) return LeadingNumber::kValue;
+  if (gTextReadPath == TextReadPath::Fast && plainDecimal(text.data(), text.data() + text.size(), value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   float parsed = std::strtof(start, &end);
@@ -308,10 +304,11 @@ int lineFeeds(const char* p, const char* end) {
 
 // Only `first` at the start of a token, a comment start and NUL matter to
 // the tokens ahead: the walk looks for those bytes alone, then stops at the
-// word beginning with `first`, or else after the last byte before the
-// comment, the NUL or the end of the buffered bytes that ends a token (the
-// word around that place is left to nextToken).
-void Tokenizer::skipTokensNotStartingWith(char first) {
+// word beginning with `first` that `wanted` keeps, or else after the last
+// byte before the comment, the NUL or the end of the buffered bytes that
+// ends a token (the word around that place is left to nextToken).
+template <class Wanted>
+void Tokenizer::skipTokensUntil(char first, Wanted wanted) {
   if (gTextReadPath == TextReadPath::Reference || !anyChar_ || ch_ == first || byteKind(first) != kPlainWord) return;
   size_t count;
   const char* const begin = file_.buffered(count);
@@ -319,7 +316,8 @@ void Tokenizer::skipTokensNotStartingWith(char first) {
   // The byte before (ch_ before the first buffered one) ends a token.
   auto beginsToken = [&](const char* p) { return endsToken(p == begin ? ch_ : p[-1]); };
   const char* found = nextStop(begin, end, first);
-  while (found != end && *found == first && !beginsToken(found)) found = nextStop(found + 1, end, first);
+  while (found != end && *found == first && !(beginsToken(found) && wanted(found, end)))
+    found = nextStop(found + 1, end, first);
   if (found != end && *found == first) {
     keepWalked(found + 1 - begin, first, lineFeeds(begin, found));
     return;
@@ -328,6 +326,26 @@ void Tokenizer::skipTokensNotStartingWith(char first) {
   while (taken != begin && !endsToken(taken[-1])) --taken;
   if (taken == begin) return;  // the word began before the buffered bytes
   keepWalked(taken - begin, taken[-1], lineFeeds(begin, taken));
+}
+
+void Tokenizer::skipTokensNotStartingWith(char first) {
+  skipTokensUntil(first, [](const char*, const char*) { return true; });
+}
+
+void Tokenizer::skipTokensOtherThan(std::initializer_list<std::string_view> words) {
+  const char first = words.size() == 0 || words.begin()->empty() ? '\0' : words.begin()->front();
+  for (std::string_view word : words)
+    if (word.empty() || word.front() != first) return;
+  // A token at p is one of the words when its bytes are followed by a blank
+  // or a delimiter; one whose end is not buffered, or that a comment or NUL
+  // may cut short, is kept for nextToken to read.
+  skipTokensUntil(first, [words](const char* p, const char* end) {
+    for (std::string_view word : words) {
+      if (static_cast<size_t>(end - p) <= word.size()) return true;
+      if (std::memcmp(p, word.data(), word.size()) == 0 && byteKind(p[word.size()]) != kPlainWord) return true;
+    }
+    return false;
+  });
 }
 
 void Tokenizer::nextTokenPlain() {
@@ -386,12 +404,57 @@ int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int 
 
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
+// nextToken's result when the current character is a blank and the blanks
+// ahead, the word after them and the blank or delimiter that ends it are all
+// buffered bytes that readChar takes as they are.
+bool Tokenizer::wordInPlace(WordInPlace& word) const {
+  if (gTextReadPath == TextReadPath::Reference || !good_ || !isBlank(ch_)) return false;
+  size_t count;
+  const char* p = file_.buffered(count);
+  const char* const end = p + count;
+  int lines = 0;
+  for (; p != end; ++p) {
+    const uint8_t kind = byteKind(*p);
+    if (kind == kLineFeed) ++lines;
+    else if (kind != kBlank) break;
+  }
+  if (p == end || byteKind(*p) != kPlainWord) return false;
+  word.begin = p;
+  while (p != end && byteKind(*p) == kPlainWord) ++p;
+  if (p == end || byteKind(*p) == kCommentOrNul) return false;
+  word.end = p;
+  word.lines = lines + (*p == '\n');
+  return true;
+}
+
+void Tokenizer::takeWordInPlace(const WordInPlace& word) {
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  token_.assign(word.begin, static_cast<size_t>(word.end - word.begin));
+  atEnd_ = false;
+  keepWalked(word.end + 1 - begin, *word.end, word.lines);
+}
+
+// A plain number in place is read from the buffer and taken with its word;
+// every other token goes through nextToken and toInt / toFloat.
 int Tokenizer::readInt() {
+  WordInPlace word;
+  int value;
+  if (wordInPlace(word) && plainInteger(word.begin, word.end, value)) {
+    takeWordInPlace(word);
+    return value;
+  }
   nextToken();
   return toInt();
 }
 
 float Tokenizer::readFloat() {
+  WordInPlace word;
+  float value;
+  if (wordInPlace(word) && plainDecimal(word.begin, word.end, value)) {
+    takeWordInPlace(word);
+    return value;
+  }
   nextToken();
   return toFloat();
 }

@@ -14,6 +14,7 @@
 // empty file).
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,10 @@ class Tokenizer {
   // token read last stays the token. A reader that drops every token not
   // beginning with `first` gets the same result with fewer nextToken calls.
   void skipTokensNotStartingWith(char first);
+  // The same for a reader that drops every token but `words`, which all
+  // begin with the same byte: it passes over the tokens beginning with that
+  // byte too when they are none of the words.
+  void skipTokensOtherThan(std::initializer_list<std::string_view> words);
   std::string readToken();
   bool isToken(std::string_view text) const { return sameText(token_, text); }
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
@@ -113,6 +118,17 @@ class Tokenizer {
   [[noreturn]] void refuseWideText() const;
   // nextToken one readChar at a time: the reference of its fast path.
   void nextTokenPlain();
+  // A word nextToken would take from the buffered bytes in one step: its
+  // bytes, and the line feeds up to the byte after it.
+  struct WordInPlace {
+    const char* begin;
+    const char* end;
+    int lines;
+  };
+  bool wordInPlace(WordInPlace& word) const;
+  void takeWordInPlace(const WordInPlace& word);
+  template <class Wanted>
+  void skipTokensUntil(char first, Wanted wanted);
   // Takes that many buffered bytes as readChar would have taken them, ch the
   // last character and `lines` the line feeds among them.
   void keepWalked(ptrdiff_t bytes, char ch, int lines);

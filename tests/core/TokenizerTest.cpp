@@ -380,18 +380,26 @@ TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
 
 // A reader that drops every token not beginning with "*" reads the same
 // tokens, lines and errors when it passes over them with
-// skipTokensNotStartingWith as when it reads them one by one.
+// skipTokensNotStartingWith as when it reads them one by one; so does one
+// that keeps only a few words, passing over the others with
+// skipTokensOtherThan.
 TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
   ScopedDemoDir dir;
-  auto starredTokens = [](const std::string& text, bool skip) {
+  enum class Skip { kNotStarred, kOtherWords };
+  auto keptTokens = [](const std::string& text, Skip skip) {
     writeFile("t.txt", text);
     std::vector<ReadOutcome> out;
+    auto kept = [skip](const std::string& token) {
+      return skip == Skip::kOtherWords ? token == "*MESH_VERTEX" || token == "*" || token == "**x" : token[0] == '*';
+    };
     try {
       Tokenizer tokens("t.txt");
       for (size_t reads = 0; reads <= text.size() + 3; ++reads) {
-        if (skip) tokens.skipTokensNotStartingWith('*');
+        // On the reference path both skips leave every token to nextToken.
+        if (skip == Skip::kNotStarred) tokens.skipTokensNotStartingWith('*');
+        if (skip == Skip::kOtherWords) tokens.skipTokensOtherThan({"*MESH_VERTEX", "*", "**x"});
         tokens.nextToken();
-        if (tokens.atEnd() || tokens.token()[0] == '*')
+        if (tokens.atEnd() || kept(tokens.token()))
           out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()});
         if (tokens.atEnd()) break;
       }
@@ -400,14 +408,17 @@ TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
     }
     return out;
   };
-  for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
-    std::mt19937 random(caseNo + 500);
-    const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
-    const std::vector<ReadOutcome> skipped = starredTokens(text, true);
-    setTextReadPath(TextReadPath::Reference);
-    const std::vector<ReadOutcome> reference = starredTokens(text, false);
-    resetTextReadPathForTests();
-    ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
-    for (size_t k = 0; k < skipped.size(); ++k) ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
+  for (Skip skip : {Skip::kNotStarred, Skip::kOtherWords}) {
+    for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
+      std::mt19937 random(caseNo + 500);
+      const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
+      const std::vector<ReadOutcome> skipped = keptTokens(text, skip);
+      setTextReadPath(TextReadPath::Reference);
+      const std::vector<ReadOutcome> reference = keptTokens(text, skip);
+      resetTextReadPathForTests();
+      ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
+      for (size_t k = 0; k < skipped.size(); ++k)
+        ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
+    }
   }
 }
