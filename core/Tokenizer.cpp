@@ -67,29 +67,30 @@ TextReadPath gTextReadPath = TextReadPath::Fast;
 constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint32_t kExactFloatIntegers = uint32_t{1} << 24;
 
-// A whole text of the form [sign] digits [. digits] whose digits, read as an
-// integer, stay below 2^24, with at most 10 after the point: its value is
-// that integer divided by a power of ten, both exact in a float, so one
-// correctly rounded division gives the nearest float, as strtof does. False
-// for every other text (the caller then asks strtof).
+constexpr bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// A whole text of the form [sign] digits [. digits] of at most 12 bytes
+// after the sign, whose digits, read as an integer, stay below 2^24, with at
+// most 10 after the point: its value is that integer divided by a power of
+// ten, both exact in a float, so one correctly rounded division gives the
+// nearest float, as strtof does. False for every other text (the caller
+// then asks strtof).
 bool plainDecimal(const char* p, const char* const end, float& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
-  uint32_t digits = 0;
-  int count = 0, fraction = 0;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
-    digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-    if (digits >= kExactFloatIntegers) return false;
-  }
+  if (end - p > 12) return false;  // the digits then fit 64 bits
+  uint64_t digits = 0;
+  const char* const first = p;
+  for (; p != end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  ptrdiff_t count = p - first, fraction = 0;
   if (p != end && *p == '.') {
-    for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
-      if (++fraction > 10) return false;
-      digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-      if (digits >= kExactFloatIntegers) return false;
-    }
+    const char* const afterPoint = ++p;
+    for (; p != end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    fraction = p - afterPoint;
+    count += fraction;
   }
-  if (p != end || count == 0) return false;
-  const float magnitude = static_cast<float>(digits) / kExactPowersOfTen[fraction];
+  if (p != end || count == 0 || fraction > 10 || digits >= kExactFloatIntegers) return false;
+  const float magnitude = static_cast<float>(static_cast<uint32_t>(digits)) / kExactPowersOfTen[fraction];
   value = negative ? -magnitude : magnitude;
   return true;
 }
