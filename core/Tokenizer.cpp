@@ -145,6 +145,7 @@ Tokenizer::Tokenizer(const std::string& fileName) { open(fileName); }
 Tokenizer::~Tokenizer() { file_.close(); }
 
 void Tokenizer::open(const std::string& fileName) {
+  if (pending_) settleToken();
   good_ = true;
   anyChar_ = false;
   line_ = 1;
@@ -218,6 +219,7 @@ bool Tokenizer::skipLine() {
 // step goes on one readChar at a time.
 void Tokenizer::nextToken() {
   if (gTextReadPath == TextReadPath::Reference) return nextTokenPlain();
+  pending_ = nullptr;
   atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
@@ -350,6 +352,7 @@ void Tokenizer::skipTokensOtherThan(std::initializer_list<std::string_view> word
 }
 
 void Tokenizer::nextTokenPlain() {
+  pending_ = nullptr;
   atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
@@ -371,7 +374,7 @@ void Tokenizer::nextTokenPlain() {
   } while (!isBlank(ch_) && !isDelimiter(ch_));
 }
 
-std::string Tokenizer::tokenText() const { return atEnd_ ? std::string("end of file") : token_; }
+std::string Tokenizer::tokenText() const { return atEnd_ ? std::string("end of file") : token(); }
 
 std::string Tokenizer::readToken() {
   nextToken();
@@ -379,6 +382,12 @@ std::string Tokenizer::readToken() {
 }
 
 void Tokenizer::expect(std::string_view text) {
+  TokenInPlace token;
+  if (tokenInPlace(token) && static_cast<size_t>(token.end - token.begin) == text.size() &&
+      std::memcmp(token.begin, text.data(), text.size()) == 0) {
+    takeTokenInPlace(token);
+    return;
+  }
   nextToken();
   if (!sameText(token_, text) || (refuseEnd_ && atEnd_))
     throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
@@ -405,44 +414,66 @@ int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int 
 
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
-// nextToken's result when the current character is a blank and the blanks
-// ahead, the word after them and the blank or delimiter that ends it are all
-// buffered bytes that readChar takes as they are.
-bool Tokenizer::wordInPlace(WordInPlace& word) const {
-  if (gTextReadPath == TextReadPath::Reference || !good_ || !isBlank(ch_)) return false;
+// Every byte value, for a token that is the current character alone.
+constexpr std::array<char, 256> kEveryByte = [] {
+  std::array<char, 256> bytes{};
+  for (int c = 0; c < 256; ++c) bytes[c] = static_cast<char>(c);
+  return bytes;
+}();
+
+bool Tokenizer::tokenInPlace(TokenInPlace& token) const {
+  if (gTextReadPath == TextReadPath::Reference || !good_) return false;
   size_t count;
   const char* p = file_.buffered(count);
   const char* const end = p + count;
   int lines = 0;
-  for (; p != end; ++p) {
+  if (isDelimiter(ch_)) {
+    token.begin = &kEveryByte[static_cast<unsigned char>(ch_)];
+    token.end = token.begin + 1;
+  } else if (isBlank(ch_)) {
+    for (; p != end; ++p) {
+      const uint8_t kind = byteKind(*p);
+      if (kind == kLineFeed) ++lines;
+      else if (kind != kBlank) break;
+    }
+    if (p == end) return false;
+    token.begin = p;
     const uint8_t kind = byteKind(*p);
-    if (kind == kLineFeed) ++lines;
-    else if (kind != kBlank) break;
+    if (kind == kDelimiter) ++p;
+    else if (kind == kPlainWord) while (p != end && byteKind(*p) == kPlainWord) ++p;
+    else return false;
+    token.end = p;
+  } else {
+    return false;
   }
-  if (p == end || byteKind(*p) != kPlainWord) return false;
-  word.begin = p;
-  while (p != end && byteKind(*p) == kPlainWord) ++p;
+  // The byte after the token becomes the character as it is.
   if (p == end || byteKind(*p) == kCommentOrNul) return false;
-  word.end = p;
-  word.lines = lines + (*p == '\n');
+  token.next = p;
+  token.lines = lines + (*p == '\n');
   return true;
 }
 
-void Tokenizer::takeWordInPlace(const WordInPlace& word) {
+void Tokenizer::takeTokenInPlace(const TokenInPlace& token) {
   size_t count;
   const char* const begin = file_.buffered(count);
-  token_.assign(word.begin, static_cast<size_t>(word.end - word.begin));
+  pending_ = token.begin;
+  pendingBytes_ = static_cast<size_t>(token.end - token.begin);
   atEnd_ = false;
-  keepWalked(word.end + 1 - begin, *word.end, word.lines);
+  keepWalked(token.next + 1 - begin, *token.next, token.lines);
+}
+
+void Tokenizer::settleToken() const {
+  token_.assign(pending_, pendingBytes_);
+  pending_ = nullptr;
 }
 
 // A plain number in place is read from the buffer and taken with its word;
 // every other token goes through nextToken and toInt / toFloat.
 int Tokenizer::readInt() {
-  WordInPlace word;
+  TokenInPlace token;
   int value;
-  if (wordInPlace(word) && plainInteger(word.begin, word.end, value)) {
-    takeWordInPlace(word);
+  if (tokenInPlace(token) && plainInteger(token.begin, token.end, value)) {
+    takeTokenInPlace(token);
     return value;
   }
   nextToken();
@@ -450,10 +481,10 @@ int Tokenizer::readInt() {
 }
 
 float Tokenizer::readFloat() {
-  WordInPlace word;
+  TokenInPlace token;
   float value;
-  if (wordInPlace(word) && plainDecimal(word.begin, word.end, value)) {
-    takeWordInPlace(word);
+  if (tokenInPlace(token) && plainDecimal(token.begin, token.end, value)) {
+    takeTokenInPlace(token);
     return value;
   }
   nextToken();

@@ -65,7 +65,7 @@ class Tokenizer {
   // byte too when they are none of the words.
   void skipTokensOtherThan(std::initializer_list<std::string_view> words);
   std::string readToken();
-  bool isToken(std::string_view text) const { return sameText(token_, text); }
+  bool isToken(std::string_view text) const { return sameText(token(), text); }
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
   void expect(std::string_view text);
 
@@ -96,7 +96,10 @@ class Tokenizer {
   void refuseEndToken(bool on) { refuseEnd_ = on; }
   bool refusesEndToken() const { return refuseEnd_; }
 
-  const std::string& token() const { return token_; }
+  const std::string& token() const {
+    if (pending_) settleToken();
+    return token_;
+  }
   // True when the current token is no text of the file: the end token, given
   // once the text has run out (see above).
   bool atEnd() const { return atEnd_; }
@@ -107,10 +110,14 @@ class Tokenizer {
   char currentChar() const { return ch_; }
   const std::string& fileName() const { return fileName_; }
   // The size of the open file in bytes (InputFile::size).
-  uint64_t fileSize() { return file_.size(); }
+  uint64_t fileSize() {
+    if (pending_) settleToken();
+    return file_.size();
+  }
 
  private:
   bool readByte(char& c) {
+    if (pending_) settleToken();  // the buffer may be refilled
     if (!file_.readByte(c)) return false;
     if (c == 0) refuseWideText();
     return true;
@@ -118,15 +125,21 @@ class Tokenizer {
   [[noreturn]] void refuseWideText() const;
   // nextToken one readChar at a time: the reference of its fast path.
   void nextTokenPlain();
-  // A word nextToken would take from the buffered bytes in one step: its
-  // bytes, and the line feeds up to the byte after it.
-  struct WordInPlace {
+  // A token nextToken would take from the buffered bytes in one step, the
+  // current character a blank or a delimiter: its bytes (in the buffer, or
+  // a lone delimiter in a constant table), the byte after it (the next
+  // character) and the line feeds up to that byte.
+  struct TokenInPlace {
     const char* begin;
     const char* end;
+    const char* next;
     int lines;
   };
-  bool wordInPlace(WordInPlace& word) const;
-  void takeWordInPlace(const WordInPlace& word);
+  bool tokenInPlace(TokenInPlace& token) const;
+  // Takes the token as nextToken would; its bytes are copied into token_
+  // only when the token is asked for.
+  void takeTokenInPlace(const TokenInPlace& token);
+  void settleToken() const;
   template <class Wanted>
   void skipTokensUntil(char first, Wanted wanted);
   // Takes that many buffered bytes as readChar would have taken them, ch the
@@ -135,7 +148,11 @@ class Tokenizer {
 
   InputFile file_;
   int line_ = 1;
-  std::string token_;
+  // The current token; while pending_ is set, it is the pendingBytes_ bytes
+  // there instead (buffered bytes stay until a refill, which settles first).
+  mutable std::string token_;
+  mutable const char* pending_ = nullptr;
+  mutable size_t pendingBytes_ = 0;
   char ch_ = 0;
   bool good_ = true;
   bool anyChar_ = false;  // false until the first byte is read

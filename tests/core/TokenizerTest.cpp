@@ -350,6 +350,38 @@ TEST(Tokenizer, FastPathsReadEveryTextAsTheReference) {
   }
 }
 
+// A token read in place and asked for only after reads that refill the file
+// buffer is still its own text, on every path; the reads around the
+// buffer's edge (16384 bytes) are those of the reference.
+TEST(Tokenizer, TokensReadInPlaceOutliveTheBuffer) {
+  ScopedDemoDir dir;
+  using Read = void (*)(Tokenizer&);
+  static const Read kFirstReads[] = {[](Tokenizer& t) { t.readInt(); }, [](Tokenizer& t) { t.readFloat(); },
+                                     [](Tokenizer& t) { t.expect("12"); }, [](Tokenizer& t) { t.expect(","); }};
+  static const Read kThenReads[] = {[](Tokenizer& t) { t.readChar(); }, [](Tokenizer& t) { t.skipLine(); },
+                                    [](Tokenizer& t) { t.readQuotedName(); }, [](Tokenizer& t) { t.readString(); }};
+  auto outcome = [](size_t lead, Read first, Read then, TextReadPath path) {
+    writeFile("t.txt", std::string(lead, ' ') + "12 ,\"nameAAAAAAAA\"\n" + std::string(20000, 'y'));
+    setTextReadPath(path);
+    ReadOutcome out{};
+    try {
+      Tokenizer tokens("t.txt");
+      first(tokens);
+      for (int k = 0; k < 4; ++k) then(tokens);
+      out = {tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()};
+    } catch (const error& e) {
+      out.message = e.message;
+    }
+    resetTextReadPathForTests();
+    return out;
+  };
+  for (size_t lead = 16360; lead <= 16386; ++lead)
+    for (Read first : kFirstReads)
+      for (Read then : kThenReads)
+        ASSERT_EQ(outcome(lead, first, then, TextReadPath::Fast), outcome(lead, first, then, TextReadPath::Reference))
+            << "lead " << lead;
+}
+
 TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
   std::mt19937 random(1104);
   std::uniform_int_distribution<int> digits(0, 12), digit(0, 9), pick(0, 7);
