@@ -345,7 +345,7 @@ void Tokenizer::skipTokensOtherThan(std::initializer_list<std::string_view> word
   skipTokensUntil(first, [words](const char* p, const char* end) {
     for (std::string_view word : words) {
       if (static_cast<size_t>(end - p) <= word.size()) return true;
-      if (std::memcmp(p, word.data(), word.size()) == 0 && byteKind(p[word.size()]) != kPlainWord) return true;
+      if (sameText({p, word.size()}, word) && byteKind(p[word.size()]) != kPlainWord) return true;
     }
     return false;
   });
@@ -383,8 +383,7 @@ std::string Tokenizer::readToken() {
 
 void Tokenizer::expect(std::string_view text) {
   TokenInPlace token;
-  if (tokenInPlace(token) && static_cast<size_t>(token.end - token.begin) == text.size() &&
-      std::memcmp(token.begin, text.data(), text.size()) == 0) {
+  if (tokenInPlace(token) && sameText({token.begin, static_cast<size_t>(token.end - token.begin)}, text)) {
     takeTokenInPlace(token);
     return;
   }

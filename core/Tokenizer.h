@@ -29,11 +29,11 @@ bool sameToken(const std::string& token, const char (&word)[N]) {
   return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
 }
 
-// token == text, the bytes compared inline (the texts are short).
-inline bool sameText(const std::string& token, std::string_view text) {
-  if (token.size() != text.size()) return false;
+// bytes == text, compared inline (the texts are short).
+inline bool sameText(std::string_view bytes, std::string_view text) {
+  if (bytes.size() != text.size()) return false;
   for (size_t k = 0; k < text.size(); ++k)
-    if (token[k] != text[k]) return false;
+    if (bytes[k] != text[k]) return false;
   return true;
 }
 
