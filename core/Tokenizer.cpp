@@ -69,44 +69,56 @@ constexpr uint32_t kExactFloatIntegers = uint32_t{1} << 24;
 
 constexpr bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-// A whole text of the form [sign] digits [. digits] of at most 12 bytes
-// after the sign, whose digits, read as an integer, stay below 2^24, with at
-// most 10 after the point: its value is that integer divided by a power of
-// ten, both exact in a float, so one correctly rounded division gives the
-// nearest float, as strtof does. False for every other text (the caller
-// then asks strtof).
-bool plainDecimal(const char* p, const char* const end, float& value) {
+// The plain decimal that begins at p: [sign] digits [. digits], at most 12
+// bytes after the sign, whose digits, read as an integer, stay below 2^24,
+// with at most 10 after the point. Its value is that integer divided by a
+// power of ten, both exact in a float, so one correctly rounded division
+// gives the nearest float, as strtof does. Gives the byte after it, or
+// nullptr when the bytes there form no such decimal.
+const char* leadingPlainDecimal(const char* p, const char* const end, float& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
-  if (end - p > 12) return false;  // the digits then fit 64 bits
-  uint64_t digits = 0;
   const char* const first = p;
-  for (; p != end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  const char* const limit = end - p > 13 ? p + 13 : end;  // one byte past the longest
+  uint64_t digits = 0;
+  for (; p != limit && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
   ptrdiff_t count = p - first, fraction = 0;
-  if (p != end && *p == '.') {
+  if (p != limit && *p == '.') {
     const char* const afterPoint = ++p;
-    for (; p != end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    for (; p != limit && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
     fraction = p - afterPoint;
     count += fraction;
   }
-  if (p != end || count == 0 || fraction > 10 || digits >= kExactFloatIntegers) return false;
+  if (p - first > 12 || count == 0 || fraction > 10 || digits >= kExactFloatIntegers) return nullptr;
   const float magnitude = static_cast<float>(static_cast<uint32_t>(digits)) / kExactPowersOfTen[fraction];
   value = negative ? -magnitude : magnitude;
+  return p;
+}
+
+// A whole text that is a plain decimal: strtof's value for it, without the
+// C library. False for every other text (the caller then asks strtof).
+bool plainDecimal(const char* p, const char* const end, float& value) {
+  float read;
+  if (leadingPlainDecimal(p, end, read) != end) return false;
+  value = read;
   return true;
 }
 
-// A text that begins with [sign] and 1 to 9 digits followed by no further
-// digit: strtoll's value for it, without the C library.
-bool plainInteger(const char* p, const char* const end, int& value) {
+// [sign] and 1 to 9 digits at p followed by no further digit: the byte after
+// the digits, value strtoll's value for them; nullptr for other bytes.
+const char* leadingPlainInteger(const char* p, const char* const end, int& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   const char* const first = p;
   uint32_t digits = 0;
-  for (; p != end && p - first < 9 && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-  if (p == first || (p != end && *p >= '0' && *p <= '9')) return false;
+  for (; p != end && p - first < 9 && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+  if (p == first || (p != end && isDigit(*p))) return nullptr;
   value = negative ? -static_cast<int>(digits) : static_cast<int>(digits);
-  return true;
+  return p;
 }
+
+// A text that begins with a plain integer: strtoll's value for it.
+bool plainInteger(const char* p, const char* const end, int& value) { return leadingPlainInteger(p, end, value); }
 }  // namespace
 
 void setTextReadPath(TextReadPath path) { gTextReadPath = path; }
@@ -413,6 +425,40 @@ int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int 
 
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
+namespace {
+// The first byte from p on that is no blank (end when there is none), lines
+// counting the line feeds before it.
+const char* blanksFrom(const char* p, const char* end, int& lines) {
+  for (; p != end; ++p) {
+    const uint8_t kind = byteKind(*p);
+    if (kind == kLineFeed) ++lines;
+    else if (kind != kBlank) break;
+  }
+  return p;
+}
+}  // namespace
+
+// A number whose word tokenInPlace would find: the blanks and `leading`'s
+// number straight from the buffered bytes, taken as that token when a blank
+// or a delimiter in place ends it.
+template <class T>
+bool Tokenizer::numberInPlace(const char* (*leading)(const char*, const char*, T&), T& value) {
+  if (gTextReadPath == TextReadPath::Reference || !good_ || !isBlank(ch_)) return false;
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  const char* const end = begin + count;
+  int lines = 0;
+  const char* const word = blanksFrom(begin, end, lines);
+  T read;
+  const char* const after = leading(word, end, read);
+  if (after == nullptr || after == end) return false;
+  const uint8_t kind = byteKind(*after);
+  if (kind != kBlank && kind != kLineFeed && kind != kDelimiter) return false;
+  takeTokenInPlace({word, after, after, lines + (*after == '\n')});
+  value = read;
+  return true;
+}
+
 // Every byte value, for a token that is the current character alone.
 constexpr std::array<char, 256> kEveryByte = [] {
   std::array<char, 256> bytes{};
@@ -430,11 +476,7 @@ bool Tokenizer::tokenInPlace(TokenInPlace& token) const {
     token.begin = &kEveryByte[static_cast<unsigned char>(ch_)];
     token.end = token.begin + 1;
   } else if (isBlank(ch_)) {
-    for (; p != end; ++p) {
-      const uint8_t kind = byteKind(*p);
-      if (kind == kLineFeed) ++lines;
-      else if (kind != kBlank) break;
-    }
+    p = blanksFrom(p, end, lines);
     if (p == end) return false;
     token.begin = p;
     const uint8_t kind = byteKind(*p);
@@ -469,23 +511,15 @@ void Tokenizer::settleToken() const {
 // A plain number in place is read from the buffer and taken with its word;
 // every other token goes through nextToken and toInt / toFloat.
 int Tokenizer::readInt() {
-  TokenInPlace token;
   int value;
-  if (tokenInPlace(token) && plainInteger(token.begin, token.end, value)) {
-    takeTokenInPlace(token);
-    return value;
-  }
+  if (numberInPlace(leadingPlainInteger, value)) return value;
   nextToken();
   return toInt();
 }
 
 float Tokenizer::readFloat() {
-  TokenInPlace token;
   float value;
-  if (tokenInPlace(token) && plainDecimal(token.begin, token.end, value)) {
-    takeTokenInPlace(token);
-    return value;
-  }
+  if (numberInPlace(leadingPlainDecimal, value)) return value;
   nextToken();
   return toFloat();
 }

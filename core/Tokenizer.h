@@ -140,6 +140,8 @@ class Tokenizer {
   // only when the token is asked for.
   void takeTokenInPlace(const TokenInPlace& token);
   void settleToken() const;
+  template <class T>
+  bool numberInPlace(const char* (*leading)(const char*, const char*, T&), T& value);
   template <class Wanted>
   void skipTokensUntil(char first, Wanted wanted);
   // Takes that many buffered bytes as readChar would have taken them, ch the
