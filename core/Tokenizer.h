@@ -96,6 +96,8 @@ class Tokenizer {
   void refuseEndToken(bool on) { refuseEnd_ = on; }
   bool refusesEndToken() const { return refuseEnd_; }
 
+  // The current token. A reference kept across a later read need not follow
+  // it (a token read in place is copied in when asked for): ask again.
   const std::string& token() const {
     if (pending_) settleToken();
     return token_;
