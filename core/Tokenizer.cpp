@@ -67,49 +67,58 @@ TextReadPath gTextReadPath = TextReadPath::Fast;
 constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint32_t kExactFloatIntegers = uint32_t{1} << 24;
 
-// A whole text of the form [sign] digits [. digits] whose digits, read as an
-// integer, stay below 2^24, with at most 10 after the point: its value is
-// that integer divided by a power of ten, both exact in a float, so one
-// correctly rounded division gives the nearest float, as strtof does. False
-// for every other text (the caller then asks strtof).
-bool plainDecimal(const std::string& text, float& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+constexpr bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// The plain decimal that begins at p: [sign] digits [. digits], at most 12
+// bytes after the sign, whose digits, read as an integer, stay below 2^24,
+// with at most 10 after the point. Its value is that integer divided by a
+// power of ten, both exact in a float, so one correctly rounded division
+// gives the nearest float, as strtof does. Gives the byte after it, or
+// nullptr when the bytes there form no such decimal.
+const char* leadingPlainDecimal(const char* p, const char* const end, float& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
-  uint32_t digits = 0;
-  int count = 0, fraction = 0;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
-    digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-    if (digits >= kExactFloatIntegers) return false;
+  const char* const first = p;
+  const char* const limit = end - p > 13 ? p + 13 : end;  // one byte past the longest
+  uint64_t digits = 0;
+  for (; p != limit && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  ptrdiff_t count = p - first, fraction = 0;
+  if (p != limit && *p == '.') {
+    const char* const afterPoint = ++p;
+    for (; p != limit && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    fraction = p - afterPoint;
+    count += fraction;
   }
-  if (p != end && *p == '.') {
-    for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
-      if (++fraction > 10) return false;
-      digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-      if (digits >= kExactFloatIntegers) return false;
-    }
-  }
-  if (p != end || count == 0) return false;
-  const float magnitude = static_cast<float>(digits) / kExactPowersOfTen[fraction];
+  if (p - first > 12 || count == 0 || fraction > 10 || digits >= kExactFloatIntegers) return nullptr;
+  const float magnitude = static_cast<float>(static_cast<uint32_t>(digits)) / kExactPowersOfTen[fraction];
   value = negative ? -magnitude : magnitude;
+  return p;
+}
+
+// A whole text that is a plain decimal: strtof's value for it, without the
+// C library. False for every other text (the caller then asks strtof).
+bool plainDecimal(const char* p, const char* const end, float& value) {
+  float read;
+  if (leadingPlainDecimal(p, end, read) != end) return false;
+  value = read;
   return true;
 }
 
-// A text that begins with [sign] and 1 to 9 digits followed by no further
-// digit: strtoll's value for it, without the C library.
-bool plainInteger(const std::string& text, int& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+// [sign] and 1 to 9 digits at p followed by no further digit: the byte after
+// the digits, value strtoll's value for them; nullptr for other bytes.
+const char* leadingPlainInteger(const char* p, const char* const end, int& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   const char* const first = p;
   uint32_t digits = 0;
-  for (; p != end && p - first < 9 && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
-  if (p == first || (p != end && *p >= '0' && *p <= '9')) return false;
+  for (; p != end && p - first < 9 && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+  if (p == first || (p != end && isDigit(*p))) return nullptr;
   value = negative ? -static_cast<int>(digits) : static_cast<int>(digits);
-  return true;
+  return p;
 }
+
+// A text that begins with a plain integer: strtoll's value for it.
+bool plainInteger(const char* p, const char* const end, int& value) { return leadingPlainInteger(p, end, value); }
 }  // namespace
 
 void setTextReadPath(TextReadPath path) { gTextReadPath = path; }
@@ -117,7 +126,7 @@ TextReadPath textReadPath() { return gTextReadPath; }
 void resetTextReadPathForTests() { gTextReadPath = TextReadPath::Fast; }
 
 LeadingNumber parseLeadingInt(const std::string& text, int& value) {
-  if (gTextReadPath == TextReadPath::Fast && plainInteger(text, value)) return LeadingNumber::kValue;
+  if (gTextReadPath == TextReadPath::Fast && plainInteger(text.data(), text.data() + text.size(), value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;
@@ -129,7 +138,7 @@ LeadingNumber parseLeadingInt(const std::string& text, int& value) {
 }
 
 LeadingNumber parseLeadingFloat(const std::string& text, float& value) {
-  if (gTextReadPath == TextReadPath::Fast && plainDecimal(text, value)) return LeadingNumber::kValue;
+  if (gTextReadPath == TextReadPath::Fast && plainDecimal(text.data(), text.data() + text.size(), value)) return LeadingNumber::kValue;
   const char* start = text.c_str();
   char* end = nullptr;
   float parsed = std::strtof(start, &end);
@@ -148,6 +157,7 @@ Tokenizer::Tokenizer(const std::string& fileName) { open(fileName); }
 Tokenizer::~Tokenizer() { file_.close(); }
 
 void Tokenizer::open(const std::string& fileName) {
+  if (pending_) settleToken();
   good_ = true;
   anyChar_ = false;
   line_ = 1;
@@ -221,6 +231,7 @@ bool Tokenizer::skipLine() {
 // step goes on one readChar at a time.
 void Tokenizer::nextToken() {
   if (gTextReadPath == TextReadPath::Reference) return nextTokenPlain();
+  pending_ = nullptr;
   atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
@@ -308,10 +319,11 @@ int lineFeeds(const char* p, const char* end) {
 
 // Only `first` at the start of a token, a comment start and NUL matter to
 // the tokens ahead: the walk looks for those bytes alone, then stops at the
-// word beginning with `first`, or else after the last byte before the
-// comment, the NUL or the end of the buffered bytes that ends a token (the
-// word around that place is left to nextToken).
-void Tokenizer::skipTokensNotStartingWith(char first) {
+// word beginning with `first` that `wanted` keeps, or else after the last
+// byte before the comment, the NUL or the end of the buffered bytes that
+// ends a token (the word around that place is left to nextToken).
+template <class Wanted>
+void Tokenizer::skipTokensUntil(char first, Wanted wanted) {
   if (gTextReadPath == TextReadPath::Reference || !anyChar_ || ch_ == first || byteKind(first) != kPlainWord) return;
   size_t count;
   const char* const begin = file_.buffered(count);
@@ -319,7 +331,8 @@ void Tokenizer::skipTokensNotStartingWith(char first) {
   // The byte before (ch_ before the first buffered one) ends a token.
   auto beginsToken = [&](const char* p) { return endsToken(p == begin ? ch_ : p[-1]); };
   const char* found = nextStop(begin, end, first);
-  while (found != end && *found == first && !beginsToken(found)) found = nextStop(found + 1, end, first);
+  while (found != end && *found == first && !(beginsToken(found) && wanted(found, end)))
+    found = nextStop(found + 1, end, first);
   if (found != end && *found == first) {
     keepWalked(found + 1 - begin, first, lineFeeds(begin, found));
     return;
@@ -330,7 +343,28 @@ void Tokenizer::skipTokensNotStartingWith(char first) {
   keepWalked(taken - begin, taken[-1], lineFeeds(begin, taken));
 }
 
+void Tokenizer::skipTokensNotStartingWith(char first) {
+  skipTokensUntil(first, [](const char*, const char*) { return true; });
+}
+
+void Tokenizer::skipTokensOtherThan(std::initializer_list<std::string_view> words) {
+  const char first = words.size() == 0 || words.begin()->empty() ? '\0' : words.begin()->front();
+  for (std::string_view word : words)
+    if (word.empty() || word.front() != first) return;
+  // A token at p is one of the words when its bytes are followed by a blank
+  // or a delimiter; one whose end is not buffered, or that a comment or NUL
+  // may cut short, is kept for nextToken to read.
+  skipTokensUntil(first, [words](const char* p, const char* end) {
+    for (std::string_view word : words) {
+      if (static_cast<size_t>(end - p) <= word.size()) return true;
+      if (sameText({p, word.size()}, word) && byteKind(p[word.size()]) != kPlainWord) return true;
+    }
+    return false;
+  });
+}
+
 void Tokenizer::nextTokenPlain() {
+  pending_ = nullptr;
   atEnd_ = !good_;
   if (!anyChar_) {
     token_.clear();  // an empty text has no character to repeat
@@ -352,7 +386,7 @@ void Tokenizer::nextTokenPlain() {
   } while (!isBlank(ch_) && !isDelimiter(ch_));
 }
 
-std::string Tokenizer::tokenText() const { return atEnd_ ? std::string("end of file") : token_; }
+std::string Tokenizer::tokenText() const { return atEnd_ ? std::string("end of file") : token(); }
 
 std::string Tokenizer::readToken() {
   nextToken();
@@ -360,6 +394,11 @@ std::string Tokenizer::readToken() {
 }
 
 void Tokenizer::expect(std::string_view text) {
+  TokenInPlace token;
+  if (tokenInPlace(token) && sameText({token.begin, static_cast<size_t>(token.end - token.begin)}, text)) {
+    takeTokenInPlace(token);
+    return;
+  }
   nextToken();
   if (!sameText(token_, text) || (refuseEnd_ && atEnd_))
     throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
@@ -386,12 +425,101 @@ int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int 
 
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
+namespace {
+// The first byte from p on that is no blank (end when there is none), lines
+// counting the line feeds before it.
+const char* blanksFrom(const char* p, const char* end, int& lines) {
+  for (; p != end; ++p) {
+    const uint8_t kind = byteKind(*p);
+    if (kind == kLineFeed) ++lines;
+    else if (kind != kBlank) break;
+  }
+  return p;
+}
+}  // namespace
+
+// A number whose word tokenInPlace would find: the blanks and `leading`'s
+// number straight from the buffered bytes, taken as that token when a blank
+// or a delimiter in place ends it.
+template <class T>
+bool Tokenizer::numberInPlace(const char* (*leading)(const char*, const char*, T&), T& value) {
+  if (gTextReadPath == TextReadPath::Reference || !good_ || !isBlank(ch_)) return false;
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  const char* const end = begin + count;
+  int lines = 0;
+  const char* const word = blanksFrom(begin, end, lines);
+  T read;
+  const char* const after = leading(word, end, read);
+  if (after == nullptr || after == end) return false;
+  const uint8_t kind = byteKind(*after);
+  if (kind != kBlank && kind != kLineFeed && kind != kDelimiter) return false;
+  takeTokenInPlace({word, after, after, lines + (*after == '\n')});
+  value = read;
+  return true;
+}
+
+// Every byte value, for a token that is the current character alone.
+constexpr std::array<char, 256> kEveryByte = [] {
+  std::array<char, 256> bytes{};
+  for (int c = 0; c < 256; ++c) bytes[c] = static_cast<char>(c);
+  return bytes;
+}();
+
+bool Tokenizer::tokenInPlace(TokenInPlace& token) const {
+  if (gTextReadPath == TextReadPath::Reference || !good_) return false;
+  size_t count;
+  const char* p = file_.buffered(count);
+  const char* const end = p + count;
+  int lines = 0;
+  if (isDelimiter(ch_)) {
+    token.begin = &kEveryByte[static_cast<unsigned char>(ch_)];
+    token.end = token.begin + 1;
+  } else if (isBlank(ch_)) {
+    p = blanksFrom(p, end, lines);
+    if (p == end) return false;
+    token.begin = p;
+    const uint8_t kind = byteKind(*p);
+    if (kind == kDelimiter) ++p;
+    else if (kind == kPlainWord) while (p != end && byteKind(*p) == kPlainWord) ++p;
+    else return false;
+    token.end = p;
+  } else {
+    return false;
+  }
+  // The byte after the token becomes the character as it is.
+  if (p == end || byteKind(*p) == kCommentOrNul) return false;
+  token.next = p;
+  token.lines = lines + (*p == '\n');
+  return true;
+}
+
+void Tokenizer::takeTokenInPlace(const TokenInPlace& token) {
+  size_t count;
+  const char* const begin = file_.buffered(count);
+  pending_ = token.begin;
+  pendingBytes_ = static_cast<size_t>(token.end - token.begin);
+  atEnd_ = false;
+  keepWalked(token.next + 1 - begin, *token.next, token.lines);
+}
+
+void Tokenizer::settleToken() const {
+  token_.assign(pending_, pendingBytes_);
+  pending_ = nullptr;
+}
+
+// A plain number in place is read from the buffer and taken with its word;
+// every other token goes through nextToken and toInt / toFloat.
 int Tokenizer::readInt() {
+  int value;
+  if (numberInPlace(leadingPlainInteger, value)) return value;
   nextToken();
   return toInt();
 }
 
 float Tokenizer::readFloat() {
+  float value;
+  if (numberInPlace(leadingPlainDecimal, value)) return value;
   nextToken();
   return toFloat();
 }

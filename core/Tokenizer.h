@@ -14,6 +14,7 @@
 // empty file).
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,11 @@ bool sameToken(const std::string& token, const char (&word)[N]) {
   return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
 }
 
-// token == text, the bytes compared inline (the texts are short).
-inline bool sameText(const std::string& token, std::string_view text) {
-  if (token.size() != text.size()) return false;
+// bytes == text, compared inline (the texts are short).
+inline bool sameText(std::string_view bytes, std::string_view text) {
+  if (bytes.size() != text.size()) return false;
   for (size_t k = 0; k < text.size(); ++k)
-    if (token[k] != text[k]) return false;
+    if (bytes[k] != text[k]) return false;
   return true;
 }
 
@@ -59,8 +60,12 @@ class Tokenizer {
   // token read last stays the token. A reader that drops every token not
   // beginning with `first` gets the same result with fewer nextToken calls.
   void skipTokensNotStartingWith(char first);
+  // The same for a reader that drops every token but `words`, which all
+  // begin with the same byte: it passes over the tokens beginning with that
+  // byte too when they are none of the words.
+  void skipTokensOtherThan(std::initializer_list<std::string_view> words);
   std::string readToken();
-  bool isToken(std::string_view text) const { return sameText(token_, text); }
+  bool isToken(std::string_view text) const { return sameText(token(), text); }
   // Throws "<where>: expected token is '<text>' the token was '<token>'".
   void expect(std::string_view text);
 
@@ -91,7 +96,12 @@ class Tokenizer {
   void refuseEndToken(bool on) { refuseEnd_ = on; }
   bool refusesEndToken() const { return refuseEnd_; }
 
-  const std::string& token() const { return token_; }
+  // The current token. A reference kept across a later read need not follow
+  // it (a token read in place is copied in when asked for): ask again.
+  const std::string& token() const {
+    if (pending_) settleToken();
+    return token_;
+  }
   // True when the current token is no text of the file: the end token, given
   // once the text has run out (see above).
   bool atEnd() const { return atEnd_; }
@@ -102,10 +112,14 @@ class Tokenizer {
   char currentChar() const { return ch_; }
   const std::string& fileName() const { return fileName_; }
   // The size of the open file in bytes (InputFile::size).
-  uint64_t fileSize() { return file_.size(); }
+  uint64_t fileSize() {
+    if (pending_) settleToken();
+    return file_.size();
+  }
 
  private:
   bool readByte(char& c) {
+    if (pending_) settleToken();  // the buffer may be refilled
     if (!file_.readByte(c)) return false;
     if (c == 0) refuseWideText();
     return true;
@@ -113,13 +127,36 @@ class Tokenizer {
   [[noreturn]] void refuseWideText() const;
   // nextToken one readChar at a time: the reference of its fast path.
   void nextTokenPlain();
+  // A token nextToken would take from the buffered bytes in one step, the
+  // current character a blank or a delimiter: its bytes (in the buffer, or
+  // a lone delimiter in a constant table), the byte after it (the next
+  // character) and the line feeds up to that byte.
+  struct TokenInPlace {
+    const char* begin;
+    const char* end;
+    const char* next;
+    int lines;
+  };
+  bool tokenInPlace(TokenInPlace& token) const;
+  // Takes the token as nextToken would; its bytes are copied into token_
+  // only when the token is asked for.
+  void takeTokenInPlace(const TokenInPlace& token);
+  void settleToken() const;
+  template <class T>
+  bool numberInPlace(const char* (*leading)(const char*, const char*, T&), T& value);
+  template <class Wanted>
+  void skipTokensUntil(char first, Wanted wanted);
   // Takes that many buffered bytes as readChar would have taken them, ch the
   // last character and `lines` the line feeds among them.
   void keepWalked(ptrdiff_t bytes, char ch, int lines);
 
   InputFile file_;
   int line_ = 1;
-  std::string token_;
+  // The current token; while pending_ is set, it is the pendingBytes_ bytes
+  // there instead (buffered bytes stay until a refill, which settles first).
+  mutable std::string token_;
+  mutable const char* pending_ = nullptr;
+  mutable size_t pendingBytes_ = 0;
   char ch_ = 0;
   bool good_ = true;
   bool anyChar_ = false;  // false until the first byte is read

@@ -22,7 +22,7 @@ using MaterialNames = std::array<std::string, kMaterialNames>;
 int objectMaterialNumber(MeshFileText& file) {
   int objects = 0;
   for (;;) {
-    file.tokens().skipTokensNotStartingWith('*');  // none of them is looked at
+    file.tokens().skipTokensOtherThan({"*GEOMOBJECT", "*MATERIAL_REF"});  // none of them is looked at
     const std::string& token = file.token();
     if (file.atEnd()) return -1;
     if (sameToken(token, "*GEOMOBJECT") && ++objects == 2) return -1;

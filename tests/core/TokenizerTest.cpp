@@ -350,6 +350,38 @@ TEST(Tokenizer, FastPathsReadEveryTextAsTheReference) {
   }
 }
 
+// A token read in place and asked for only after reads that refill the file
+// buffer is still its own text, on every path; the reads around the
+// buffer's edge (16384 bytes) are those of the reference.
+TEST(Tokenizer, TokensReadInPlaceOutliveTheBuffer) {
+  ScopedDemoDir dir;
+  using Read = void (*)(Tokenizer&);
+  static const Read kFirstReads[] = {[](Tokenizer& t) { t.readInt(); }, [](Tokenizer& t) { t.readFloat(); },
+                                     [](Tokenizer& t) { t.expect("12"); }, [](Tokenizer& t) { t.expect(","); }};
+  static const Read kThenReads[] = {[](Tokenizer& t) { t.readChar(); }, [](Tokenizer& t) { t.skipLine(); },
+                                    [](Tokenizer& t) { t.readQuotedName(); }, [](Tokenizer& t) { t.readString(); }};
+  auto outcome = [](size_t lead, Read first, Read then, TextReadPath path) {
+    writeFile("t.txt", std::string(lead, ' ') + "12 ,\"nameAAAAAAAA\"\n" + std::string(20000, 'y'));
+    setTextReadPath(path);
+    ReadOutcome out{};
+    try {
+      Tokenizer tokens("t.txt");
+      first(tokens);
+      for (int k = 0; k < 4; ++k) then(tokens);
+      out = {tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()};
+    } catch (const error& e) {
+      out.message = e.message;
+    }
+    resetTextReadPathForTests();
+    return out;
+  };
+  for (size_t lead = 16360; lead <= 16386; ++lead)
+    for (Read first : kFirstReads)
+      for (Read then : kThenReads)
+        ASSERT_EQ(outcome(lead, first, then, TextReadPath::Fast), outcome(lead, first, then, TextReadPath::Reference))
+            << "lead " << lead;
+}
+
 TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
   std::mt19937 random(1104);
   std::uniform_int_distribution<int> digits(0, 12), digit(0, 9), pick(0, 7);
@@ -380,18 +412,26 @@ TEST(Tokenizer, PlainNumberConversionsMatchTheCLibrary) {
 
 // A reader that drops every token not beginning with "*" reads the same
 // tokens, lines and errors when it passes over them with
-// skipTokensNotStartingWith as when it reads them one by one.
+// skipTokensNotStartingWith as when it reads them one by one; so does one
+// that keeps only a few words, passing over the others with
+// skipTokensOtherThan.
 TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
   ScopedDemoDir dir;
-  auto starredTokens = [](const std::string& text, bool skip) {
+  enum class Skip { kNotStarred, kOtherWords };
+  auto keptTokens = [](const std::string& text, Skip skip) {
     writeFile("t.txt", text);
     std::vector<ReadOutcome> out;
+    auto kept = [skip](const std::string& token) {
+      return skip == Skip::kOtherWords ? token == "*MESH_VERTEX" || token == "*" || token == "**x" : token[0] == '*';
+    };
     try {
       Tokenizer tokens("t.txt");
       for (size_t reads = 0; reads <= text.size() + 3; ++reads) {
-        if (skip) tokens.skipTokensNotStartingWith('*');
+        // On the reference path both skips leave every token to nextToken.
+        if (skip == Skip::kNotStarred) tokens.skipTokensNotStartingWith('*');
+        if (skip == Skip::kOtherWords) tokens.skipTokensOtherThan({"*MESH_VERTEX", "*", "**x"});
         tokens.nextToken();
-        if (tokens.atEnd() || tokens.token()[0] == '*')
+        if (tokens.atEnd() || kept(tokens.token()))
           out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()});
         if (tokens.atEnd()) break;
       }
@@ -400,14 +440,17 @@ TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
     }
     return out;
   };
-  for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
-    std::mt19937 random(caseNo + 500);
-    const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
-    const std::vector<ReadOutcome> skipped = starredTokens(text, true);
-    setTextReadPath(TextReadPath::Reference);
-    const std::vector<ReadOutcome> reference = starredTokens(text, false);
-    resetTextReadPathForTests();
-    ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
-    for (size_t k = 0; k < skipped.size(); ++k) ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
+  for (Skip skip : {Skip::kNotStarred, Skip::kOtherWords}) {
+    for (uint32_t caseNo = 1; caseNo <= 60; ++caseNo) {
+      std::mt19937 random(caseNo + 500);
+      const std::string text = randomText(random, caseNo % 10 == 0 ? 40000 + caseNo : caseNo * 17 % 900);
+      const std::vector<ReadOutcome> skipped = keptTokens(text, skip);
+      setTextReadPath(TextReadPath::Reference);
+      const std::vector<ReadOutcome> reference = keptTokens(text, skip);
+      resetTextReadPathForTests();
+      ASSERT_EQ(skipped.size(), reference.size()) << "case " << caseNo;
+      for (size_t k = 0; k < skipped.size(); ++k)
+        ASSERT_EQ(skipped[k], reference[k]) << "case " << caseNo << " token " << k;
+    }
   }
 }
