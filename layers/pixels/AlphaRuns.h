@@ -11,7 +11,10 @@
 // stretch to that operation's own loop (OpRuns.h; the stretch's end is
 // found 16 or 32 map bytes, or four pixels, at a time), and any other block, whose
 // levels may change at every pixel, goes through levelBlend with each pixel's
-// factor word, branch-free. The reference takes the table for every pixel.
+// factor word, branch-free. The levels of four blocks are tested at once:
+// when they are not all one, the four blend (one test per 32 or 16 pixels
+// where levels change at every pixel). The reference takes the table for
+// every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
@@ -35,6 +38,7 @@
 
 namespace alpharuns {
 constexpr int kMinLevelRun = 8;
+constexpr int kTestedBlocks = 4;  // blocks whose levels are tested together
 constexpr int kKeepLevel = 0;
 constexpr int kCopyLevel = 32;
 
@@ -222,15 +226,20 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
     const W levels = levelsOf(alphaLanes);
     const W first = firstLaneEverywhere(levels);
     if constexpr (kBlock > 1) {
-      // Blocks of mixed levels come in rows: two blocks are tested at once,
-      // and when their levels are not all one, both blend (a block of one
-      // level among them blends too, to the same pixels).
-      if (i + 2 * kBlock <= count) {
-        const W nextAlphas = alphas.template lanes<W>(i + kBlock);
-        if (!allLanesZero((levels ^ first) | (levelsOf(nextAlphas) ^ first))) {
+      // Blocks of mixed levels come in rows: kTestedBlocks blocks are tested
+      // at once, and when their levels are not all one, all of them blend (a
+      // block of one level among them blends too, to the same pixels).
+      if (i + kTestedBlocks * kBlock <= count) {
+        W later[kTestedBlocks - 1];
+        W others = levels ^ first;
+        for (int b = 1; b < kTestedBlocks; ++b) {
+          later[b - 1] = alphas.template lanes<W>(i + b * kBlock);
+          others = others | (levelsOf(later[b - 1]) ^ first);
+        }
+        if (!allLanesZero(others)) {
           blendBlock(dst, i, source, alphas, alphaLanes);
-          blendBlock(dst, i + kBlock, source, alphas, nextAlphas);
-          i += 2 * kBlock;
+          for (int b = 1; b < kTestedBlocks; ++b) blendBlock(dst, i + b * kBlock, source, alphas, later[b - 1]);
+          i += kTestedBlocks * kBlock;
           continue;
         }
       }
