@@ -11,7 +11,10 @@
 // stretch to that operation's own loop (OpRuns.h; the stretch's end is
 // found 16 or 32 map bytes, or four pixels, at a time), and any other block, whose
 // levels may change at every pixel, goes through levelBlend with each pixel's
-// factor word, branch-free. The reference takes the table for every pixel.
+// factor word, branch-free. The levels of four blocks are tested at once:
+// when they are not all one, the four blend (one test per 32 or 16 pixels
+// where levels change at every pixel). The reference takes the table for
+// every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
@@ -35,6 +38,7 @@
 
 namespace alpharuns {
 constexpr int kMinLevelRun = 8;
+constexpr int kTestedBlocks = 4;  // blocks whose levels are tested together
 constexpr int kKeepLevel = 0;
 constexpr int kCopyLevel = 32;
 
@@ -193,39 +197,73 @@ int levelStretchEnd(int i, int count, int level, const Alphas& alphas) {
   }
 }
 
+template <class W>
+DEMOPLAYER_WORD_INLINE W levelsOf(const W& alphaLanes) {
+  return shiftRight<3>(alphaLanes + PixelLanes<W>::splat(7));
+}
+
+// The block of pixels i.. through levelBlend, each pixel with its factor word.
+template <class W, class Source, class Alphas>
+DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& source, const Alphas& alphas,
+                                       const W& alphaLanes) {
+  using Lanes = PixelLanes<W>;
+  W factors;
+  if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
+    factors = Lanes::gather(kAlphaFactors, alphaLanes);
+  else
+    factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+  Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
+}
+
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
 template <class W, class Source, class Alphas>
 int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
   using Lanes = PixelLanes<W>;
+  constexpr int kBlock = Lanes::kCount;
   int i = from;
-  while (i + Lanes::kCount <= count) {
+  while (i + kBlock <= count) {
     const W alphaLanes = alphas.template lanes<W>(i);
-    const W levels = shiftRight<3>(alphaLanes + Lanes::splat(7));
-    if (allLanesZero(levels ^ firstLaneEverywhere(levels))) {
+    const W levels = levelsOf(alphaLanes);
+    const W first = firstLaneEverywhere(levels);
+    if constexpr (kBlock > 1) {
+      // Blocks of mixed levels come in rows: kTestedBlocks blocks are tested
+      // at once, and when their levels are not all one, all of them blend (a
+      // block of one level among them blends too, to the same pixels).
+      if (i + kTestedBlocks * kBlock <= count) {
+        W later[kTestedBlocks - 1];
+        W others = levels ^ first;
+        for (int b = 1; b < kTestedBlocks; ++b) {
+          later[b - 1] = alphas.template lanes<W>(i + b * kBlock);
+          others = others | (levelsOf(later[b - 1]) ^ first);
+        }
+        if (!allLanesZero(others)) {
+          blendBlock(dst, i, source, alphas, alphaLanes);
+          for (int b = 1; b < kTestedBlocks; ++b) blendBlock(dst, i + b * kBlock, source, alphas, later[b - 1]);
+          i += kTestedBlocks * kBlock;
+          continue;
+        }
+      }
+    }
+    if (allLanesZero(levels ^ first)) {
       const int level = static_cast<int>(firstLane(levels));
       if (level == kKeepLevel) {
-        i += Lanes::kCount;  // transparent: the pixels stay
+        i += kBlock;  // transparent: the pixels stay
         continue;
       }
       if (level == kCopyLevel) {
         Lanes::store(dst + i, source.template lanes<W>(i));
-        i += Lanes::kCount;
+        i += kBlock;
         continue;
       }
-      const int end = levelStretchEnd(i + Lanes::kCount, count, level, alphas);
+      const int end = levelStretchEnd(i + kBlock, count, level, alphas);
       if (end - i >= kMinLevelRun) {
         opruns::runFor<false, decltype(source.runFrom(i))>(level)(dst + i, end - i, source.runFrom(i));
         i = end;
         continue;
       }
     }
-    W factors;
-    if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
-      factors = Lanes::gather(kAlphaFactors, alphaLanes);
-    else
-      factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
-    Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
-    i += Lanes::kCount;
+    blendBlock(dst, i, source, alphas, alphaLanes);
+    i += kBlock;
   }
   return i;
 }

@@ -15,7 +15,10 @@
 // half, carries between the halves dropped) and the factors be read per pixel
 // from a word: levelBlend gives the formula's bits for every S and D. The
 // alpha byte comes from h0 alone (the other terms drop it), which is how a
-// level takes D's alpha, S's or none.
+// level takes D's alpha, S's or none. h0's factors are 0 or 1 and never both
+// 1 (every level starts from S, from D or from nothing), so h0's share is
+// picked whole, S, D or 0, by two bits of the factor word rather than
+// multiplied; the halves of the other terms' sum are added to it as halves.
 //
 // The factors are not written by hand: levelFactors<k>() reads them off
 // renderOpFormula<k> itself, from the weight that each bit of S and of D has
@@ -33,9 +36,10 @@ namespace levelblend {
 constexpr int kTerms = 6;  // h0 (the word) .. h5
 // Where term n's factor sits in each 16-bit half of a factor word (the low
 // half holds the factors of S, the high half those of D), as a signed field
-// wide enough for the factors the levels use (-3 to 3).
-constexpr int kFieldAt[kTerms] = {0, 2, 5, 8, 10, 12};
-constexpr int kFieldWidth[kTerms] = {2, 3, 3, 2, 2, 3};
+// wide enough for the factors the levels use (-3 to 3). h0's factor is the
+// top bit of its half (bit 15 for S, bit 31 for D), 0 or 1.
+constexpr int kFieldAt[kTerms] = {15, 2, 5, 8, 10, 12};
+constexpr int kFieldWidth[kTerms] = {1, 3, 3, 2, 2, 3};
 
 template <int k>
 constexpr uint32_t levelFactors() {
@@ -54,13 +58,20 @@ constexpr uint32_t levelFactors() {
         if (factor != 0) throw "a level needs a term past h5";
         continue;
       }
+      if (n == 0) {
+        if (factor != 0 && factor != 1) throw "a level's h0 factor is not 0 or 1";
+        fields |= static_cast<uint32_t>(factor) << kFieldAt[0];
+        continue;
+      }
       const int limit = 1 << (kFieldWidth[n] - 1);
       if (factor < -limit || factor >= limit) throw "a level's factor does not fit its field";
       fields |= (static_cast<uint32_t>(factor) & ((1u << kFieldWidth[n]) - 1)) << kFieldAt[n];
     }
     return fields;
   };
-  return half(sourceWeight) | half(destinationWeight) << 16;
+  const uint32_t fields = half(sourceWeight) | half(destinationWeight) << 16;
+  if ((fields >> 15 & fields >> 31 & 1) != 0) throw "a level takes h0 of both S and D";
+  return fields;
 }
 
 template <size_t... a>
@@ -101,13 +112,15 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   using namespace levelblend;
   const W low = blendHalves(s, shiftLeft<16>(d));
   const W high = blendHalves(shiftRight<16>(s), d);
-  const W wholeFactor = signedFieldOfHalves<kFieldAt[0], kFieldWidth[0]>(factors);
-  W lowSum = mulHalves(low, wholeFactor), highSum = mulHalves(high, wholeFactor);
+  const W zero = PixelLanes<W>::splat(0);
+  // h0's share: S where bit 15 is set, D where bit 31 is.
+  const W whole = selectBySign(shiftLeft<16>(factors), s, selectBySign(factors, d, zero));
   // Terms 1..5 hold no alpha: in the red and alpha half only red goes on.
-  W lowTerm = low;
+  W lowSum = zero, highSum = zero, lowTerm = low;
   addTerms(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
-  // S's share and D's share of each half, added; nothing carries between the halves.
-  // (Adding highSum whole to its shifted copy: the low half is highSum's low
-  // half plus 0, so nothing carries into the high half.)
-  return blendHalves(lowSum + shiftRight<16>(lowSum), highSum + shiftLeft<16>(highSum));
+  // S's share and D's share of each half, added, then h0's share; nothing
+  // carries between the halves. (Adding highSum whole to its shifted copy:
+  // the low half is highSum's low half plus 0, so nothing carries into the
+  // high half.)
+  return addHalves(whole, blendHalves(lowSum + shiftRight<16>(lowSum), highSum + shiftLeft<16>(highSum)));
 }

@@ -64,6 +64,10 @@ inline Word4 select(Word4 mask, Word4 ifSet, Word4 ifClear) {
   return {_mm_or_si128(_mm_and_si128(mask.v, ifSet.v), _mm_andnot_si128(mask.v, ifClear.v))};
 }
 inline bool allLanesZero(Word4 a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a.v, _mm_setzero_si128())) == 0xFFFF; }
+// Lanes of `ifSet` where the top bit of `signs` is set, of `ifClear` elsewhere.
+inline Word4 selectBySign(Word4 signs, Word4 ifSet, Word4 ifClear) {
+  return select({_mm_srai_epi32(signs.v, 31)}, ifSet, ifClear);
+}
 // The first lane in every lane, and the first lane alone.
 inline Word4 firstLaneEverywhere(Word4 a) { return {_mm_shuffle_epi32(a.v, 0)}; }
 inline uint32_t firstLane(Word4 a) { return static_cast<uint32_t>(_mm_cvtsi128_si32(a.v)); }
@@ -120,6 +124,9 @@ constexpr uint32_t shiftLeft(uint32_t a) {
 }
 constexpr uint32_t andNot(uint32_t a, uint32_t mask) { return a & ~mask; }
 constexpr bool allLanesZero(uint32_t a) { return a == 0; }
+constexpr uint32_t selectBySign(uint32_t signs, uint32_t ifSet, uint32_t ifClear) {
+  return (signs >> 31) != 0 ? ifSet : ifClear;
+}
 constexpr uint32_t firstLaneEverywhere(uint32_t a) { return a; }
 constexpr uint32_t firstLane(uint32_t a) { return a; }
 

@@ -68,6 +68,21 @@ DEMOPLAYER_WORD_INLINE bool allLanesZero(const Word8& a) {
 #endif
 }
 
+// Lanes of `ifSet` where the top bit of `signs` is set, of `ifClear`
+// elsewhere: one vblendvps in the AVX2 loops.
+DEMOPLAYER_WORD_INLINE Word8 selectBySign(const Word8& signs, const Word8& ifSet, const Word8& ifClear) {
+#if DEMOPLAYER_WORD8_ASM
+  Word8::Lanes out;
+  asm("vblendvps %t[signs], %t[set], %t[clear], %t[out]"
+      : [out] "=x"(out)
+      : [signs] "x"(signs.v), [set] "x"(ifSet.v), [clear] "x"(ifClear.v));
+  return {out};
+#else
+  using SignedLanes = int32_t __attribute__((vector_size(32)));
+  return select({reinterpret_cast<Word8::Lanes>(reinterpret_cast<SignedLanes>(signs.v) >> 31)}, ifSet, ifClear);
+#endif
+}
+
 // The first lane in every lane, and the first lane alone.
 DEMOPLAYER_WORD_INLINE Word8 firstLaneEverywhere(const Word8& a) {
   return {__builtin_shufflevector(a.v, a.v, 0, 0, 0, 0, 0, 0, 0, 0)};

@@ -46,8 +46,10 @@ DEMOPLAYER_WORD_INLINE void fillRunsByWords(uint32_t* row, const PixelRun* runs,
 }
 
 #if DEMOPLAYER_HAVE_WORD8
-__attribute__((target("avx2"), flatten)) void fillRunsAvx2(uint32_t* row, const PixelRun* runs, int count,
-                                                            uint32_t value) {
+// At a 64-byte boundary: the run loop's speed moved by a tenth with where the
+// linker happened to place it.
+__attribute__((target("avx2"), flatten, aligned(64))) void fillRunsAvx2(uint32_t* row, const PixelRun* runs,
+                                                                         int count, uint32_t value) {
   fillRunsByWords<Word8>(row, runs, count, value);
 }
 #endif

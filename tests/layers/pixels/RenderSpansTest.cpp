@@ -185,6 +185,37 @@ TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
   }
 }
 
+// Maps of eight-pixel groups, each transparent, opaque, of one shade or
+// mixed, in random order, from every start up to eight pixels into the
+// buffer and over odd counts: a group of one level next to a mixed one goes
+// through the blend of mixed blocks, and every fast path gives the
+// reference's pixels.
+TEST_F(RenderSpans, GroupsOfOneLevelBesideMixedOnesMatchReference) {
+  for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int offset = random.below(8);
+    const int count = 1 + 2 * random.below(120);
+    const size_t n = static_cast<size_t>(offset + count);
+    const std::vector<uint32_t> src = random.pixels(n), dst = random.pixels(n);
+    std::vector<uint8_t> map = random.bytes(n);
+    const uint8_t shade = static_cast<uint8_t>(1 + random.below(248));
+    for (size_t group = 0; group < n; group += 8) {
+      const int kind = random.below(4);  // 3: mixed, the random bytes
+      const uint8_t kindAlphas[] = {0, 255, shade};
+      for (size_t i = group; i < std::min(n, group + 8) && kind < 3; ++i) map[i] = kindAlphas[kind];
+    }
+    setPixelPath(PixelPath::Reference);
+    std::vector<uint32_t> reference = dst;
+    alphamapSpan(reference.data() + offset, src.data() + offset, count, map.data() + offset);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+      setPixelPath(path);
+      std::vector<uint32_t> fast = dst;
+      alphamapSpan(fast.data() + offset, src.data() + offset, count, map.data() + offset);
+      ASSERT_EQ(fast, reference) << "case " << caseNo << " path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST_F(RenderSpans, RenderValuesOutsideTheTableDrawNothing) {
   for (PixelPath path : {PixelPath::Fast, PixelPath::Reference}) {
     setPixelPath(path);
