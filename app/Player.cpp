@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "animation/RandomGenerator.h"
 #include "app/FrameCounter.h"
 #include "app/ResourceFamilies.h"
 #include "app/ScreenResources.h"
@@ -20,16 +21,15 @@
 #include "core/OutputFile.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
-#include "animation/RandomGenerator.h"
 #include "engine3d/effects/LensFlare.h"
 #include "engine3d/isosurfaces/IsoPrimitives.h"
 #include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/raster/Quality.h"
 #include "engine3d/scene/FustrumPool.h"
 #include "engine3d/scene/Node.h"
 #include "engine3d/scene/ScenePlayerTypes.h"
 #include "engine3d/scene/SceneRenderer.h"
-#include "engine3d/raster/PolygonBuffers.h"
-#include "engine3d/raster/Quality.h"
 #include "layers/drawing/TextConsole.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench/LlvmpipePeer.h"
-#include "engine3d/raster/DrawStyle.h"
 #include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/DrawStyle.h"
 #include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/raster/PolygonDraw.h"
 #include "engine3d/raster/PolygonLists.h"

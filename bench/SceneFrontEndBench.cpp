@@ -18,14 +18,14 @@
 
 #include "core/Repository.h"
 #include "core/Resource.h"
-#include "engine3d/scene/Camera.h"
 #include "engine3d/objects/FrameStamp.h"
-#include "engine3d/scene/Fustrum.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/Mesh.h"
-#include "engine3d/scene/Node.h"
 #include "engine3d/objects/PolygonCollector.h"
+#include "engine3d/scene/Camera.h"
+#include "engine3d/scene/Fustrum.h"
+#include "engine3d/scene/FustrumPool.h"
+#include "engine3d/scene/Node.h"
 #include "support/MeshBuilder.h"
 
 #if DEMOPLAYER_HAVE_OPENCV

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/LlvmpipePeer.h"
-#include "engine3d/objects/FrameStamp.h"
-#include "engine3d/scene/FustrumPool.h"
-#include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/effects/Sprite3D.h"
+#include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/scene/FustrumPool.h"
 #include "layers/drawing/Sprite.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"

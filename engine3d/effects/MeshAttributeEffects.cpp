@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
+#include "engine3d/effects/MeshEffectCommon.h"
 #include "engine3d/objects/FrameStamp.h"
 #include "engine3d/objects/Matrix3.h"
 #include "engine3d/objects/Mesh.h"
-#include "engine3d/effects/MeshEffectCommon.h"
 
 namespace {
 // The fractional part with the sign of the value: -1.25 gives -0.25.

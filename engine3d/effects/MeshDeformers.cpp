@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/objects/Mesh.h"
 #include "engine3d/effects/MeshEffectCommon.h"
+#include "engine3d/objects/Mesh.h"
 
 namespace {
 float length(const Vector3& v) { return std::sqrt(v.squaredLength()); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine3d/objects/Mesh.h"
 #include "engine3d/effects/MeshEffectCommon.h"
+#include "engine3d/objects/Mesh.h"
 
 MeshDelayerRings::MeshDelayerRings(const Mesh& source)
     : source_(source), slots_(static_cast<size_t>(std::max(source.nbrVerts, 0)), 0) {}

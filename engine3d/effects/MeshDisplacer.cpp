@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/FloatConversion.h"
-#include "engine3d/objects/Mesh.h"
 #include "engine3d/effects/MeshEffectCommon.h"
+#include "engine3d/objects/Mesh.h"
 #include "layers/surfaces/Layer8bpp.h"
 
 int mapIndexOf(float coordinate, int size) {

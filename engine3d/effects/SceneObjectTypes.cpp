@@ -4,11 +4,11 @@
 
 #include "core/EffectAllocator.h"
 #include "core/ReferenceManual.h"
-#include "engine3d/scene/Camera.h"
 #include "engine3d/effects/CameraModifiers.h"
+#include "engine3d/effects/MaterialEffects.h"
 #include "engine3d/objects/Light.h"
 #include "engine3d/objects/Material.h"
-#include "engine3d/effects/MaterialEffects.h"
+#include "engine3d/scene/Camera.h"
 
 namespace {
 

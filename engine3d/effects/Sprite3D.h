@@ -16,11 +16,11 @@
 // effects call for turned or scaled pictures, draws through one Sprite3D
 // kept for the run.
 #include "core/Vector3.h"
-#include "engine3d/scene/Camera.h"
-#include "engine3d/scene/Fustrum.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/MeshRecords.h"
 #include "engine3d/raster/PolygonLists.h"
+#include "engine3d/scene/Camera.h"
+#include "engine3d/scene/Fustrum.h"
 
 class Layer32bpp;
 class Window;

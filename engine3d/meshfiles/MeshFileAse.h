@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/objects/Mesh.h"
 #include "engine3d/meshfiles/MeshFileText.h"
+#include "engine3d/objects/Mesh.h"
 
 std::unique_ptr<Mesh> loadAse(const std::string& fileName, MeshMaterials& materials);

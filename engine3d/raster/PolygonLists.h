@@ -13,10 +13,10 @@
 // flushed that reaches it decides its attributes by its Material's style, and
 // the vertex keeps its projection in its link until the frame stamp moves on.
 // A run of polygons of one Material looks the Material up once.
-#include "engine3d/raster/DrawStyle.h"
 #include "engine3d/objects/FrameStamp.h"
-#include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/objects/PolygonCollector.h"
+#include "engine3d/raster/DrawStyle.h"
+#include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/raster/Projection.h"
 #include "layers/surfaces/Window.h"
 

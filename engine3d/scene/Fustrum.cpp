@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine3d/scene/Clipping.h"
 #include "engine3d/objects/FrameStamp.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/MeshRecords.h"
 #include "engine3d/objects/PolygonCollector.h"
+#include "engine3d/scene/Clipping.h"
+#include "engine3d/scene/FustrumPool.h"
 
 namespace {
 AttributeInterpolator interpolatorFor(const Material* material) {

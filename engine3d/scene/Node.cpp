@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine3d/scene/Fustrum.h"
 #include "engine3d/isosurfaces/Isosurface.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/Mesh.h"
+#include "engine3d/scene/Fustrum.h"
 
 namespace {
 // Visits `root` and every node under it, each before its children, children

@@ -1,10 +1,10 @@
 #include "engine3d/scene/SceneRenderer.h"
 
-#include "engine3d/scene/Camera.h"
 #include "engine3d/objects/FrameStamp.h"
 #include "engine3d/objects/Material.h"
-#include "engine3d/scene/Node.h"
 #include "engine3d/raster/PolygonDraw.h"
+#include "engine3d/scene/Camera.h"
+#include "engine3d/scene/Node.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "layers/surfaces/Zbuffer.h"

@@ -10,8 +10,8 @@
 // ZbufferPolygonList or an OrthoZbufferPolygonList through its Zbuffer.
 #include <cstdint>
 
-#include "engine3d/scene/Fustrum.h"
 #include "engine3d/raster/PolygonLists.h"
+#include "engine3d/scene/Fustrum.h"
 
 class Camera;
 class Color32;

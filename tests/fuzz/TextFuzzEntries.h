@@ -23,8 +23,8 @@
 #include "core/LayerManager.h"
 #include "core/Repository.h"
 #include "core/Tokenizer.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/scene/FustrumPool.h"
 #include "sound/DemoClock.h"
 
 inline void writeFuzzFile(const std::string& name, std::span<const uint8_t> bytes) {

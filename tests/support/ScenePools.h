@@ -3,8 +3,8 @@
 // polygon lists sized, the frame stamp and the renderers' shared state
 // fresh; all of it reset again when the object goes.
 #include "engine3d/objects/FrameStamp.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/scene/ScenePlayerTypes.h"
 #include "engine3d/scene/SceneRenderer.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ResourceFamilies.h"
 #include "core/EffectAllocator.h"
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
 #include "core/MoverParameter.h"
 #include "core/Repository.h"
-#include "app/ResourceFamilies.h"
 #include "core/Tokenizer.h"
 #include "core/ValueParameters.h"
 #include "support/TestSupport.h"
@@ -72,14 +72,6 @@ class ScriptFixture : public ::testing::Test {
   // Runs `command` as Repository::create (or any action) on the text.
   std::string create(const std::string& text) { return repository().create(script(text)); }
 
-  static std::string errorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const error& e) {
-      return e.message;
-    }
-    return "(no error)";
-  }
   static std::vector<std::string> logLines() { return readLines("logfile.txt"); }
   static bool logHas(const std::string& line) {
     for (const std::string& l : logLines())

@@ -6,6 +6,7 @@
 #include <minizip/zip.h>
 #include <png.h>
 
+#include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
 
@@ -187,4 +188,13 @@ PngImage readCapturedFrame(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "capture/frame-%06d.png", n);
   return readPngRgb(name);
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const error& e) {
+    return e.message;
+  }
+  return "(no error)";
 }

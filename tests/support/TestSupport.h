@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class ScopedDemoDir {
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
+// The message of the error `action` raises, or "(no error)" when it raises none.
+std::string errorOf(const std::function<void()>& action);
+
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 

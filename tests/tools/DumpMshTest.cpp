@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/EffectAllocator.h"
-#include "engine3d/objects/Material.h"
 #include "engine3d/meshfiles/MeshFileTypes.h"
+#include "engine3d/objects/Material.h"
 #include "platform/WallClock.h"
 #include "support/ScriptFixture.h"
 #include "tools/DumpMsh.h"

@@ -8,17 +8,6 @@
 #include "core/Error.h"
 #include "support/TestSupport.h"
 
-namespace {
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const error& e) {
-    return e.message;
-  }
-  return "(no error)";
-}
-}  // namespace
-
 TEST(ToolOutput, WritesInTheClassicLocaleOnlyWhenCommitted) {
   ScopedDemoDir dir;
   {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/ReferenceManual.h"
-#include "engine3d/scene/Camera.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/Mesh.h"
+#include "engine3d/scene/Camera.h"
 #include "layers/LayerEffectFixture.h"
 #include "layers/pixels/RenderOps.h"
 #include "support/MeshBuilder.h"

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "engine3d/objects/Material.h"
 #include "engine3d/effects/MaterialEffects.h"
+#include "engine3d/objects/Material.h"
 #include "support/HeapAllocationCount.h"
 #include "support/ScriptFixture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/scene/Camera.h"
 #include "engine3d/objects/Material.h"
+#include "engine3d/scene/Camera.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "support/ScenePools.h"

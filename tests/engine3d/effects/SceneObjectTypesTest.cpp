@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/ReferenceManual.h"
-#include "engine3d/scene/Camera.h"
+#include "engine3d/effects/SceneObjectTypes.h"
 #include "engine3d/objects/Light.h"
 #include "engine3d/objects/Material.h"
-#include "engine3d/effects/SceneObjectTypes.h"
+#include "engine3d/scene/Camera.h"
 #include "support/ScriptFixture.h"
 
 namespace {

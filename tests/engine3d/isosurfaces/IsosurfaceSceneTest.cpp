@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/Modifier.h"
-#include "engine3d/scene/Camera.h"
 #include "engine3d/isosurfaces/IsoPrimitives.h"
 #include "engine3d/isosurfaces/Isosurface.h"
 #include "engine3d/objects/Material.h"
+#include "engine3d/scene/Camera.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 #include "support/HeapAllocationCount.h"

@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine3d/objects/ProjectedRecords.h"
 #include "engine3d/raster/DrawStyle.h"
 #include "engine3d/raster/PolygonBuffers.h"
-#include "engine3d/objects/ProjectedRecords.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 

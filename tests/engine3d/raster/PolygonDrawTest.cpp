@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Repository.h"
-#include "engine3d/raster/DrawFixture.h"
 #include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/DrawFixture.h"
 #include "engine3d/raster/FpuPrecision.h"
 #include "engine3d/raster/PolygonLists.h"
 #include "engine3d/raster/Quality.h"

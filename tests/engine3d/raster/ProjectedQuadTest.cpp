@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "engine3d/raster/DrawFixture.h"
 #include "engine3d/objects/FrameStamp.h"
+#include "engine3d/raster/DrawFixture.h"
 #include "engine3d/raster/FpuPrecision.h"
 #include "engine3d/raster/PolygonLists.h"
 #include "engine3d/raster/Quality.h"

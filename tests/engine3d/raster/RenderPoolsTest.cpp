@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/Error.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/raster/PolygonBuffers.h"
+#include "engine3d/scene/FustrumPool.h"
 
 namespace {
 class RenderPools : public ::testing::Test {

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "engine3d/scene/Clipping.h"
 #include "engine3d/objects/FrameStamp.h"
-#include "engine3d/scene/Fustrum.h"
-#include "engine3d/scene/FustrumPool.h"
 #include "engine3d/objects/Material.h"
 #include "engine3d/objects/PolygonCollector.h"
+#include "engine3d/scene/Clipping.h"
+#include "engine3d/scene/Fustrum.h"
+#include "engine3d/scene/FustrumPool.h"
 #include "support/HeapAllocationCount.h"
+#include "support/TestSupport.h"
 
 namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -101,15 +102,6 @@ void expectNear(const Vector3& got, const Vector3& want) {
   EXPECT_NEAR(got.x, want.x, 1e-5f);
   EXPECT_NEAR(got.y, want.y, 1e-5f);
   EXPECT_NEAR(got.z, want.z, 1e-5f);
-}
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const error& e) {
-    return e.message;
-  }
-  return "(no error)";
 }
 }  // namespace
 

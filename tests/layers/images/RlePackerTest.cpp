@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "layers/ImageFixtures.h"
 #include "layers/images/RleFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 // One token as the bytes it packs to.
@@ -18,15 +19,6 @@ std::vector<uint8_t> packLine(const std::vector<uint8_t>& indices, const std::ve
   std::vector<uint8_t> out(4 * indices.size() + 16);
   out.resize(packRleLine(out, indices.data(), alphas.data(), static_cast<int>(indices.size())));
   return out;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const error& e) {
-    return e.message;
-  }
-  return "";
 }
 
 // The counts of a line's tokens.
