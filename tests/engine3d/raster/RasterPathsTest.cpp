@@ -70,19 +70,19 @@ class RandomScene {
     }
     const int polygons = 1 + random.below(8);
     for (int p = 0; p < polygons; ++p) {
-      PolygonSpec spec;
-      spec.style = random.below(4);
-      spec.colour = random.next();
-      spec.count = 3 + random.below(kMaxPolygonCorners - 2);
+      RandomPolygon polygon;
+      polygon.style = random.below(4);
+      polygon.colour = random.next();
+      polygon.count = 3 + random.below(kMaxPolygonCorners - 2);
       // Corners round a centre, in the winding that draws, small or large.
       const float cx = static_cast<float>(random.below(width_ * 10)) / 10.0f;
       const float cy = static_cast<float>(random.below(height_ * 10 + 10)) / 10.0f - 0.5f;
       const float radius = random.below(3) == 0 ? 0.3f + static_cast<float>(random.below(30)) / 10.0f
                                                 : static_cast<float>(1 + random.below(width_));
-      for (int i = 0; i < spec.count; ++i) {
+      for (int i = 0; i < polygon.count; ++i) {
         const float angle = 6.2831853f * (static_cast<float>(i) + static_cast<float>(random.below(50)) / 100.0f) /
-                            static_cast<float>(spec.count);
-        Corner& c = spec.corners[i];
+                            static_cast<float>(polygon.count);
+        Corner& c = polygon.corners[i];
         c.x = cx + radius * std::sin(angle);
         c.y = cy + radius * std::cos(angle);
         c.w = random.below(8) == 0 ? 1.0f : 0.05f + static_cast<float>(random.below(1000)) / 1000.0f;
@@ -92,7 +92,7 @@ class RandomScene {
         c.a3 = static_cast<float>(random.below(30000)) / 100.0f * c.w;
         if (random.below(4) == 0) c.a0 = c.a1 = c.a2 = c.a3 = static_cast<float>(random.below(256)) * c.w;
       }
-      specs_.push_back(spec);
+      polygons_.push_back(polygon);
     }
   }
 
@@ -108,13 +108,13 @@ class RandomScene {
         if (s.style != MaterialStyle::flatPattern32bpp && s.mapWidth == 256) s.map32 = out.pixels.data();
     PolygonBuffers& b = polygonBuffers();
     b.resetCounts();
-    for (const PolygonSpec& spec : specs_) {
+    for (const RandomPolygon& polygon : polygons_) {
       ProjectedPolygon& p = b.polygons.add();
       p = ProjectedPolygon{};
-      p.material = const_cast<Material*>(asMaterial(styles_[spec.style]));
-      p.color = spec.colour;
-      for (int i = 0; i < spec.count; ++i) {
-        const Corner& c = spec.corners[i];
+      p.material = const_cast<Material*>(asMaterial(styles_[polygon.style]));
+      p.color = polygon.colour;
+      for (int i = 0; i < polygon.count; ++i) {
+        const Corner& c = polygon.corners[i];
         ProjectedVertex& v = b.vertices.add();
         v = ProjectedVertex{c.x, c.y - 0.5f, firstRowOf(c.y), {c.a0, c.a1, c.a2, c.a3}, c.w};
         p.vertices[p.count++] = &v;
@@ -129,7 +129,7 @@ class RandomScene {
   }
 
  private:
-  struct PolygonSpec {
+  struct RandomPolygon {
     int style = 0;
     uint32_t colour = 0;
     int count = 0;
@@ -142,7 +142,7 @@ class RandomScene {
   std::vector<uint32_t> map_, smallMap_, lut32_, start_, depthStart_;
   std::vector<uint8_t> map8_, back8_, lut8_;
   DrawStyle styles_[4];
-  std::vector<PolygonSpec> specs_;
+  std::vector<RandomPolygon> polygons_;
 };
 
 class RasterPaths : public ::testing::Test {
