@@ -5,6 +5,7 @@
 
 #include "layers/pixels/PixelPath.h"
 #include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/RenderOpFormulas.h"
 
 namespace {
 void fillReference(uint32_t* dst, uint32_t value, int count) {
@@ -147,8 +148,6 @@ uint32_t mean32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 uint8_t mean8(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return static_cast<uint8_t>((a + b + c + d) >> 2); }
 
-uint32_t halfway32(uint32_t p, uint32_t q) { return ((p & 0xFEFEFEu) + (q & 0xFEFEFEu)) >> 1; }
-
 DownsampleBlock packedHalf(int srcWidth, int srcHeight) {
   return {srcWidth / 2, srcHeight / 2, srcWidth / 2, srcWidth};
 }
@@ -170,6 +169,8 @@ void downsample8(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight) 
 
 void enlarge2x32(uint32_t* dst, const uint32_t* src, int dstPitch, int srcPitch, int n, int rows) {
   if (n < 1 || rows <= 16) return;
+  // The average render operation: ((p & 0xFEFEFE) + (q & 0xFEFEFE)) >> 1.
+  auto halfway = [](uint32_t p, uint32_t q) { return renderOpFormula<16>(p, q); };
   for (int j = 0; j < rows - 16; ++j) {
     const uint32_t* p = src + static_cast<ptrdiff_t>(j / 2) * srcPitch;
     const uint32_t* further = p + static_cast<ptrdiff_t>(2) * srcPitch;
@@ -177,11 +178,11 @@ void enlarge2x32(uint32_t* dst, const uint32_t* src, int dstPitch, int srcPitch,
     for (int column = 0; column < n; ++column) {
       const int x = column / 2;
       if (j % 2 == 0)
-        out[column] = column % 2 == 0 ? p[x] : halfway32(p[x], p[x + 1]);
+        out[column] = column % 2 == 0 ? p[x] : halfway(p[x], p[x + 1]);
       else if (column % 2 == 0)
-        out[column] = halfway32(p[x], further[x]);
+        out[column] = halfway(p[x], further[x]);
       else
-        out[column] = halfway32(halfway32(p[x], further[x]), p[x + 1]);
+        out[column] = halfway(halfway(p[x], further[x]), p[x + 1]);
     }
   }
 }
