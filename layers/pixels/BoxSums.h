@@ -56,7 +56,6 @@ struct BoxOutput {
   enum Kind { Divide32, Table32, Table8 } kind;
   BoxDivide divide{};
   const uint8_t* table = nullptr;
-  int elementBytes() const { return kind == Table8 ? 1 : 4; }
 };
 
 // The row loop: out element k (0 <= k < count) from the window of in
