@@ -8,16 +8,23 @@
 
 using namespace opruns;
 
-void blitKeyOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render) {
+namespace {
+// Each row of the block through the operation's run loop, kKeyed leaving the
+// pixels whose source word is 0.
+template <bool kKeyed>
+void blitRowsOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render) {
   if (w < 1 || h < 1 || !isRenderOp(render)) return;
-  RunFn<true, PixelSource> run = runFor<true, PixelSource>(render);
+  RunFn<kKeyed, PixelSource> run = runFor<kKeyed, PixelSource>(render);
   for (ptrdiff_t row = 0; row < h; ++row) run(dst + row * dstPitch, w, PixelSource{src + row * srcPitch});
+}
+}  // namespace
+
+void blitKeyOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render) {
+  blitRowsOp<true>(dst, src, w, h, srcPitch, dstPitch, render);
 }
 
 void blitOp(uint32_t* dst, const uint32_t* src, int w, int h, int srcPitch, int dstPitch, int render) {
-  if (w < 1 || h < 1 || !isRenderOp(render)) return;
-  RunFn<false, PixelSource> run = runFor<false, PixelSource>(render);
-  for (ptrdiff_t row = 0; row < h; ++row) run(dst + row * dstPitch, w, PixelSource{src + row * srcPitch});
+  blitRowsOp<false>(dst, src, w, h, srcPitch, dstPitch, render);
 }
 
 namespace {
