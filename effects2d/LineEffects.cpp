@@ -1,7 +1,6 @@
 #include "effects2d/LineEffects.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "animation/RandomGenerator.h"
