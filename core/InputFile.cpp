@@ -11,6 +11,10 @@
 #include "core/Error.h"
 #include "platform/ZipEntry.h"
 
+FileIdentity FileIdentity::of(const struct stat& status) {
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 namespace {
 constexpr size_t kBufferBytes = 16384;
 
@@ -24,7 +28,7 @@ struct ArchiveState {
 
 std::optional<FileIdentity> identityOf(int status, const struct stat& file) {
   if (status != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino)};
+  return FileIdentity::of(file);
 }
 
 ArchiveState& archive() {

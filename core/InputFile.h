@@ -11,11 +11,15 @@
 
 class ZipEntry;
 
+struct stat;
+
 // A file on disk as the system knows it (device and inode), whatever its name.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   auto operator<=>(const FileIdentity&) const = default;
+  // The identity of the file `status` describes.
+  static FileIdentity of(const struct stat& status);
 };
 
 class InputFile {

@@ -126,7 +126,7 @@ void* LayerManager::alloc(size_t size) {
   if (size == kSlotBytes) return takeLogged(pool64k_, findEmptySlots64K(1), 1, "64k");
   if (size == kBlock256kBytes) return takeLogged(pool64k_, findEmptySlots256K(4), 4, "256k");
   logStream() << "LayerManager::alloc (raw) : " << "size = " << size << " bytes" << std::endl;
-  if (size > budget_ - std::min(budget_, memoryInUse())) notEnoughMemory("LayerManager::alloc", size);
+  requireRoom(size);
   uint8_t* buffer = new (std::nothrow) uint8_t[size]();
   if (!buffer) notEnoughMemory("LayerManager::alloc", size);
   heapBuffers_[buffer] = size;
@@ -134,8 +134,12 @@ void* LayerManager::alloc(size_t size) {
   return buffer;
 }
 
-void LayerManager::reserve(uint64_t bytes) {
+void LayerManager::requireRoom(uint64_t bytes) const {
   if (bytes > budget_ - std::min(budget_, memoryInUse())) notEnoughMemory("LayerManager::alloc", bytes);
+}
+
+void LayerManager::reserve(uint64_t bytes) {
+  requireRoom(bytes);
   reservedBytes_ += bytes;
 }
 

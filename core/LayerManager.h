@@ -101,6 +101,9 @@ class LayerManager {
 
   LayerManager(int slots64k, int screenSlots, int screenSize, uint8_t* storage64k, bool ownStorage);
   uint8_t* takeLogged(SlotPool& pool, int first, int n, const char* label);
+  // Throws "LayerManager::alloc : not enough memory for <bytes> bytes" when
+  // `bytes` more would pass the budget.
+  void requireRoom(uint64_t bytes) const;
 
   ZeroedBlock raw64k_;
   ZeroedBlock screenStorage_;

@@ -90,7 +90,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* wh
       if (S_ISLNK(status.st_mode)) refuse(who, "will not write through a symbolic link", name);
       if (!S_ISREG(status.st_mode)) refuse(who, "not a regular file, will not write", name);
       if (status.st_nlink > 1) refuse(who, "file has other hard links, will not write", name);
-      const FileIdentity file{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+      const FileIdentity file = FileIdentity::of(status);
       if (InputFile::isArchiveInUse(file)) refuse(who, "will not overwrite the archive in use", name);
       if (InputFile::wasRead(file)) refuse(who, "will not overwrite a file this run has read", name);
     }
