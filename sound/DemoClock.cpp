@@ -57,7 +57,9 @@ void stopMusic(SoundState& state) {
   state.currentStream = 0;
 }
 
-// Steps 4 to 7 of a player's start; false when noSound ends it there.
+// The start every music player shares: the file checked, the timer restarted
+// at the offset, the old music stopped and the load logged; false when there
+// is no sound to start.
 bool beginMusicStart(SoundState& state, const std::string& fileName, float timeOffset, const char* who) {
   requireInsideDemoFolder(fileName, who);
   restartTimer(state, 0.0);
