@@ -56,6 +56,12 @@ struct FetchedWords {
 // the fast path where the processor has them, one by one otherwise.
 void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n);
 
+// Whether a 256 x 256 map shares memory with the count pixels from dst: a
+// map that is the target itself is read in order.
+bool map256Meets(const uint32_t* map, const uint32_t* dst, int count) {
+  return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
+}
+
 // Texels of a 256 x 256 map along the run, wrapping both ways.
 struct TexelSource : FetchedWords<TexelSource> {
   const uint32_t* map;
@@ -65,10 +71,7 @@ struct TexelSource : FetchedWords<TexelSource> {
     u += static_cast<uint32_t>(n) * du;
     v += static_cast<uint32_t>(n) * dv;
   }
-  // A map that is the target itself is read in order.
-  bool readsEarlierWrites(const uint32_t* dst, int count) const {
-    return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
-  }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return map256Meets(map, dst, count); }
   uint32_t next(uint32_t) {
     const uint32_t t = map[texelIndex256(u, v)];
     u += du;
@@ -456,8 +459,9 @@ void perBlock(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int 
           dst + done, blockPixels(done, count), r8, target);
 }
 
-bool mapMeets(const void* map, size_t bytes, const void* dst, size_t dstBytes) {
-  return rangesMeet(map, bytes, dst, dstBytes);
+// Whether a run takes the in-order form, block by block.
+bool blocksInOrder(const uint32_t* map, const uint32_t* dst, int count) {
+  return referencePixelPath() || map256Meets(map, dst, count);
 }
 
 // A run's texels fetched whole, then combined with the destination by
@@ -466,7 +470,7 @@ template <TextureLoop kLoop, class Combine>
 void combinedTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                     PixelBounds target, Combine combine) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<kLoop>(blocks, map, dst, count, r8, target);
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
@@ -492,7 +496,7 @@ void operationBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* ds
 void textureCopyBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                        PixelBounds target) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<&textureCopySpan>(blocks, map, dst, count, r8, target);
   fetchTexels(blocks, map, dst, count);
 }
@@ -507,7 +511,7 @@ void formulaBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst,
 void offsetsBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                    PixelBounds target) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<&offsetsSpan>(blocks, map, dst, count, r8, target);
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
@@ -545,7 +549,7 @@ TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop) {
 
 void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count))) {
+  if (blocksInOrder(map, dst, count)) {
     for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
       textureLutSpan(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
                      dst + done, blockPixels(done, count), lut8);
