@@ -216,7 +216,7 @@ class DepthSort {
     }
     if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
     std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
-    next_ += walk_ == Walk::farToNear ? 1 : -1;
+    next_ += step;
     return sorted_[n];
   }
 
