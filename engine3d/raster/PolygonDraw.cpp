@@ -135,6 +135,20 @@ class ListDraw {
   Resolved last_;
 };
 
+// Brings the corners of a polygon toward the cache. After the depth sort
+// the corners of consecutive polygons lie far apart in the vertex buffer,
+// and a small polygon costs little more than waiting for them: the sort's walk
+// calls this a few polygons ahead of the one it draws.
+void prefetchCorners(const ProjectedPolygon& polygon) {
+  const int corners = polygon.count < kMaxPolygonCorners ? polygon.count : kMaxPolygonCorners;
+  for (int i = 0; i < corners; ++i) {
+    const char* corner = reinterpret_cast<const char*>(polygon.vertices[i]);
+    if (!corner) return;
+    __builtin_prefetch(corner);
+    __builtin_prefetch(corner + sizeof(ProjectedVertex) - 1);
+  }
+}
+
 // Turns the 256 counts into the first position of each byte value.
 void startPositions(uint32_t (&counts)[256]) {
   uint32_t sum = 0;
