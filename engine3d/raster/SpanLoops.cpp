@@ -242,6 +242,20 @@ TexelSource texels(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uin
   return TexelSource{{}, map, u, v, du, dv};
 }
 
+// dst[i] = the target pixel displacement(i) pixels on from dst + i, called
+// once per pixel in order (kept where that lies outside the target): pixel
+// i's index in the target and the displacement are added in 64 bits.
+template <class Displacement>
+void displacedPixels(uint32_t* dst, int count, PixelBounds target, Displacement displacement) {
+  const int64_t first = dst - target.begin;
+  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
+  const int64_t pixels = static_cast<int64_t>(target.pixels);
+  for (int i = 0; i < count; ++i) {
+    const int64_t from = first + i + static_cast<int32_t>(displacement(i));
+    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  }
+}
+
 // Both ends of the run inside [0, size) in texels.
 bool runInside(int64_t start, int64_t step, int count, int size) {
   const int64_t first = start >> 16, last = (start + step * (count - 1)) >> 16;
@@ -297,16 +311,12 @@ void textureKeyOpSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const ui
 
 void offsetsSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
                  int, PixelBounds target) {
-  // Pixel i's index in the target; the displacement is added in 64 bits.
-  const int64_t first = dst - target.begin;
-  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
-  const int64_t pixels = static_cast<int64_t>(target.pixels);
-  for (int i = 0; i < count; ++i) {
-    const int64_t from = first + i + static_cast<int32_t>(map[texelIndex256(u, v)]);
-    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  displacedPixels(dst, count, target, [&](int) {
+    const uint32_t displacement = map[texelIndex256(u, v)];
     u += du;
     v += dv;
-  }
+    return displacement;
+  });
 }
 
 void anysizeCopySpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
@@ -515,13 +525,7 @@ void offsetsBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst,
     return perBlock<&offsetsSpan>(blocks, map, dst, count, r8, target);
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
-  const int64_t first = dst - target.begin;
-  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
-  const int64_t pixels = static_cast<int64_t>(target.pixels);
-  for (int i = 0; i < count; ++i) {
-    const int64_t from = first + i + static_cast<int32_t>(texels[i]);
-    if (from >= 0 && from < pixels) dst[i] = begin[from];
-  }
+  displacedPixels(dst, count, target, [&](int i) { return texels[i]; });
 }
 
 struct BlocksTwin {
