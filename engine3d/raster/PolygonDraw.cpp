@@ -135,6 +135,27 @@ class ListDraw {
   Resolved last_;
 };
 
+// Brings a record's first and last byte (its one or two cache lines) toward
+// the cache.
+template <class T>
+void prefetchRecord(const T* record) {
+  const char* bytes = reinterpret_cast<const char*>(record);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(T) - 1);
+}
+
+// Brings the corners of a polygon toward the cache. After the depth sort
+// the corners of consecutive polygons lie far apart in the vertex buffer,
+// and a small polygon costs little more than waiting for them: the sort's walk
+// calls this a few polygons ahead of the one it draws.
+void prefetchCorners(const ProjectedPolygon& polygon) {
+  const int corners = polygon.count < kMaxPolygonCorners ? polygon.count : kMaxPolygonCorners;
+  for (int i = 0; i < corners; ++i) {
+    if (!polygon.vertices[i]) return;
+    prefetchRecord(polygon.vertices[i]);
+  }
+}
+
 // Turns the 256 counts into the first position of each byte value.
 void startPositions(uint32_t (&counts)[256]) {
   uint32_t sum = 0;
@@ -209,14 +230,10 @@ class DepthSort {
     const int n = next_;
     const int step = walk_ == Walk::farToNear ? 1 : -1;
     const int ahead = n + step * kAhead, further = n + step * 2 * kAhead;
-    if (further >= 0 && further < count_) {
-      const char* record = reinterpret_cast<const char*>(&list_[order_[further]]);
-      __builtin_prefetch(record);
-      __builtin_prefetch(record + sizeof(ProjectedPolygon) - 1);
-    }
+    if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
     if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
     std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
-    next_ += walk_ == Walk::farToNear ? 1 : -1;
+    next_ += step;
     return sorted_[n];
   }
 

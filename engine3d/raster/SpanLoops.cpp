@@ -56,6 +56,12 @@ struct FetchedWords {
 // the fast path where the processor has them, one by one otherwise.
 void fetchTexelRun(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t* out, int n);
 
+// Whether a 256 x 256 map shares memory with the count pixels from dst: a
+// map that is the target itself is read in order.
+bool map256Meets(const uint32_t* map, const uint32_t* dst, int count) {
+  return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
+}
+
 // Texels of a 256 x 256 map along the run, wrapping both ways.
 struct TexelSource : FetchedWords<TexelSource> {
   const uint32_t* map;
@@ -65,10 +71,7 @@ struct TexelSource : FetchedWords<TexelSource> {
     u += static_cast<uint32_t>(n) * du;
     v += static_cast<uint32_t>(n) * dv;
   }
-  // A map that is the target itself is read in order.
-  bool readsEarlierWrites(const uint32_t* dst, int count) const {
-    return rangesMeet(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count));
-  }
+  bool readsEarlierWrites(const uint32_t* dst, int count) const { return map256Meets(map, dst, count); }
   uint32_t next(uint32_t) {
     const uint32_t t = map[texelIndex256(u, v)];
     u += du;
@@ -239,6 +242,20 @@ TexelSource texels(const uint32_t* map, uint32_t u, uint32_t v, uint32_t du, uin
   return TexelSource{{}, map, u, v, du, dv};
 }
 
+// dst[i] = the target pixel displacement(i) pixels on from dst + i, called
+// once per pixel in order (kept where that lies outside the target): pixel
+// i's index in the target and the displacement are added in 64 bits.
+template <class Displacement>
+void displacedPixels(uint32_t* dst, int count, PixelBounds target, Displacement displacement) {
+  const int64_t first = dst - target.begin;
+  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
+  const int64_t pixels = static_cast<int64_t>(target.pixels);
+  for (int i = 0; i < count; ++i) {
+    const int64_t from = first + i + static_cast<int32_t>(displacement(i));
+    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  }
+}
+
 // Both ends of the run inside [0, size) in texels.
 bool runInside(int64_t start, int64_t step, int count, int size) {
   const int64_t first = start >> 16, last = (start + step * (count - 1)) >> 16;
@@ -294,16 +311,12 @@ void textureKeyOpSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const ui
 
 void offsetsSpan(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint32_t* map, uint32_t* dst, int count,
                  int, PixelBounds target) {
-  // Pixel i's index in the target; the displacement is added in 64 bits.
-  const int64_t first = dst - target.begin;
-  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
-  const int64_t pixels = static_cast<int64_t>(target.pixels);
-  for (int i = 0; i < count; ++i) {
-    const int64_t from = first + i + static_cast<int32_t>(map[texelIndex256(u, v)]);
-    if (from >= 0 && from < pixels) dst[i] = begin[from];
+  displacedPixels(dst, count, target, [&](int) {
+    const uint32_t displacement = map[texelIndex256(u, v)];
     u += du;
     v += dv;
-  }
+    return displacement;
+  });
 }
 
 void anysizeCopySpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32_t* map, int width, int height,
@@ -456,8 +469,9 @@ void perBlock(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int 
           dst + done, blockPixels(done, count), r8, target);
 }
 
-bool mapMeets(const void* map, size_t bytes, const void* dst, size_t dstBytes) {
-  return rangesMeet(map, bytes, dst, dstBytes);
+// Whether a run takes the in-order form, block by block.
+bool blocksInOrder(const uint32_t* map, const uint32_t* dst, int count) {
+  return referencePixelPath() || map256Meets(map, dst, count);
 }
 
 // A run's texels fetched whole, then combined with the destination by
@@ -466,7 +480,7 @@ template <TextureLoop kLoop, class Combine>
 void combinedTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                     PixelBounds target, Combine combine) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<kLoop>(blocks, map, dst, count, r8, target);
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
@@ -492,7 +506,7 @@ void operationBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* ds
 void textureCopyBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                        PixelBounds target) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<&textureCopySpan>(blocks, map, dst, count, r8, target);
   fetchTexels(blocks, map, dst, count);
 }
@@ -507,17 +521,11 @@ void formulaBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst,
 void offsetsBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, int r8,
                    PixelBounds target) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count)))
+  if (blocksInOrder(map, dst, count))
     return perBlock<&offsetsSpan>(blocks, map, dst, count, r8, target);
   uint32_t texels[SpanBlocks::kMaxBlocks * kBlockPixels];
   fetchTexels(blocks, map, texels, count);
-  const int64_t first = dst - target.begin;
-  uint32_t* const begin = const_cast<uint32_t*>(target.begin);
-  const int64_t pixels = static_cast<int64_t>(target.pixels);
-  for (int i = 0; i < count; ++i) {
-    const int64_t from = first + i + static_cast<int32_t>(texels[i]);
-    if (from >= 0 && from < pixels) dst[i] = begin[from];
-  }
+  displacedPixels(dst, count, target, [&](int i) { return texels[i]; });
 }
 
 struct BlocksTwin {
@@ -545,7 +553,7 @@ TextureBlocksLoop textureBlocksLoopOf(TextureLoop loop) {
 
 void textureLutBlocks(const SpanBlocks& blocks, const uint32_t* map, uint32_t* dst, int count, const uint8_t* lut8) {
   if (count <= 0) return;
-  if (referencePixelPath() || mapMeets(map, kMap256Pixels * sizeof(uint32_t), dst, pixelBytes(count))) {
+  if (blocksInOrder(map, dst, count)) {
     for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels)
       textureLutSpan(blocks.start[block][0], blocks.start[block][1], blocks.step[block][0], blocks.step[block][1], map,
                      dst + done, blockPixels(done, count), lut8);

@@ -31,20 +31,6 @@ struct PlaneGradients {
 };
 bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used = 0b11111);
 
-// Brings the corners of a polygon toward the cache. After the depth sort
-// the corners of consecutive polygons lie far apart in the vertex buffer,
-// and a small polygon costs little more than waiting for them: a draw loop
-// calls this a few polygons ahead of the one it draws.
-inline void prefetchCorners(const ProjectedPolygon& polygon) {
-  const int corners = polygon.count < kMaxPolygonCorners ? polygon.count : kMaxPolygonCorners;
-  for (int i = 0; i < corners; ++i) {
-    const char* corner = reinterpret_cast<const char*>(polygon.vertices[i]);
-    if (!corner) return;
-    __builtin_prefetch(corner);
-    __builtin_prefetch(corner + sizeof(ProjectedVertex) - 1);
-  }
-}
-
 template <class Filler>
 struct StyleRasterizer {
   static void drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style, const DrawSettings& settings);
