@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -84,7 +85,11 @@ int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
 
 void MusicMixer::settle(Slot& slot) {
   if (!slot.pendingDecoder.valid()) return;
-  slot.decoder = slot.pendingDecoder.get();
+  try {
+    slot.decoder = slot.pendingDecoder.get();
+  } catch (const std::exception&) {  // out of memory on the worker: no module, as for a broken body
+    slot.decoder.reset();
+  }
   slot.loading = false;
   if (!slot.decoder) {
     slot.failed = true;
