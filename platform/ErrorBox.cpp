@@ -1,8 +1,10 @@
 #include "platform/ErrorBox.h"
 
-#include <SDL.h>
+#include "platform/SdlLibrary.h"
 
 void showErrorBox(const std::string& title, const std::string& message, bool headless) {
   if (headless) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+  const SdlLibrary* sdl = sdlLibrary();
+  if (!sdl) return;  // the message is on standard error and in the log already
+  sdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
 }

@@ -10,8 +10,9 @@ namespace {
 // Larger files are no music module a demo would ship; refusing them keeps a
 // stray file name from reading gigabytes into memory.
 constexpr std::streamoff kMaxModuleBytes = 256 << 20;
+}  // namespace
 
-bool readWholeFile(const std::string& fileName, std::vector<char>& bytes) {
+bool ModuleDecoder::readModuleFile(const std::string& fileName, std::vector<char>& bytes) {
   std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) return false;
   std::streamoff size = in.tellg();
@@ -20,11 +21,20 @@ bool readWholeFile(const std::string& fileName, std::vector<char>& bytes) {
   in.seekg(0);
   return static_cast<bool>(in.read(bytes.data(), size));
 }
-}  // namespace
 
 std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& fileName, int outputRate) {
   std::vector<char> bytes;
-  if (!readWholeFile(fileName, bytes)) return nullptr;
+  if (!readModuleFile(fileName, bytes)) return nullptr;
+  return fromBytes(bytes, outputRate);
+}
+
+bool ModuleDecoder::headerLooksRight(const std::vector<char>& bytes) {
+  return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, bytes.data(), bytes.size(), bytes.size(),
+                                   openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
+                                   nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+}
+
+std::unique_ptr<ModuleDecoder> ModuleDecoder::fromBytes(const std::vector<char>& bytes, int outputRate) {
   // "stop": the song ends at its last row, without the default fade-out tail.
   // Sub-songs are not scanned at load: the player plays the first from its
   // start and seeks by order, so the scan only lengthens start-up.

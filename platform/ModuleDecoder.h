@@ -3,6 +3,7 @@
 // played once from the start; the song stops at its end instead of looping.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/MusicDecoder.h"
 
@@ -13,6 +14,15 @@ class ModuleDecoder final : public MusicDecoder {
   // Reads the whole file from disk; nullptr when it cannot be read or is no
   // module libopenmpt knows.
   static std::unique_ptr<ModuleDecoder> open(const std::string& fileName, int outputRate);
+  // open() in steps: the file read into `bytes` (false when it cannot be);
+  // whether libopenmpt takes its header for one of a module it reads (cheap;
+  // a body that then fails to load is still possible); the decoder of those
+  // bytes, nullptr when they are no module. The last is the slow part (the
+  // first one in a process builds libopenmpt's resampling tables) and may run
+  // on any thread.
+  static bool readModuleFile(const std::string& fileName, std::vector<char>& bytes);
+  static bool headerLooksRight(const std::vector<char>& bytes);
+  static std::unique_ptr<ModuleDecoder> fromBytes(const std::vector<char>& bytes, int outputRate);
   ~ModuleDecoder() override;
   ModuleDecoder(const ModuleDecoder&) = delete;
   ModuleDecoder& operator=(const ModuleDecoder&) = delete;

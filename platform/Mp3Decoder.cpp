@@ -1,9 +1,10 @@
 #include "platform/Mp3Decoder.h"
 
-#include <SDL.h>
 #include <mpg123.h>
 
 #include <algorithm>
+
+#include "platform/SdlLibrary.h"
 
 namespace {
 constexpr int kSilenceFrames = 4096;
@@ -36,6 +37,8 @@ bool chooseFormat(mpg123_handle* decoder, DecoderFormat& format) {
 }  // namespace
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& fileName, int outputRate) {
+  const SdlLibrary* sdl = sdlLibrary();  // SDL's converter resamples the stream
+  if (!sdl) return nullptr;
   mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
   if (!decoder) return nullptr;
   DecoderFormat format{};
@@ -53,22 +56,23 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& fileName, int ou
   int64_t length = ready ? mpg123_length(decoder) : -1;
   SDL_AudioStream* converter = nullptr;
   if (ready && length >= 0)
-    converter = SDL_NewAudioStream(format.sdlFormat, static_cast<Uint8>(format.channels), static_cast<int>(format.rate),
+    converter = sdl->SDL_NewAudioStream(format.sdlFormat, static_cast<Uint8>(format.channels), static_cast<int>(format.rate),
                                    AUDIO_F32SYS, 2, outputRate);
   if (!converter) {
     mpg123_delete(decoder);  // closes the file too
     return nullptr;
   }
   int sampleBytes = format.encoding == MPG123_ENC_FLOAT_32 ? 4 : 2;
-  return std::unique_ptr<Mp3Decoder>(new Mp3Decoder(decoder, converter, format.rate, outputRate,
+  return std::unique_ptr<Mp3Decoder>(new Mp3Decoder(*sdl, decoder, converter, format.rate, outputRate,
                                                     length * outputRate / format.rate, sampleBytes * format.channels));
 }
 
 // The converter's flush keeps back the tail of its resampling filter, so the
 // end of the file is followed by silence; the output stops at the exact length.
-Mp3Decoder::Mp3Decoder(mpg123_handle* decoder, SDL_AudioStream* converter, long sourceRate, int outputRate,
-                       int64_t endFrame, int sourceFrameBytes)
-    : decoder_(decoder),
+Mp3Decoder::Mp3Decoder(const SdlLibrary& sdl, mpg123_handle* decoder, SDL_AudioStream* converter, long sourceRate,
+                       int outputRate, int64_t endFrame, int sourceFrameBytes)
+    : sdl_(sdl),
+      decoder_(decoder),
       converter_(converter),
       sourceRate_(sourceRate),
       outputRate_(outputRate),
@@ -76,7 +80,7 @@ Mp3Decoder::Mp3Decoder(mpg123_handle* decoder, SDL_AudioStream* converter, long 
       silence_(static_cast<size_t>(kSilenceFrames) * sourceFrameBytes, 0) {}
 
 Mp3Decoder::~Mp3Decoder() {
-  SDL_FreeAudioStream(converter_);
+  sdl_.SDL_FreeAudioStream(converter_);
   mpg123_delete(decoder_);
 }
 
@@ -86,14 +90,14 @@ int Mp3Decoder::render(float* stereo, int frames) {
   const int wanted = static_cast<int>(std::clamp<int64_t>(endFrame_ - position_, 0, frames)) * kFrameBytes;
   int got = 0;
   while (got < wanted) {
-    int n = SDL_AudioStreamGet(converter_, out + got, wanted - got);
+    int n = sdl_.SDL_AudioStreamGet(converter_, out + got, wanted - got);
     if (n < 0) break;
     got += n;
     if (got == wanted) break;
     if (decoderDone_) {
       if (flushed_) break;
-      SDL_AudioStreamPut(converter_, silence_.data(), static_cast<int>(silence_.size()));
-      SDL_AudioStreamFlush(converter_);
+      sdl_.SDL_AudioStreamPut(converter_, silence_.data(), static_cast<int>(silence_.size()));
+      sdl_.SDL_AudioStreamFlush(converter_);
       flushed_ = true;
       continue;
     }
@@ -101,7 +105,7 @@ int Mp3Decoder::render(float* stereo, int frames) {
     unsigned char* audio = nullptr;
     size_t bytes = 0;
     int status = mpg123_decode_frame(decoder_, &frameNumber, &audio, &bytes);
-    if (bytes > 0 && SDL_AudioStreamPut(converter_, audio, static_cast<int>(bytes)) != 0) decoderDone_ = true;
+    if (bytes > 0 && sdl_.SDL_AudioStreamPut(converter_, audio, static_cast<int>(bytes)) != 0) decoderDone_ = true;
     if (status != MPG123_OK && status != MPG123_NEW_FORMAT) decoderDone_ = true;  // the end, or a broken file
   }
   position_ += got / kFrameBytes;
@@ -113,7 +117,7 @@ std::optional<int64_t> Mp3Decoder::seekToMs(int64_t ms) {
   if (length < 0) return std::nullopt;
   int64_t sample = std::clamp<int64_t>(ms * sourceRate_ / 1000, 0, length);
   if (mpg123_seek(decoder_, static_cast<off_t>(sample), SEEK_SET) < 0) return std::nullopt;
-  SDL_AudioStreamClear(converter_);
+  sdl_.SDL_AudioStreamClear(converter_);
   decoderDone_ = false;
   flushed_ = false;
   position_ = sample * outputRate_ / sourceRate_;

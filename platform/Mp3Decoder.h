@@ -10,10 +10,12 @@
 
 struct mpg123_handle_struct;
 struct _SDL_AudioStream;
+struct SdlLibrary;
 
 class Mp3Decoder final : public MusicDecoder {
  public:
-  // nullptr when the file cannot be opened or holds no MPEG audio.
+  // nullptr when the file cannot be opened or holds no MPEG audio, or SDL
+  // (the converter) cannot be opened.
   static std::unique_ptr<Mp3Decoder> open(const std::string& fileName, int outputRate);
   ~Mp3Decoder() override;
   Mp3Decoder(const Mp3Decoder&) = delete;
@@ -23,8 +25,9 @@ class Mp3Decoder final : public MusicDecoder {
   std::optional<int64_t> seekToMs(int64_t ms) override;
 
  private:
-  Mp3Decoder(mpg123_handle_struct* decoder, _SDL_AudioStream* converter, long sourceRate, int outputRate,
-             int64_t endFrame, int sourceFrameBytes);
+  Mp3Decoder(const SdlLibrary& sdl, mpg123_handle_struct* decoder, _SDL_AudioStream* converter, long sourceRate,
+             int outputRate, int64_t endFrame, int sourceFrameBytes);
+  const SdlLibrary& sdl_;
   mpg123_handle_struct* decoder_;
   _SDL_AudioStream* converter_;
   long sourceRate_;

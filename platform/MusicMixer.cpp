@@ -1,10 +1,12 @@
 #include "platform/MusicMixer.h"
 
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <system_error>
 #include <utility>
 
 #include "platform/MixRows.h"
@@ -16,10 +18,6 @@ MusicMixer::MusicMixer() = default;
 MusicMixer::~MusicMixer() = default;
 
 std::optional<SoundLibrary> MusicMixer::outdatedLibrary() {
-  SDL_version sdl;
-  SDL_GetVersion(&sdl);  // SDL_AudioStream came with 2.0.7
-  if (SDL_VERSIONNUM(sdl.major, sdl.minor, sdl.patch) < SDL_VERSIONNUM(2, 0, 7))
-    return SoundLibrary{"SDL2", "libSDL2-2.0.so.0"};
   if (openmpt_get_library_version() < 0x00030000u)  // 0.3: the create2 family
     return SoundLibrary{"libopenmpt", "libopenmpt.so.0"};
   return std::nullopt;
@@ -41,7 +39,20 @@ void MusicMixer::disableMixing() {
 
 int MusicMixer::loadModule(const std::string& fileName) {
   if (!mixingEnabled()) return 0;
-  return insert(Kind::Module, ModuleDecoder::open(fileName, rate_));
+  std::vector<char> bytes;
+  if (!ModuleDecoder::readModuleFile(fileName, bytes)) return 0;
+  // A header libopenmpt refuses is told apart at once, so the handle is 0 as it would be.
+  if (!ModuleDecoder::headerLooksRight(bytes)) return insert(Kind::Module, ModuleDecoder::fromBytes(bytes, rate_));
+  auto module = std::make_shared<const std::vector<char>>(std::move(bytes));
+  std::future<std::unique_ptr<MusicDecoder>> decoder;
+  try {
+    decoder = std::async(std::launch::async, [module, rate = rate_]() -> std::unique_ptr<MusicDecoder> {
+      return ModuleDecoder::fromBytes(*module, rate);
+    });
+  } catch (const std::system_error&) {  // no thread to be had: loaded here
+    return insert(Kind::Module, ModuleDecoder::fromBytes(*module, rate_));
+  }
+  return insert(Kind::Module, nullptr, std::move(decoder));
 }
 
 int MusicMixer::openStream(const std::string& fileName) {
@@ -49,8 +60,9 @@ int MusicMixer::openStream(const std::string& fileName) {
   return insert(Kind::Stream, Mp3Decoder::open(fileName, rate_));
 }
 
-int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder) {
-  if (!decoder) return 0;
+int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
+                       std::future<std::unique_ptr<MusicDecoder>> pendingDecoder) {
+  if (!decoder && !pendingDecoder.valid()) return 0;
   std::lock_guard<std::mutex> guard(lock_);
   for (int index = 0; index < kMaxMusic; ++index) {
     Slot& slot = slots_[index];
@@ -59,12 +71,41 @@ int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder) {
     nextSerial_ = (nextSerial_ & 0x0FFFFFFFu) == 0x0FFFFFFFu ? 1u : nextSerial_ + 1u;
     slot.kind = kind;
     slot.decoder = std::move(decoder);
+    slot.loading = pendingDecoder.valid();
+    slot.pendingDecoder = std::move(pendingDecoder);
+    slot.pendingOrders.clear();
+    slot.failed = false;
     slot.channel = -1;
     slot.gain = 1.0f;
     reposition(slot, 0);
     return slot.handle;
   }
   return 0;
+}
+
+void MusicMixer::settle(Slot& slot) {
+  if (!slot.pendingDecoder.valid()) return;
+  try {
+    slot.decoder = slot.pendingDecoder.get();
+  } catch (const std::exception&) {  // out of memory on the worker: no module, as for a broken body
+    slot.decoder.reset();
+  }
+  slot.loading = false;
+  if (!slot.decoder) {
+    slot.failed = true;
+    slot.ended = true;
+    publish(slot, slot.position, mixedFrames_, 0.0f);
+  } else {
+    for (int order : slot.pendingOrders)
+      if (std::optional<int64_t> position = slot.decoder->seekToOrder(order)) reposition(slot, *position);
+  }
+  slot.pendingOrders.clear();
+}
+
+void MusicMixer::settleLoaded(Slot& slot) {
+  if (!slot.loading) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  settle(slot);
 }
 
 MusicMixer::Slot* MusicMixer::find(int handle, Kind kind) {
@@ -103,11 +144,17 @@ void MusicMixer::stop(int handle, Kind kind) {
 }
 
 void MusicMixer::release(int handle, Kind kind) {
-  std::unique_ptr<MusicDecoder> decoder;  // destroyed after the lock is given back
+  // Destroyed after the lock is given back (a loading decoder is waited for then).
+  std::future<std::unique_ptr<MusicDecoder>> pendingDecoder;
+  std::unique_ptr<MusicDecoder> decoder;
   std::lock_guard<std::mutex> guard(lock_);
   Slot* slot = find(handle, kind);
   if (!slot) return;
   decoder = std::move(slot->decoder);
+  pendingDecoder = std::move(slot->pendingDecoder);
+  slot->loading = false;
+  slot->pendingOrders.clear();
+  slot->failed = false;
   slot->handle = 0;
   slot->kind = Kind::None;
   slot->channel = -1;
@@ -118,8 +165,14 @@ void MusicMixer::release(int handle, Kind kind) {
 
 void MusicMixer::setModuleOrder(int module, int order) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (Slot* slot = find(module, Kind::Module))
-    if (std::optional<int64_t> position = slot->decoder->seekToOrder(order)) reposition(*slot, *position);
+  Slot* slot = find(module, Kind::Module);
+  if (!slot) return;
+  if (slot->pendingDecoder.valid()) {
+    slot->pendingOrders.push_back(order);
+    return;
+  }
+  if (!slot->decoder) return;  // its body did not load
+  if (std::optional<int64_t> position = slot->decoder->seekToOrder(order)) reposition(*slot, *position);
 }
 
 void MusicMixer::setStreamTimeMs(int stream, int ms) {
@@ -148,7 +201,7 @@ float MusicMixer::channelLevel(int channel) {
 void MusicMixer::reposition(Slot& slot, int64_t position) {
   slot.position = position;
   slot.floor = position;
-  slot.ended = false;
+  slot.ended = slot.failed;
   ++slot.generation;
   publish(slot, position, mixedFrames_, 0.0f);
 }
@@ -178,17 +231,19 @@ int64_t MusicMixer::heardPosition(Slot& slot) {
 int MusicMixer::timeMs(int handle, Kind kind) {
   Slot* slot = find(handle, kind);
   if (!slot || !mixingEnabled()) return 0;
+  settleLoaded(*slot);
   return static_cast<int>(std::min<int64_t>(heardPosition(*slot) * 1000 / rate_, INT32_MAX));
 }
 
 bool MusicMixer::finished(int handle, Kind kind) {
   Slot* slot = find(handle, kind);
   if (!slot) return false;
+  settleLoaded(*slot);
   SourceClock clock = slot->clock.load();
   return clock.ended && heardPosition(*slot) >= clock.blockEndFrames;
 }
 
-int64_t MusicMixer::mix(float* stereo, int frames) {
+int64_t MusicMixer::mix(float* stereo, int frames, bool waitForLoads) {
   std::lock_guard<std::mutex> guard(lock_);
   int64_t blockOutputFrame = mixedFrames_;
   mixedFrames_ += frames;
@@ -198,6 +253,10 @@ int64_t MusicMixer::mix(float* stereo, int frames) {
   bool first = true;
   for (Slot& slot : slots_) {
     if (!mixingEnabled() || !slot.handle || slot.channel < 0) continue;
+    if (slot.pendingDecoder.valid()) {
+      if (!waitForLoads && slot.pendingDecoder.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+      settle(slot);
+    }
     int64_t blockStart = slot.position;
     float peak = 0.0f;
     int done = 0;

@@ -6,11 +6,20 @@
 // how a published position is heard (heardFrames). Without enableMixing()
 // every load fails: that is the null backend.
 //
+// A module whose header libopenmpt takes for one of its formats gets its
+// handle at once while its decoder is made on a worker thread (the first one
+// in a process costs about half of the player's start-up): the first frame is
+// drawn meanwhile. Set-orders asked while it loads wait for it; the first call
+// that needs the decoder (a position, a level of its end, a mix) waits for it.
+// A body that then fails to load leaves a module that has ended at time 0.
+//
 // Threads: every SoundSystem call comes from the main thread; mix() may run on
 // the audio thread. One lock, kept inside this class, serialises mix() with
 // the calls that change what plays; positions and levels are published
 // through SeqLocked records and read without it. Slot bookkeeping is written
 // only by the main thread (under the lock) so the main thread reads it freely.
+#include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,8 +69,10 @@ class MusicMixer : public SoundSystem {
   bool mixingEnabled() const { return rate_ > 0; }
   int rate() const { return rate_; }
   // Mixes the next `frames` output frames into `stereo` (2 * frames floats)
-  // and publishes the positions; returns the output frame it began at.
-  int64_t mix(float* stereo, int frames);
+  // and publishes the positions; returns the output frame it began at. A
+  // module still loading is waited for, or, without `waitForLoads` (an audio
+  // callback), left silent and in place until a later call finds it loaded.
+  int64_t mix(float* stereo, int frames, bool waitForLoads = true);
   // The heard position for a piece's published record.
   virtual int64_t heardFrames(const SourceClock& clock) const = 0;
 
@@ -73,6 +84,10 @@ class MusicMixer : public SoundSystem {
     int channel = -1;  // -1 while stopped
     float gain = 1.0f;
     std::unique_ptr<MusicDecoder> decoder;
+    std::future<std::unique_ptr<MusicDecoder>> pendingDecoder;  // while the module loads
+    std::atomic<bool> loading{false};  // pendingDecoder is valid; read by the main thread without the lock
+    std::vector<int> pendingOrders;    // set-orders asked while it loads
+    bool failed = false;               // the module's body did not load: it stays ended
     int64_t position = 0;  // output frames into the music
     int64_t floor = 0;     // position at the last play, seek or set-order
     bool ended = false;
@@ -82,7 +97,12 @@ class MusicMixer : public SoundSystem {
     SeqLocked<SourceClock> clock;
   };
 
-  int insert(Kind kind, std::unique_ptr<MusicDecoder> decoder);
+  int insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
+             std::future<std::unique_ptr<MusicDecoder>> pendingDecoder = {});
+  // Waits for a loading module's decoder and applies the set-orders asked meanwhile; under the lock.
+  void settle(Slot& slot);
+  // settle() from the main thread, which reads slots without the lock.
+  void settleLoaded(Slot& slot);
   Slot* find(int handle, Kind kind);
   Slot* onChannel(int channel);
   int play(int handle, Kind kind);

@@ -1,45 +1,44 @@
 // The window backend: an SDL2 window with a streaming texture that each
 // present fills from the player's frame (no vsync wait, as the loop paces nothing).
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstring>
 #include <deque>
 
 #include "platform/Display.h"
+#include "platform/SdlLibrary.h"
 
 namespace {
 class SdlDisplay final : public Display {
  public:
-  explicit SdlDisplay(const PlatformOptions& options) : options_(options) {}
+  SdlDisplay(const SdlLibrary& sdl, const PlatformOptions& options) : sdl_(sdl), options_(options) {}
 
   ~SdlDisplay() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (texture_) sdl_.SDL_DestroyTexture(texture_);
+    if (renderer_) sdl_.SDL_DestroyRenderer(renderer_);
+    if (window_) sdl_.SDL_DestroyWindow(window_);
+    sdl_.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void open(const std::string& title, int width, int height, bool windowed) override {
     width_ = width;
     height_ = height;
     Uint32 flags = windowed ? SDL_WINDOW_SHOWN : (SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!window_) throw PlatformError(std::string("SDL_CreateWindow failed: ") + SDL_GetError());
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) throw PlatformError(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture_) throw PlatformError(std::string("SDL_CreateTexture failed: ") + SDL_GetError());
-    if (!windowed) SDL_ShowCursor(SDL_DISABLE);
+    window_ = sdl_.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) throw PlatformError(std::string("SDL_CreateWindow failed: ") + sdl_.SDL_GetError());
+    renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) throw PlatformError(std::string("SDL_CreateRenderer failed: ") + sdl_.SDL_GetError());
+    sdl_.SDL_RenderSetLogicalSize(renderer_, width, height);
+    texture_ = sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) throw PlatformError(std::string("SDL_CreateTexture failed: ") + sdl_.SDL_GetError());
+    if (!windowed) sdl_.SDL_ShowCursor(SDL_DISABLE);
   }
 
   void present(const uint32_t* pixels) override {
-    SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    sdl_.SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 4);
+    sdl_.SDL_RenderClear(renderer_);
+    sdl_.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    sdl_.SDL_RenderPresent(renderer_);
     ++frame_;
   }
 
@@ -61,7 +60,7 @@ class SdlDisplay final : public Display {
  private:
   void pump() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl_.SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) keys_.push_back(27);
       if (event.type == SDL_KEYDOWN) {
         SDL_Keycode sym = event.key.keysym.sym;
@@ -71,6 +70,7 @@ class SdlDisplay final : public Display {
     if (options_.escapeAtFrame >= 0 && frame_ >= options_.escapeAtFrame && keys_.empty()) keys_.push_back(27);
   }
 
+  const SdlLibrary& sdl_;
   PlatformOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -84,9 +84,14 @@ class SdlDisplay final : public Display {
 
 std::unique_ptr<Display> makeDisplay(const PlatformOptions& options) {
   if (options.headless) return makeHeadlessDisplay(options);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", SDL_GetError());
+  const SdlLibrary* sdl = sdlLibrary();
+  if (!sdl) {
+    std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", sdlLibraryFailure());
     return makeHeadlessDisplay(options);
   }
-  return std::make_unique<SdlDisplay>(options);
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", sdl->SDL_GetError());
+    return makeHeadlessDisplay(options);
+  }
+  return std::make_unique<SdlDisplay>(*sdl, options);
 }

@@ -4,13 +4,12 @@
 // the audio libraries print while the device is opened is held back and
 // shown only when it opens: a failure is told by the one "no sound device"
 // line.
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 
 #include "platform/HeldBackStderr.h"
 #include "platform/MusicMixer.h"
+#include "platform/SdlLibrary.h"
 
 namespace {
 int64_t steadyNowNs() {
@@ -22,18 +21,28 @@ class SdlSoundSystem final : public MusicMixer {
  public:
   ~SdlSoundSystem() override { close(); }
 
+  // The device needs SDL itself, beside what every backend needs.
+  std::optional<SoundLibrary> outdatedLibrary() override {
+    sdl_ = sdlLibrary();
+    if (!sdl_) return SoundLibrary{"SDL2", kSdlLibraryFile};
+    return MusicMixer::outdatedLibrary();
+  }
+
   bool init(int mixRate, int maxChannels) override {
+    sdl_ = sdlLibrary();
+    if (!sdl_) return false;
     if (!openHoldingBackLibraryLines(mixRate)) return noDevice();
     enableMixing(mixRate, maxChannels);
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->SDL_PauseAudioDevice(device_, 0);
     return true;
   }
 
   void close() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
+    if (!sdl_) return;
+    if (device_ != 0) sdl_->SDL_CloseAudioDevice(device_);  // waits for a running callback
     device_ = 0;
     disableMixing();
-    if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystemUp_) sdl_->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemUp_ = false;
   }
 
@@ -54,7 +63,7 @@ class SdlSoundSystem final : public MusicMixer {
   }
 
   bool openDevice(int mixRate) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (sdl_->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystemUp_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = mixRate;
@@ -65,25 +74,28 @@ class SdlSoundSystem final : public MusicMixer {
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the card takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl_->SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) return false;
     latencyFrames_ = obtained.samples > 0 ? obtained.samples : wanted.samples;
     return true;
   }
 
   bool noDevice() {
-    std::fprintf(stderr, "demoplayer: no sound device (%s), music is not played\n", SDL_GetError());
+    std::fprintf(stderr, "demoplayer: no sound device (%s), music is not played\n", sdl_->SDL_GetError());
     return true;
   }
 
   static void SDLCALL fill(void* user, Uint8* stream, int bytes) {
     auto* self = static_cast<SdlSoundSystem*>(user);
     int64_t now = steadyNowNs();
-    int64_t outputFrame = self->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    // A module still loading is not waited for here: it starts at a later callback.
+    int64_t outputFrame =
+        self->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)), false);
     self->lastCallback_ = nextCallbackClock(self->lastCallback_, outputFrame, now, self->rate(), self->latencyFrames_);
     self->callback_.store(self->lastCallback_);
   }
 
+  const SdlLibrary* sdl_ = nullptr;  // set by outdatedLibrary or init
   SDL_AudioDeviceID device_ = 0;
   bool subsystemUp_ = false;
   int latencyFrames_ = 1024;

@@ -61,6 +61,56 @@ TEST(RenderedSound, ModulesPlayTheirLengthInStepWithTheFrames) {
   }
 }
 
+// A module's decoder is made on a worker thread; set-orders asked while it
+// loads are applied before its first mix, so the music is the same whether
+// the first position is asked at once (which waits for the decoder) or only
+// after frames were mixed.
+TEST(RenderedSound, SetOrdersAskedWhileTheModuleLoadsSoundAsIfItHadLoadedAtOnce) {
+  ScopedDemoDir dir;
+  writeFile("song.xm", makeTestModule(ModuleFormat::Xm, 3, 16));  // orders start at 0, 1.92 and 3.84 s
+  std::string wavs[2];
+  for (bool askAtOnce : {true, false}) {
+    SCOPED_TRACE(askAtOnce);
+    std::string capture = dir.path() + (askAtOnce ? "/at-once" : "/after-frames");
+    std::filesystem::create_directories(capture);
+    {
+      RenderedRun run(capture);
+      int module = run.system->loadModule("song.xm");
+      ASSERT_NE(module, 0);
+      run.system->playModule(module);
+      run.system->setModuleOrder(module, 1);
+      run.system->setModuleOrder(module, 9999);  // past the song: ignored
+      run.system->setModuleMasterVolume(module, 128);
+      if (askAtOnce) EXPECT_EQ(run.system->moduleTimeMs(module), 1920);
+      run.frames(10);
+      EXPECT_EQ(run.system->moduleTimeMs(module), 2320);
+      EXPECT_GT(run.system->channelLevel(0), 0.0f);
+      run.system->close();
+    }
+    wavs[askAtOnce ? 0 : 1] = readFile(capture + "/audio.wav");
+  }
+  EXPECT_FALSE(wavs[0].empty());
+  EXPECT_EQ(wavs[0], wavs[1]);
+}
+
+// Freed, or the system closed, while the decoder is still being made: the
+// worker is waited for and nothing is left behind.
+TEST(RenderedSound, AModuleFreedWhileItLoadsIsGone) {
+  ScopedDemoDir dir;
+  writeFile("song.xm", makeTestModule(ModuleFormat::Xm, 1, 16));
+  RenderedRun run;
+  int freed = run.system->loadModule("song.xm");
+  ASSERT_NE(freed, 0);
+  run.system->freeModule(freed);
+  EXPECT_EQ(run.system->moduleTimeMs(freed), 0);
+  EXPECT_FALSE(run.system->moduleFinished(freed));
+  int closed = run.system->loadModule("song.xm");
+  ASSERT_NE(closed, 0);
+  run.system->playModule(closed);
+  run.system->close();
+  EXPECT_EQ(run.system->moduleTimeMs(closed), 0);
+}
+
 TEST(RenderedSound, SetOrderStartsAtTheSongTimeOfThatOrder) {
   ScopedDemoDir dir;
   writeFile("song.xm", makeTestModule(ModuleFormat::Xm, 3, 16));  // orders start at 0, 1.92 and 3.84 s

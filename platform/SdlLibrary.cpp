@@ -1,0 +1,54 @@
+#include "platform/SdlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+const char* const kSdlLibraryFile = "libSDL2-2.0.so.0";
+
+namespace {
+struct OpenedSdl {
+  SdlLibrary functions;
+  bool ready = false;
+  std::string failure;
+};
+
+OpenedSdl openSdl() {
+  OpenedSdl opened;
+  // Kept open for the rest of the process: SDL may leave threads and atexit work behind.
+  void* library = dlopen(kSdlLibraryFile, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = dlerror();
+    opened.failure = reason ? reason : kSdlLibraryFile;
+    return opened;
+  }
+#define DEMOPLAYER_SDL_RESOLVE(name)                                                          \
+  opened.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
+  if (!opened.functions.name) {                                                               \
+    opened.failure = std::string(kSdlLibraryFile) + " has no " #name;                        \
+    return opened;                                                                            \
+  }
+  DEMOPLAYER_SDL_FUNCTIONS(DEMOPLAYER_SDL_RESOLVE)
+#undef DEMOPLAYER_SDL_RESOLVE
+  SDL_version version;
+  opened.functions.SDL_GetVersion(&version);
+  if (SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 0, 7)) {
+    opened.failure = std::string(kSdlLibraryFile) + " is older than 2.0.7";
+    return opened;
+  }
+  opened.ready = true;
+  return opened;
+}
+
+const OpenedSdl& openedSdl() {
+  static const OpenedSdl opened = openSdl();
+  return opened;
+}
+}  // namespace
+
+const SdlLibrary* sdlLibrary() {
+  const OpenedSdl& opened = openedSdl();
+  return opened.ready ? &opened.functions : nullptr;
+}
+
+const char* sdlLibraryFailure() { return openedSdl().failure.c_str(); }
