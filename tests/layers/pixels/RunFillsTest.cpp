@@ -23,7 +23,7 @@ TEST_F(RunFills, FillsEachRunAndNothingElse) {
   // branch-free lengths), touching and overlapping, and an empty one.
   const PixelRun runs[] = {{0, 1}, {2, 3}, {5, 4}, {12, 9}, {20, 0}, {22, 33}, {60, 2}, {61, 2}};
   const std::vector<int> inked = {0, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-  for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2, PixelPath::Reference}) {
     setPixelPath(path);
     std::vector<uint32_t> row(70, kGround);
     fillRuns(row.data(), runs, 8, kInk);
@@ -52,7 +52,7 @@ TEST_F(RunFills, FastPathsMatchReference) {
     setPixelPath(PixelPath::Reference);
     std::vector<uint32_t> reference = ground;
     fillRuns(reference.data(), runs.data(), static_cast<int>(runs.size()), value);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
       setPixelPath(path);
       std::vector<uint32_t> fast = ground;
       fillRuns(fast.data(), runs.data(), static_cast<int>(runs.size()), value);
