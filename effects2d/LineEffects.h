@@ -106,7 +106,7 @@ class NoiseLinesEngine {
   // time (the reference), or in batches that give the same dashes and seed.
   int layOutDashesStepwise();
   int layOutDashes();
-  std::vector<PixelRun> dashes_;  // one line's dashes, room for the most a row can hold
+  std::vector<PixelRun> dashes_;  // one line's dashes, room for the most a row can hold and a batch more
 };
 
 class CanalPlus32bpp final : public Modifier {

@@ -181,7 +181,8 @@ TEST_F(LineEffectsTest, NoiseLinesFastPathsMatchReference) {
       return pixels;
     };
     const std::vector<uint32_t> reference = run(PixelPath::Reference);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) ASSERT_EQ(run(path), reference) << "case " << caseNo;
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+      ASSERT_EQ(run(path), reference) << "case " << caseNo;
   }
 }
 
