@@ -225,8 +225,11 @@ DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& sourc
 }
 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
+// Always inlined into alphaBlocks and into the AVX-512 loop, so that even an
+// unoptimised build runs that loop as AVX-512 code.
 template <class W, class Source, class Alphas>
-int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count, const Source& source,
+                                             const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
   constexpr int kBlock = Lanes::kCount;
   int i = from;
@@ -277,12 +280,17 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
   return i;
 }
 
+template <class W, class Source, class Alphas>
+int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+  return alphaBlocksInline<W>(dst, from, count, source, alphas);
+}
+
 #if DEMOPLAYER_HAVE_WORD16
 // At a 64-byte boundary, as the placement of such loops moves their speed.
 template <class Source, class Alphas>
 __attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int alphaBlocksAvx512(
     uint32_t* dst, int from, int count, Source source, Alphas alphas) {
-  return alphaBlocks<Word16>(dst, from, count, source, alphas);
+  return alphaBlocksInline<Word16>(dst, from, count, source, alphas);
 }
 #endif
 

@@ -166,20 +166,26 @@ DEMOPLAYER_WORD_INLINE Word16 lookUp(const uint32_t (&table)[32], const Word16::
   return {__builtin_shuffle(low, high, index)};
 }
 
+// Adds term t (1..5) of S and D, times each pixel's factors, to the two
+// half-sums, as addTerm does.
+template <int t>
+DEMOPLAYER_WORD_INLINE void addTermByLevel(const Word16::Lanes& low, const Word16::Halves& redAtTop,
+                                           const Word16::Lanes& levels, Word16::Halves& lowSum,
+                                           Word16::Halves& highSum) {
+  using Halves = Word16::Halves;
+  const Halves factor = reinterpret_cast<Halves>(lookUp(kLevelLookups.term[t], levels).v);
+  // h_t of each byte of the low pair: the word shifted by t, what came in
+  // from the byte above cleared.
+  const Halves lowTerm = reinterpret_cast<Halves>((low >> t) & ((0xFFu >> t) * 0x01010101u));
+  lowSum += lowTerm * factor;
+  highSum += (redAtTop >> (8 + t)) * factor;
+}
+
 template <size_t... n>
 DEMOPLAYER_WORD_INLINE void addTermsByLevel(const Word16::Lanes& low, const Word16::Halves& redAtTop,
                                             const Word16::Lanes& levels, Word16::Halves& lowSum,
                                             Word16::Halves& highSum, std::index_sequence<n...>) {
-  using Halves = Word16::Halves;
-  auto add = [&]<int t>() {
-    const Halves factor = reinterpret_cast<Halves>(lookUp(kLevelLookups.term[t], levels).v);
-    // h_t of each byte of the low pair: the word shifted by t, what came
-    // in from the byte above cleared.
-    const Halves lowTerm = reinterpret_cast<Halves>((low >> t) & ((0xFFu >> t) * 0x01010101u));
-    lowSum += lowTerm * factor;
-    highSum += (redAtTop >> (8 + t)) * factor;
-  };
-  (add.template operator()<static_cast<int>(n) + 1>(), ...);
+  (addTermByLevel<static_cast<int>(n) + 1>(low, redAtTop, levels, lowSum, highSum), ...);
 }
 }  // namespace levelblend
 
