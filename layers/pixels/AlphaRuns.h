@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "layers/pixels/LevelBlend.h"
 #include "layers/pixels/OpRuns.h"
@@ -285,6 +286,18 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
   return alphaBlocksInline<W>(dst, from, count, source, alphas);
 }
 
+// Whether a Source's or Alphas' lanes are built one lane at a time (nearest
+// samples, remapped bytes) rather than loaded: sixteen such lanes cost more
+// than the wider blend saves, and those runs keep to AVX2.
+template <class T>
+struct BuildsLanes : std::false_type {};
+template <class Element>
+struct BuildsLanes<ScaledSamples<Element>> : std::true_type {};
+template <>
+struct BuildsLanes<RemappedAlphas> : std::true_type {};
+template <class Source>
+struct BuildsLanes<SourceAlphas<Source>> : BuildsLanes<Source> {};
+
 #if DEMOPLAYER_HAVE_WORD16
 // At a 64-byte boundary, as the placement of such loops moves their speed.
 template <class Source, class Alphas>
@@ -320,9 +333,11 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   };
   bool started = false;
 #if DEMOPLAYER_HAVE_WORD16
-  if (avx512PixelPath()) {
-    done = alphaBlocksAvx512(dst, alignedStart(64), count, source, alphas);
-    started = true;
+  if constexpr (!BuildsLanes<Source>::value && !BuildsLanes<Alphas>::value) {
+    if (avx512PixelPath()) {
+      done = alphaBlocksAvx512(dst, alignedStart(64), count, source, alphas);
+      started = true;
+    }
   }
 #endif
 #if DEMOPLAYER_HAVE_WORD8
