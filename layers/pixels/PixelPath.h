@@ -24,6 +24,8 @@ bool avx512PixelPath();
 // Whether the processor has those AVX-512 parts, whatever the path; tests of
 // the AVX-512 paths are skipped without them.
 bool processorHasAvx512();
+// The target of the functions of the AVX-512 paths: the parts checked above.
+#define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
 

@@ -16,9 +16,6 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DEMOPLAYER_HAVE_WORD16 1
 
-// The target of the AVX-512 loops.
-#define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
-
 struct Word16 {
   using Lanes = uint32_t __attribute__((vector_size(64)));
   using SignedLanes = int32_t __attribute__((vector_size(64)));

@@ -68,7 +68,7 @@ __attribute__((target("avx2"), flatten, aligned(64))) void fillRunsAvx2(uint32_t
 // cache line and no branch depends on the length. A masked store neither
 // writes nor reads its masked-off pixels (nor faults on them), so a block
 // may start before the row or end past it. Longer runs take fillSpan.
-__attribute__((target("avx512f,bmi2"), aligned(64))) void fillRunsAvx512(uint32_t* row, const PixelRun* runs,
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) void fillRunsAvx512(uint32_t* row, const PixelRun* runs,
                                                                        int count, uint32_t value) {
   const __m512i word = _mm512_set1_epi32(static_cast<int>(value));
   for (int r = 0; r < count; ++r) {
