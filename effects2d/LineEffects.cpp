@@ -80,7 +80,7 @@ constexpr int kDashBatch = 16;
 
 NoiseLinesEngine::NoiseLinesEngine(int width, int height)
     : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))),
-      dashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1 + kDashBatch) {}
+      rowDashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1 + kDashBatch), dashes_(2 * rowDashes_) {}
 
 void NoiseLinesEngine::update(float t) {
   if (t - lastTime < period) return;
@@ -92,9 +92,26 @@ void NoiseLinesEngine::update(float t) {
   }
 }
 
+// Each flagged line's dashes are laid out before the flagged line above is
+// filled: the layout, a chain of steps that each wait for the last (through
+// the seed), then runs beside the other line's stores. The lines are laid
+// out in order, so the seeds and dashes are drawLine's.
 void NoiseLinesEngine::draw(uint32_t* screen) {
-  for (int y = 0; y < height; ++y)
-    if (lineFlags[static_cast<size_t>(y)]) drawLine(screen + static_cast<size_t>(y) * width);
+  uint32_t* waitingRow = nullptr;  // the row laid out last, not yet filled
+  const PixelRun* waitingDashes = nullptr;
+  int waitingCount = 0;
+  size_t half = 0;  // which half of dashes_ the next layout takes
+  for (int y = 0; y < height; ++y) {
+    if (!lineFlags[static_cast<size_t>(y)]) continue;
+    PixelRun* dashes = dashes_.data() + half * rowDashes_;
+    const int count = layOut(dashes);
+    if (waitingRow != nullptr) fillDashes(waitingRow, waitingDashes, waitingCount);
+    waitingRow = screen + static_cast<size_t>(y) * width;
+    waitingDashes = dashes;
+    waitingCount = count;
+    half ^= 1;
+  }
+  if (waitingRow != nullptr) fillDashes(waitingRow, waitingDashes, waitingCount);
 }
 
 namespace {
@@ -118,9 +135,13 @@ constexpr SeedPowers kSeedPowers = [] {
 }();
 }  // namespace
 
-void NoiseLinesEngine::drawLine(uint32_t* row) {
-  const int count = referencePixelPath() ? layOutDashesStepwise() : layOutDashes();
-  PixelRun* dashes = dashes_.data();
+void NoiseLinesEngine::drawLine(uint32_t* row) { fillDashes(row, dashes_.data(), layOut(dashes_.data())); }
+
+int NoiseLinesEngine::layOut(PixelRun* dashes) {
+  return referencePixelPath() ? layOutDashesStepwise(dashes) : layOutDashes(dashes);
+}
+
+void NoiseLinesEngine::fillDashes(uint32_t* row, const PixelRun* dashes, int count) {
   if (render == kRenderCopy) {
     fillRuns(row, dashes, count, color);
     return;
@@ -132,8 +153,7 @@ void NoiseLinesEngine::drawLine(uint32_t* row) {
 // gap (a dash that would start at or past the end ends the line), then past
 // the dash, cut at the end of the row. Every gap and dash moves on by one
 // pixel at least. x and the ends are 64-bit, so gap + dash cannot wrap.
-int NoiseLinesEngine::layOutDashesStepwise() {
-  PixelRun* dashes = dashes_.data();
+int NoiseLinesEngine::layOutDashesStepwise(PixelRun* dashes) {
   int count = 0;
   int64_t x = 0;
   while (x < width) {
@@ -158,17 +178,17 @@ int NoiseLinesEngine::layOutDashesStepwise() {
 // the running sums of gap + dash (no wrap: x < 2^30, a batch adds less than
 // 2^20), its starts the ends less the dashes, and its dashes are those that
 // start inside the row; only the last of them can pass the row's end, and is
-// cut there. The batch's 16 dashes are written whole (dashes_ has room past
-// the most a row holds); the count takes those that start inside.
-int NoiseLinesEngine::layOutDashes() {
+// cut there. Dashes are written four at a time, those past the row's end
+// too (there is room for a batch past the most a row holds); the count
+// takes those that start inside.
+int NoiseLinesEngine::layOutDashes(PixelRun* dashes) {
 #if DEMOPLAYER_HAVE_WORD4
   constexpr int kSmall = 1 << 14;
   auto small = [](int v) { return v > -kSmall && v < kSmall; };
   const int gapRange = gapMax - gapMin, lengthRange = lengthMax - lengthMin;
   if (!small(gapMin) || !small(lengthMin) || !small(gapMax) || !small(lengthMax) || gapRange < 0 ||
       lengthRange < 0 || width >= (1 << 30))
-    return layOutDashesStepwise();
-  PixelRun* dashes = dashes_.data();
+    return layOutDashesStepwise(dashes);
   int count = 0;
   int x = 0;
   const __m128i one = _mm_set1_epi16(1);
@@ -233,7 +253,7 @@ int NoiseLinesEngine::layOutDashes() {
   }
   return count;
 #else
-  return layOutDashesStepwise();
+  return layOutDashesStepwise(dashes);
 #endif
 }
 

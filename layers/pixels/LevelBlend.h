@@ -134,8 +134,8 @@ namespace levelblend {
 // term[n][k] holds term n's factors of level k as whole signed halves (S's
 // in the low half, D's in the high one); takesSource and takesDestination
 // are all ones where level k's h0 share is S or D. The permute reads level
-// 32 as level 0 (it takes the index modulo 32): both have no terms, and the
-// blend puts S in place of level 0's D there.
+// 32 as level 0 (it takes the index modulo 32); the blend puts S in place of
+// what those lanes give.
 struct LevelLookups {
   alignas(64) uint32_t term[kTerms][32];
   alignas(64) uint32_t takesSource[32];
@@ -197,8 +197,9 @@ DEMOPLAYER_WORD_INLINE Word16 levelBlendByLevel(const Word16& s, const Word16& d
   using Halves = Word16::Halves;
   const Lanes low = (s.v & 0xFFFFu) | (d.v << 16);
   const Lanes high = (s.v >> 16) | (d.v & 0xFFFF0000u);
-  const Lanes whole =
-      (s.v & lookUp(kLevelLookups.takesSource, levels.v).v) | (d.v & lookUp(kLevelLookups.takesDestination, levels.v).v);
+  const Lanes takesSource = lookUp(kLevelLookups.takesSource, levels.v).v;
+  const Lanes takesDestination = lookUp(kLevelLookups.takesDestination, levels.v).v;
+  const Lanes whole = (s.v & takesSource) | (d.v & takesDestination);
   Halves lowSum{}, highSum{};
   addTermsByLevel(low, reinterpret_cast<Halves>(high) << 8, levels.v, lowSum, highSum,
                   std::make_index_sequence<kTerms - 1>());
