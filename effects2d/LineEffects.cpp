@@ -73,9 +73,14 @@ void CanalPlusFilterEngine::prepare(float phase) {
   }
 }
 
+namespace {
+// The steps of a line's layout are drawn this many at a time (layOutDashes).
+constexpr int kDashBatch = 16;
+}  // namespace
+
 NoiseLinesEngine::NoiseLinesEngine(int width, int height)
     : width(width), height(height), lineFlags(static_cast<size_t>(std::max(height, 0))),
-      dashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1) {}
+      rowDashes_(static_cast<size_t>(std::max(width, 0)) / 2 + 1 + kDashBatch), dashes_(2 * rowDashes_) {}
 
 void NoiseLinesEngine::update(float t) {
   if (t - lastTime < period) return;
@@ -87,16 +92,32 @@ void NoiseLinesEngine::update(float t) {
   }
 }
 
+// Each flagged line's dashes are laid out before the flagged line above is
+// filled: the layout, a chain of steps that each wait for the last (through
+// the seed), then runs beside the other line's stores. The lines are laid
+// out in order, so the seeds and dashes are drawLine's.
 void NoiseLinesEngine::draw(uint32_t* screen) {
-  for (int y = 0; y < height; ++y)
-    if (lineFlags[static_cast<size_t>(y)]) drawLine(screen + static_cast<size_t>(y) * width);
+  uint32_t* waitingRow = nullptr;  // the row laid out last, not yet filled
+  const PixelRun* waitingDashes = nullptr;
+  int waitingCount = 0;
+  size_t half = 0;  // which half of dashes_ the next layout takes
+  for (int y = 0; y < height; ++y) {
+    if (!lineFlags[static_cast<size_t>(y)]) continue;
+    PixelRun* dashes = dashes_.data() + half * rowDashes_;
+    const int count = layOut(dashes);
+    if (waitingRow != nullptr) fillDashes(waitingRow, waitingDashes, waitingCount);
+    waitingRow = screen + static_cast<size_t>(y) * width;
+    waitingDashes = dashes;
+    waitingCount = count;
+    half ^= 1;
+  }
+  if (waitingRow != nullptr) fillDashes(waitingRow, waitingDashes, waitingCount);
 }
 
 namespace {
 // 997^k modulo 2^16 for the gap seeds (k = 1, 3, .., 2 * kDashBatch - 1), the
 // dash seeds (k = 2, 4, .., 2 * kDashBatch) and the step past a batch: the
 // seed k draws after s is s * 997^k modulo 2^16.
-constexpr int kDashBatch = 16;
 struct SeedPowers {
   alignas(16) uint16_t gap[kDashBatch];
   alignas(16) uint16_t dash[kDashBatch];
@@ -114,9 +135,13 @@ constexpr SeedPowers kSeedPowers = [] {
 }();
 }  // namespace
 
-void NoiseLinesEngine::drawLine(uint32_t* row) {
-  const int count = referencePixelPath() ? layOutDashesStepwise() : layOutDashes();
-  PixelRun* dashes = dashes_.data();
+void NoiseLinesEngine::drawLine(uint32_t* row) { fillDashes(row, dashes_.data(), layOut(dashes_.data())); }
+
+int NoiseLinesEngine::layOut(PixelRun* dashes) {
+  return referencePixelPath() ? layOutDashesStepwise(dashes) : layOutDashes(dashes);
+}
+
+void NoiseLinesEngine::fillDashes(uint32_t* row, const PixelRun* dashes, int count) {
   if (render == kRenderCopy) {
     fillRuns(row, dashes, count, color);
     return;
@@ -128,8 +153,7 @@ void NoiseLinesEngine::drawLine(uint32_t* row) {
 // gap (a dash that would start at or past the end ends the line), then past
 // the dash, cut at the end of the row. Every gap and dash moves on by one
 // pixel at least. x and the ends are 64-bit, so gap + dash cannot wrap.
-int NoiseLinesEngine::layOutDashesStepwise() {
-  PixelRun* dashes = dashes_.data();
+int NoiseLinesEngine::layOutDashesStepwise(PixelRun* dashes) {
   int count = 0;
   int64_t x = 0;
   while (x < width) {
@@ -146,56 +170,90 @@ int NoiseLinesEngine::layOutDashesStepwise() {
 }
 
 // The same steps kDashBatch at a time, when the ranges and minimums are
-// small enough for 16 bits (else step by step): a batch's seeds are the
-// batch's first seed times the powers of 997 (a 16-bit multiply), a gap is
-// gapMin + the high half of seed * range (exactly (range * seed) >> 16 for a
-// range of 0 or more), at least 1; then the walk along the row only adds.
-int NoiseLinesEngine::layOutDashes() {
+// small enough for 16 bits and the row is narrower than 2^30 (else step by
+// step): a batch's seeds are the batch's first seed times the powers of 997
+// (a 16-bit multiply), a gap is gapMin + the high half of seed * range
+// (exactly (range * seed) >> 16 for a range of 0 or more), at least 1. Every
+// gap and dash is at least 1, so the starts grow: a batch's ends are x plus
+// the running sums of gap + dash (no wrap: x < 2^30, a batch adds less than
+// 2^20), its starts the ends less the dashes, and its dashes are those that
+// start inside the row; only the last of them can pass the row's end, and is
+// cut there. Dashes are written four at a time, those past the row's end
+// too (there is room for a batch past the most a row holds); the count
+// takes those that start inside.
+int NoiseLinesEngine::layOutDashes(PixelRun* dashes) {
 #if DEMOPLAYER_HAVE_WORD4
   constexpr int kSmall = 1 << 14;
   auto small = [](int v) { return v > -kSmall && v < kSmall; };
   const int gapRange = gapMax - gapMin, lengthRange = lengthMax - lengthMin;
   if (!small(gapMin) || !small(lengthMin) || !small(gapMax) || !small(lengthMax) || gapRange < 0 ||
-      lengthRange < 0)
-    return layOutDashesStepwise();
-  PixelRun* dashes = dashes_.data();
+      lengthRange < 0 || width >= (1 << 30))
+    return layOutDashesStepwise(dashes);
   int count = 0;
-  int64_t x = 0;
-  alignas(16) int16_t gaps[kDashBatch], lengths[kDashBatch];
+  int x = 0;
   const __m128i one = _mm_set1_epi16(1);
   const __m128i gapLow = _mm_set1_epi16(static_cast<int16_t>(gapMin));
   const __m128i gapSpan = _mm_set1_epi16(static_cast<int16_t>(gapRange));
   const __m128i dashLow = _mm_set1_epi16(static_cast<int16_t>(lengthMin));
   const __m128i dashSpan = _mm_set1_epi16(static_cast<int16_t>(lengthRange));
+  const __m128i rowEnd = _mm_set1_epi32(width);
   while (x < width) {
     const uint32_t first = seed & 0xFFFFu;
     const __m128i firstSeed = _mm_set1_epi16(static_cast<int16_t>(first));
+    __m128i sum = _mm_set1_epi32(x);  // x plus the steps so far, in every lane
+    int inside = 0;                    // the batch's dashes that start inside the row
+    int lastEnd = 0;                   // where the last of them ends, uncut
     for (int j = 0; j < kDashBatch; j += 8) {
-      auto draw = [&](const uint16_t* powers, __m128i low, __m128i span, int16_t* out) {
+      auto draw = [&](const uint16_t* powers, __m128i low, __m128i span) {
         const __m128i seeds = _mm_mullo_epi16(firstSeed, _mm_load_si128(reinterpret_cast<const __m128i*>(powers + j)));
-        const __m128i value = _mm_add_epi16(low, _mm_mulhi_epu16(seeds, span));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + j), _mm_max_epi16(value, one));
+        return _mm_max_epi16(_mm_add_epi16(low, _mm_mulhi_epu16(seeds, span)), one);  // 1 .. 2^14 - 1
       };
-      draw(kSeedPowers.gap, gapLow, gapSpan, gaps);
-      draw(kSeedPowers.dash, dashLow, dashSpan, lengths);
-    }
-    int steps = 0;
-    while (steps < kDashBatch && x < width) {
-      const int64_t start = x + gaps[steps];
-      const int dash = lengths[steps++];
-      if (start >= width) {
-        x = width;
-        break;
+      const __m128i gaps = draw(kSeedPowers.gap, gapLow, gapSpan);
+      const __m128i lengths = draw(kSeedPowers.dash, dashLow, dashSpan);
+      const __m128i steps = _mm_add_epi16(gaps, lengths);
+      const __m128i zero = _mm_setzero_si128();
+      for (int half = 0; half < 2; ++half) {
+        __m128i step = half == 0 ? _mm_unpacklo_epi16(steps, zero) : _mm_unpackhi_epi16(steps, zero);
+        const __m128i dash = half == 0 ? _mm_unpacklo_epi16(lengths, zero) : _mm_unpackhi_epi16(lengths, zero);
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
+        const __m128i ends = _mm_add_epi32(sum, step);
+        const __m128i starts = _mm_sub_epi32(ends, dash);
+        sum = _mm_shuffle_epi32(ends, 0xFF);
+        PixelRun* out = dashes + count + inside;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(starts, dash));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(starts, dash));
+        // The lanes that start inside are the first ones (the starts grow).
+        const int startsInside = __builtin_ctz(
+            ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(starts, rowEnd)))));
+        if (startsInside > 0) {
+          alignas(16) int32_t endLanes[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(endLanes), ends);
+          lastEnd = endLanes[startsInside - 1];
+        }
+        inside += startsInside;
+        if (startsInside < 4) break;
       }
-      const int64_t end = std::min(start + dash, static_cast<int64_t>(width));
-      dashes[count++] = {static_cast<int>(start), static_cast<int>(end - start)};
-      x = end;
+      if (inside < j + 8) break;
     }
+    count += inside;
+    if (inside == kDashBatch) {
+      x = std::min(lastEnd, width);
+      dashes[count - 1].length = x - dashes[count - 1].x;
+      seed = (first * kSeedPowers.upTo[2 * kDashBatch]) & 0xFFFFu;
+      continue;
+    }
+    // The step after the last dash inside starts past the row's end: the
+    // line ends there, that step drawn, unless the last dash already reached
+    // the end.
+    const int steps = inside + (inside == 0 || lastEnd < width ? 1 : 0);
+    if (inside > 0) dashes[count - 1].length = std::min(lastEnd, width) - dashes[count - 1].x;
     seed = (first * kSeedPowers.upTo[2 * steps]) & 0xFFFFu;
+    x = width;
   }
   return count;
 #else
-  return layOutDashesStepwise();
+  return layOutDashesStepwise(dashes);
 #endif
 }
 

@@ -102,11 +102,15 @@ class NoiseLinesEngine {
 
  private:
   uint32_t nextSeed() { return seed = (seed * 997u) & 0xFFFFu; }
-  // Lay out one line's dashes in dashes_ and return how many: one step at a
-  // time (the reference), or in batches that give the same dashes and seed.
-  int layOutDashesStepwise();
-  int layOutDashes();
-  std::vector<PixelRun> dashes_;  // one line's dashes, room for the most a row can hold
+  // Lay out one line's dashes in `dashes` (room for rowDashes_ of them) and
+  // return how many: one step at a time (the reference), or in batches that
+  // give the same dashes and seed; layOut picks by the pixel path.
+  int layOutDashesStepwise(PixelRun* dashes);
+  int layOutDashes(PixelRun* dashes);
+  int layOut(PixelRun* dashes);
+  void fillDashes(uint32_t* row, const PixelRun* dashes, int count);
+  size_t rowDashes_;              // the most dashes a row holds, and a batch more
+  std::vector<PixelRun> dashes_;  // two lines' dashes, rowDashes_ each
 };
 
 class CanalPlus32bpp final : public Modifier {

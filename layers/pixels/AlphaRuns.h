@@ -5,16 +5,17 @@
 // (a + 7) >> 3, so alpha 0 keeps the pixel and 249..255 copy.
 //
 // The fast loop walks a run in blocks of as many pixels as a word holds
-// (eight with AVX2, four with SSE2, then one): a block that is all
-// transparent costs nothing, an all-opaque one one store, a block that
-// starts a stretch of one other level at least kMinLevelRun long hands the
-// stretch to that operation's own loop (OpRuns.h; the stretch's end is
-// found 16 or 32 map bytes, or four pixels, at a time), and any other block, whose
-// levels may change at every pixel, goes through levelBlend with each pixel's
-// factor word, branch-free. The levels of four blocks are tested at once:
-// when they are not all one, the four blend (one test per 32 or 16 pixels
-// where levels change at every pixel). The reference takes the table for
-// every pixel.
+// (sixteen with AVX-512, eight with AVX2, four with SSE2, then one): a block
+// that is all transparent costs nothing, an all-opaque one one store, a
+// block that starts a stretch of one other level at least kMinLevelRun long
+// hands the stretch to that operation's own loop (OpRuns.h; the stretch's
+// end is found 16 or 32 map bytes, or four pixels, at a time), and any other
+// block, whose levels may change at every pixel, goes through levelBlend
+// with each pixel's factor word (levelBlendByLevel with each pixel's level
+// in sixteen-pixel blocks), branch-free. The levels of four blocks are
+// tested at once: when they are not all one, the four blend (one test per
+// 64, 32 or 16 pixels where levels change at every pixel). The reference
+// takes the table for every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
@@ -28,10 +29,12 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "layers/pixels/LevelBlend.h"
 #include "layers/pixels/OpRuns.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord16.h"
 #include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/PixelWord8.h"
 #include "layers/pixels/RenderOps.h"
@@ -207,17 +210,27 @@ template <class W, class Source, class Alphas>
 DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& source, const Alphas& alphas,
                                        const W& alphaLanes) {
   using Lanes = PixelLanes<W>;
-  W factors;
-  if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
-    factors = Lanes::gather(kAlphaFactors, alphaLanes);
-  else
-    factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
-  Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
+#if DEMOPLAYER_HAVE_WORD16
+  if constexpr (std::same_as<W, Word16>) {
+    Lanes::store(dst + i, levelBlendByLevel(source.template lanes<W>(i), Lanes::load(dst + i), levelsOf(alphaLanes)));
+  } else
+#endif
+  {
+    W factors;
+    if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
+      factors = Lanes::gather(kAlphaFactors, alphaLanes);
+    else
+      factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+    Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
+  }
 }
 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
+// Always inlined into alphaBlocks and into the AVX-512 loop, so that even an
+// unoptimised build runs that loop as AVX-512 code.
 template <class W, class Source, class Alphas>
-int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count, const Source& source,
+                                             const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
   constexpr int kBlock = Lanes::kCount;
   int i = from;
@@ -268,6 +281,32 @@ int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas
   return i;
 }
 
+template <class W, class Source, class Alphas>
+int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+  return alphaBlocksInline<W>(dst, from, count, source, alphas);
+}
+
+// Whether a Source's or Alphas' lanes are built one lane at a time (nearest
+// samples, remapped bytes) rather than loaded: sixteen such lanes cost more
+// than the wider blend saves, and those runs keep to AVX2.
+template <class T>
+struct BuildsLanes : std::false_type {};
+template <class Element>
+struct BuildsLanes<ScaledSamples<Element>> : std::true_type {};
+template <>
+struct BuildsLanes<RemappedAlphas> : std::true_type {};
+template <class Source>
+struct BuildsLanes<SourceAlphas<Source>> : BuildsLanes<Source> {};
+
+#if DEMOPLAYER_HAVE_WORD16
+// At a 64-byte boundary, as the placement of such loops moves their speed.
+template <class Source, class Alphas>
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int alphaBlocksAvx512(
+    uint32_t* dst, int from, int count, Source source, Alphas alphas) {
+  return alphaBlocksInline<Word16>(dst, from, count, source, alphas);
+}
+#endif
+
 #if DEMOPLAYER_HAVE_WORD8
 template <class Source, class Alphas>
 __attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int from, int count, Source source,
@@ -284,16 +323,25 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
     return;
   }
   int done = 0;
-#if DEMOPLAYER_HAVE_WORD8
-  if (avx2PixelPath()) {
-    // The first pixels one by one up to a 32-byte boundary of dst, so that
-    // the eight-pixel loads and stores do not straddle cache lines (large
-    // buffers from malloc start 16 bytes past one).
-    const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 31);
-    const int head = std::min(count, misaligned == 0 ? 0 : (32 - misaligned) / 4);
-    done = alphaBlocks<uint32_t>(dst, 0, head, source, alphas);
-    done = alphaBlocksAvx2(dst, done, count, source, alphas);
+  // The first pixels one by one up to a 64-byte (AVX-512) or 32-byte (AVX2)
+  // boundary of dst, so that the wide loads and stores do not straddle cache
+  // lines (large buffers from malloc start 16 bytes past one).
+  auto alignedStart = [&](int boundary) {
+    const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & static_cast<uintptr_t>(boundary - 1));
+    const int head = std::min(count, misaligned == 0 ? 0 : (boundary - misaligned) / 4);
+    return alphaBlocks<uint32_t>(dst, 0, head, source, alphas);
+  };
+  bool started = false;
+#if DEMOPLAYER_HAVE_WORD16
+  if constexpr (!BuildsLanes<Source>::value && !BuildsLanes<Alphas>::value) {
+    if (avx512PixelPath()) {
+      done = alphaBlocksAvx512(dst, alignedStart(64), count, source, alphas);
+      started = true;
+    }
   }
+#endif
+#if DEMOPLAYER_HAVE_WORD8
+  if (avx2PixelPath()) done = alphaBlocksAvx2(dst, started ? done : alignedStart(32), count, source, alphas);
 #endif
 #if DEMOPLAYER_HAVE_WORD4
   done = alphaBlocks<Word4>(dst, done, count, source, alphas);

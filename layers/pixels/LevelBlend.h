@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "layers/pixels/PixelWord16.h"
 #include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/RenderOpFormulas.h"
 
@@ -124,3 +125,88 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   // high half.)
   return addHalves(whole, blendHalves(lowSum + shiftRight<16>(lowSum), highSum + shiftLeft<16>(highSum)));
 }
+
+#if DEMOPLAYER_HAVE_WORD16
+namespace levelblend {
+// The factor words of levels 0..31 split for the sixteen-lane blend, which
+// looks each pixel's factors up by its level with one two-register permute
+// per term (in place of a gather of factor words and the field extractions):
+// term[n][k] holds term n's factors of level k as whole signed halves (S's
+// in the low half, D's in the high one); takesSource and takesDestination
+// are all ones where level k's h0 share is S or D. The permute reads level
+// 32 as level 0 (it takes the index modulo 32); the blend puts S in place of
+// what those lanes give.
+struct LevelLookups {
+  alignas(64) uint32_t term[kTerms][32];
+  alignas(64) uint32_t takesSource[32];
+  alignas(64) uint32_t takesDestination[32];
+};
+
+template <size_t... n>
+constexpr void splitTerms(LevelLookups& lookups, int level, uint32_t fields, std::index_sequence<n...>) {
+  ((lookups.term[n + 1][level] = signedFieldOfHalves<kFieldAt[n + 1], kFieldWidth[n + 1]>(fields)), ...);
+}
+
+inline constexpr LevelLookups kLevelLookups = [] {
+  LevelLookups lookups{};
+  for (int level = 0; level < 32; ++level) {
+    const uint32_t fields = kAlphaFactors[static_cast<size_t>(8 * level)];  // alpha 8k is level k
+    splitTerms(lookups, level, fields, std::make_index_sequence<kTerms - 1>());
+    lookups.takesSource[level] = (fields >> 15 & 1) != 0 ? ~0u : 0u;
+    lookups.takesDestination[level] = (fields >> 31) != 0 ? ~0u : 0u;
+  }
+  return lookups;
+}();
+
+// table[index lane] for each lane, index taken modulo 32 (one vpermt2d).
+DEMOPLAYER_WORD_INLINE Word16 lookUp(const uint32_t (&table)[32], const Word16::Lanes& index) {
+  Word16::Lanes low, high;
+  std::memcpy(&low, table, sizeof low);
+  std::memcpy(&high, table + 16, sizeof high);
+  return {__builtin_shuffle(low, high, index)};
+}
+
+// Adds term t (1..5) of S and D, times each pixel's factors, to the two
+// half-sums, as addTerm does.
+template <int t>
+DEMOPLAYER_WORD_INLINE void addTermByLevel(const Word16::Lanes& low, const Word16::Halves& redAtTop,
+                                           const Word16::Lanes& levels, Word16::Halves& lowSum,
+                                           Word16::Halves& highSum) {
+  using Halves = Word16::Halves;
+  const Halves factor = reinterpret_cast<Halves>(lookUp(kLevelLookups.term[t], levels).v);
+  // h_t of each byte of the low pair: the word shifted by t, what came in
+  // from the byte above cleared.
+  const Halves lowTerm = reinterpret_cast<Halves>((low >> t) & ((0xFFu >> t) * 0x01010101u));
+  lowSum += lowTerm * factor;
+  highSum += (redAtTop >> (8 + t)) * factor;
+}
+
+template <size_t... n>
+DEMOPLAYER_WORD_INLINE void addTermsByLevel(const Word16::Lanes& low, const Word16::Halves& redAtTop,
+                                            const Word16::Lanes& levels, Word16::Halves& lowSum,
+                                            Word16::Halves& highSum, std::index_sequence<n...>) {
+  (addTermByLevel<static_cast<int>(n) + 1>(low, redAtTop, levels, lowSum, highSum), ...);
+}
+}  // namespace levelblend
+
+// levelBlend for sixteen pixels given their levels (0..32) rather than
+// their factor words: the same sums, the factors looked up by level.
+DEMOPLAYER_WORD_INLINE Word16 levelBlendByLevel(const Word16& s, const Word16& d, const Word16& levels) {
+  using namespace levelblend;
+  using Lanes = Word16::Lanes;
+  using Halves = Word16::Halves;
+  const Lanes low = (s.v & 0xFFFFu) | (d.v << 16);
+  const Lanes high = (s.v >> 16) | (d.v & 0xFFFF0000u);
+  const Lanes takesSource = lookUp(kLevelLookups.takesSource, levels.v).v;
+  const Lanes takesDestination = lookUp(kLevelLookups.takesDestination, levels.v).v;
+  const Lanes whole = (s.v & takesSource) | (d.v & takesDestination);
+  Halves lowSum{}, highSum{};
+  addTermsByLevel(low, reinterpret_cast<Halves>(high) << 8, levels.v, lowSum, highSum,
+                  std::make_index_sequence<kTerms - 1>());
+  const Lanes lowPair = reinterpret_cast<Lanes>(lowSum), highPair = reinterpret_cast<Lanes>(highSum);
+  const Lanes terms = ((lowPair + (lowPair >> 16)) & 0xFFFFu) | ((highPair + (highPair << 16)) & 0xFFFF0000u);
+  const Lanes blended = reinterpret_cast<Lanes>(reinterpret_cast<Halves>(whole) + reinterpret_cast<Halves>(terms));
+  const Lanes copies = reinterpret_cast<Lanes>(levels.v == 32u);
+  return {(s.v & copies) | (blended & ~copies)};
+}
+#endif

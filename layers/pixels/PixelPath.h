@@ -1,22 +1,31 @@
 #pragma once
 // Which implementation the hot pixel routines run: the fast paths (SSE2,
-// AVX2 where the processor has it and a routine has such a path, string
-// stores, loops the compiler vectorises), the fast paths limited to SSE2 (the
-// x86-64 baseline, so that tests reach them on processors with wider units),
-// or the plain per-pixel references that define them all. The choice is read
+// AVX2 and AVX-512 where the processor has them and a routine has such a
+// path, string stores, loops the compiler vectorises), the fast paths limited
+// to AVX2 or to SSE2 (the x86-64 baseline), so that tests reach every path on
+// processors with wider units, or the plain per-pixel references that define
+// them all. The choice is read
 // once per call, never per pixel. The player always runs Fast; tests and
 // benchmarks switch paths to hold them equal.
 #include <cstddef>
 #include <cstdint>
 
-enum class PixelPath { Fast, Sse2, Reference };
+enum class PixelPath { Fast, Avx2, Sse2, Reference };
 
 void setPixelPath(PixelPath path);
 PixelPath pixelPath();
 inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
-// True on the Fast path when the processor has AVX2, for the routines that
-// have an AVX2 path.
+// True on the Fast and Avx2 paths when the processor has AVX2, for the
+// routines that have an AVX2 path.
 bool avx2PixelPath();
+// True on the Fast path when the processor has AVX-512 (F, BW, DQ, VL and
+// VBMI), for the routines that have an AVX-512 path.
+bool avx512PixelPath();
+// Whether the processor has those AVX-512 parts, whatever the path; tests of
+// the AVX-512 paths are skipped without them.
+bool processorHasAvx512();
+// The target of the functions of the AVX-512 paths: the parts checked above.
+#define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
 

@@ -7,6 +7,7 @@
 // it), and baseline code elsewhere. Every function here is always inlined,
 // so no Word8 ever crosses a call between the two (see DEMOPLAYER_WORD_INLINE).
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,27 +23,53 @@ struct Word8 {
   using SignedHalves = int16_t __attribute__((vector_size(32)));
   using Quads = uint64_t __attribute__((vector_size(32)));
   using Bytes = uint8_t __attribute__((vector_size(32)));
+  static constexpr bool kVectorWord = true;
   Lanes v;
 };
 
-DEMOPLAYER_WORD_INLINE Word8 operator&(const Word8& a, uint32_t mask) { return {a.v & mask}; }
-DEMOPLAYER_WORD_INLINE Word8 operator&(const Word8& a, const Word8& b) { return {a.v & b.v}; }
-DEMOPLAYER_WORD_INLINE Word8 operator|(const Word8& a, const Word8& b) { return {a.v | b.v}; }
-DEMOPLAYER_WORD_INLINE Word8 operator^(const Word8& a, const Word8& b) { return {a.v ^ b.v}; }
-DEMOPLAYER_WORD_INLINE Word8 operator+(const Word8& a, const Word8& b) { return {a.v + b.v}; }
-DEMOPLAYER_WORD_INLINE Word8 operator-(const Word8& a, const Word8& b) { return {a.v - b.v}; }
+// The lane-wise operators of the words written with the vector extensions
+// (Word8 here, Word16 in PixelWord16.h): each holds its lanes in `v`.
+template <class W>
+concept VectorWord = std::same_as<decltype(W::kVectorWord), const bool>;
 
-template <int n>
-DEMOPLAYER_WORD_INLINE Word8 shiftRight(const Word8& a) {
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator&(const W& a, uint32_t mask) {
+  return {a.v & mask};
+}
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator&(const W& a, const W& b) {
+  return {a.v & b.v};
+}
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator|(const W& a, const W& b) {
+  return {a.v | b.v};
+}
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator^(const W& a, const W& b) {
+  return {a.v ^ b.v};
+}
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator+(const W& a, const W& b) {
+  return {a.v + b.v};
+}
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W operator-(const W& a, const W& b) {
+  return {a.v - b.v};
+}
+template <int n, VectorWord W>
+DEMOPLAYER_WORD_INLINE W shiftRight(const W& a) {
   return {a.v >> n};
 }
-template <int n>
-DEMOPLAYER_WORD_INLINE Word8 shiftLeft(const Word8& a) {
+template <int n, VectorWord W>
+DEMOPLAYER_WORD_INLINE W shiftLeft(const W& a) {
   return {a.v << n};
 }
-DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return {a.v & ~mask.v}; }
 // All ones in the lanes whose word is 0.
-DEMOPLAYER_WORD_INLINE Word8 zeroLanes(const Word8& a) { return {reinterpret_cast<Word8::Lanes>(a.v == 0)}; }
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W zeroLanes(const W& a) {
+  return {reinterpret_cast<typename W::Lanes>(a.v == 0)};
+}
+DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return {a.v & ~mask.v}; }
 // Lanes of `ifSet` where mask is all ones, of `ifClear` elsewhere.
 DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
@@ -115,16 +142,21 @@ DEMOPLAYER_WORD_INLINE Word8 signedFieldOfHalves(const Word8& a) {
   return {reinterpret_cast<Word8::Lanes>(raised >> (16 - width))};
 }
 
-template <>
-struct PixelLanes<Word8> {
-  static constexpr int kCount = 8;
-  DEMOPLAYER_WORD_INLINE static Word8 load(const uint32_t* p) {
-    Word8 w;
+// The loads, stores and splats of PixelLanes for the vector-extension words.
+template <VectorWord W>
+struct VectorWordLanes {
+  static constexpr int kCount = static_cast<int>(sizeof(typename W::Lanes) / sizeof(uint32_t));
+  DEMOPLAYER_WORD_INLINE static W load(const uint32_t* p) {
+    W w;
     std::memcpy(&w.v, p, sizeof w.v);
     return w;
   }
-  DEMOPLAYER_WORD_INLINE static void store(uint32_t* p, const Word8& w) { std::memcpy(p, &w.v, sizeof w.v); }
-  DEMOPLAYER_WORD_INLINE static Word8 splat(uint32_t x) { return {Word8::Lanes{x, x, x, x, x, x, x, x}}; }
+  DEMOPLAYER_WORD_INLINE static void store(uint32_t* p, const W& w) { std::memcpy(p, &w.v, sizeof w.v); }
+  DEMOPLAYER_WORD_INLINE static W splat(uint32_t x) { return {typename W::Lanes{} + x}; }
+};
+
+template <>
+struct PixelLanes<Word8> : VectorWordLanes<Word8> {
   template <class LaneFn>
   DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
     return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};

@@ -6,8 +6,9 @@
 // Contract: every run lies inside the row (0 <= x, length >= 0, x + length
 // within the caller's buffer); runs may touch, overlap or come in any order
 // (each pixel of every run ends up `value`). Nothing clips, allocates or
-// throws. The reference fills each run through fillSpan; the fast path, picked
-// once per call (PixelPath.h), gives the same pixels.
+// throws. The reference fills each run through fillSpan; the fast paths
+// (AVX-512 masked stores, AVX2 or SSE2 word stores), picked once per call
+// (PixelPath.h), give the same pixels.
 #include <cstdint>
 
 struct PixelRun {

@@ -147,9 +147,10 @@ TEST_F(LineEffectsTest, NoiseLinesDashesAndGaps) {
   EXPECT_EQ(zeros, (std::vector<uint32_t>{0, c, 0, c, 0, c, 0, c, 0, c}));
 }
 
-// Random sizes, seeds, dash and gap ranges (small, huge, negative) and
-// render values: the batched layout and the fills leave the reference's
-// pixels and seed, line after line.
+// Random sizes, seeds, dash and gap ranges (small, huge, negative), render
+// values and flagged lines: the batched layout, the fills and the frame's
+// draw (which lays out each line before filling the one above) leave the
+// pixels and seed of the reference drawing one flagged line after another.
 TEST_F(LineEffectsTest, NoiseLinesFastPathsMatchReference) {
   for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
     CaseRandom random(caseNo);
@@ -167,21 +168,31 @@ TEST_F(LineEffectsTest, NoiseLinesFastPathsMatchReference) {
     int gapMin, gapMax, lengthMin, lengthMax;
     range(gapMin, gapMax);
     range(lengthMin, lengthMax);
-    const std::vector<uint32_t> ground = random.pixels(static_cast<size_t>(width) * 3);
+    constexpr int kRows = 5;
+    const std::vector<uint32_t> ground = random.pixels(static_cast<size_t>(width) * kRows);
+    std::vector<uint8_t> flags(kRows);
+    for (uint8_t& flag : flags) flag = static_cast<uint8_t>(random.below(3) != 0);
     auto run = [&](PixelPath path) {
       setPixelPath(path);
-      NoiseLinesEngine engine(width, 3);
+      NoiseLinesEngine engine(width, kRows);
       engine.color = 0x00C0FFEE;
       engine.render = render;
       engine.gapMin = gapMin, engine.gapMax = gapMax, engine.lengthMin = lengthMin, engine.lengthMax = lengthMax;
       engine.seed = seed;
       std::vector<uint32_t> pixels = ground;
-      for (int y = 0; y < 3; ++y) engine.drawLine(pixels.data() + static_cast<size_t>(y) * width);
+      engine.lineFlags = flags;
+      if (path == PixelPath::Reference) {
+        for (int y = 0; y < kRows; ++y)
+          if (flags[static_cast<size_t>(y)]) engine.drawLine(pixels.data() + static_cast<size_t>(y) * width);
+      } else {
+        engine.draw(pixels.data());
+      }
       pixels.push_back(engine.seed);
       return pixels;
     };
     const std::vector<uint32_t> reference = run(PixelPath::Reference);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) ASSERT_EQ(run(path), reference) << "case " << caseNo;
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+      ASSERT_EQ(run(path), reference) << "case " << caseNo;
   }
 }
 

@@ -96,7 +96,7 @@ TEST_F(Blits, ScaledFastPathsMatchReference) {
         return job.dst;
       };
       const std::vector<uint32_t> reference = run(PixelPath::Reference, original);
-      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
         ASSERT_EQ(run(path, original), reference) << "kind " << kind << " case " << caseNo << " path "
                                                   << static_cast<int>(path);
     }
@@ -234,7 +234,7 @@ TEST_F(Blits, BlitsOntoTheirOwnSourceMatchTheInOrderReference) {
         return b;
       };
       const std::vector<uint32_t> reference = run(PixelPath::Reference);
-      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
         ASSERT_EQ(run(path), reference) << "kind " << kind << " case " << caseNo << " shift " << shift << " path "
                                         << static_cast<int>(path);
     }

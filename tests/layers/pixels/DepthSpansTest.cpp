@@ -15,7 +15,7 @@ class DepthSpans : public ::testing::Test {
   void TearDown() override { resetPixelPathForTests(); }
 };
 
-constexpr PixelPath kAllPaths[] = {PixelPath::Reference, PixelPath::Fast, PixelPath::Sse2};
+constexpr PixelPath kAllPaths[] = {PixelPath::Reference, PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2};
 
 // Depth words that hit the rules' edges: kept, each fog level, near bits, tags.
 uint32_t depthWord(CaseRandom& random) {
@@ -98,7 +98,7 @@ TEST_F(DepthSpans, FastPathsMatchTheReferences) {
     };
     const std::vector<uint32_t> fogReference = fogged(PixelPath::Reference);
     const std::vector<uint8_t> alphaReference = alphamap(PixelPath::Reference);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
       ASSERT_EQ(fogged(path), fogReference) << "case " << caseNo;
       ASSERT_EQ(alphamap(path), alphaReference) << "case " << caseNo;
     }

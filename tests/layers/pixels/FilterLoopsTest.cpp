@@ -15,7 +15,7 @@ class FilterLoops : public ::testing::Test {
   void TearDown() override { resetPixelPathForTests(); }
 };
 
-constexpr PixelPath kFastPaths[] = {PixelPath::Fast, PixelPath::Sse2};
+constexpr PixelPath kFastPaths[] = {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2};
 
 // Pictures whose neighbours often match: a few colours near each other.
 std::vector<uint32_t> blotchy(CaseRandom& random, size_t n) {

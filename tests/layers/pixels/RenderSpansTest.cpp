@@ -146,7 +146,7 @@ TEST_F(RenderSpans, FastPathsMatchReference) {
       SpanJob reference = job;
       setPixelPath(PixelPath::Reference);
       span.run(reference);
-      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
         SpanJob fast = job;
         setPixelPath(path);
         span.run(fast);
@@ -176,7 +176,7 @@ TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
     setPixelPath(PixelPath::Reference);
     std::vector<uint32_t> reference = dst;
     alphamapSpan(reference.data(), src.data(), kShare, map.data());
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
       setPixelPath(path);
       std::vector<uint32_t> fast = dst;
       alphamapSpan(fast.data(), src.data(), kShare, map.data());
@@ -185,33 +185,74 @@ TEST_F(RenderSpans, AlphaSpansMatchReferenceForEveryLevelAndChannelPair) {
   }
 }
 
-// Maps of eight-pixel groups, each transparent, opaque, of one shade or
-// mixed, in random order, from every start up to eight pixels into the
-// buffer and over odd counts: a group of one level next to a mixed one goes
-// through the blend of mixed blocks, and every fast path gives the
-// reference's pixels.
+// Maps of groups of eight or sixteen pixels (the blocks of AVX2 and of
+// AVX-512), each transparent, opaque, of one shade or mixed, in random
+// order, from every start up to sixteen pixels into the buffer and over odd
+// counts: a group of one level next to a mixed one goes through the blend of
+// mixed blocks, and every fast path gives the reference's pixels.
 TEST_F(RenderSpans, GroupsOfOneLevelBesideMixedOnesMatchReference) {
   for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
     CaseRandom random(caseNo);
-    const int offset = random.below(8);
-    const int count = 1 + 2 * random.below(120);
+    const int offset = random.below(16);
+    const int count = 1 + 2 * random.below(160);
     const size_t n = static_cast<size_t>(offset + count);
     const std::vector<uint32_t> src = random.pixels(n), dst = random.pixels(n);
     std::vector<uint8_t> map = random.bytes(n);
     const uint8_t shade = static_cast<uint8_t>(1 + random.below(248));
-    for (size_t group = 0; group < n; group += 8) {
+    const size_t groupSize = random.below(2) == 0 ? 8 : 16;
+    for (size_t group = 0; group < n; group += groupSize) {
       const int kind = random.below(4);  // 3: mixed, the random bytes
       const uint8_t kindAlphas[] = {0, 255, shade};
-      for (size_t i = group; i < std::min(n, group + 8) && kind < 3; ++i) map[i] = kindAlphas[kind];
+      for (size_t i = group; i < std::min(n, group + groupSize) && kind < 3; ++i) map[i] = kindAlphas[kind];
     }
     setPixelPath(PixelPath::Reference);
     std::vector<uint32_t> reference = dst;
     alphamapSpan(reference.data() + offset, src.data() + offset, count, map.data() + offset);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) {
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
       setPixelPath(path);
       std::vector<uint32_t> fast = dst;
       alphamapSpan(fast.data() + offset, src.data() + offset, count, map.data() + offset);
       ASSERT_EQ(fast, reference) << "case " << caseNo << " path " << static_cast<int>(path);
+    }
+  }
+}
+
+// The sixteen-pixel blend of AVX-512, which the fast path takes where the
+// processor has it (elsewhere this test is skipped): random maps and
+// sources, every level mixed with keeps and copies, from every start up to
+// sixteen pixels into the buffer, give the reference's pixels, through the
+// source's own alphas, a map and a colour.
+TEST_F(RenderSpans, Avx512BlendMatchesReference) {
+  if (!processorHasAvx512()) GTEST_SKIP() << "the processor has no AVX-512";
+  setPixelPath(PixelPath::Fast);
+  ASSERT_TRUE(avx512PixelPath());
+  setPixelPath(PixelPath::Avx2);
+  ASSERT_FALSE(avx512PixelPath());
+  for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int offset = random.below(16);
+    const int count = random.below(300);
+    const size_t n = static_cast<size_t>(offset + count);
+    std::vector<uint32_t> src = random.pixels(n);
+    const std::vector<uint32_t> dst = random.pixels(n);
+    std::vector<uint8_t> map = random.bytes(n);
+    // A third of the alphas keep or copy, as the transition's bands do.
+    for (uint8_t& a : map) a = random.below(3) == 0 ? (random.below(2) == 0 ? 0 : 255) : a;
+    for (size_t i = 0; i < n; ++i) src[i] = (src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(map[i]) << 24;
+    const uint32_t color = random.pixel();
+    const std::function<void(uint32_t*)> spans[] = {
+        [&](uint32_t* d) { alphaSpan(d, src.data() + offset, count); },
+        [&](uint32_t* d) { alphamapSpan(d, src.data() + offset, count, map.data() + offset); },
+        [&](uint32_t* d) { colorAlphamapSpan(d, color, count, map.data() + offset); },
+    };
+    for (const auto& span : spans) {
+      setPixelPath(PixelPath::Reference);
+      std::vector<uint32_t> reference = dst;
+      span(reference.data() + offset);
+      setPixelPath(PixelPath::Fast);
+      std::vector<uint32_t> fast = dst;
+      span(fast.data() + offset);
+      ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans);
     }
   }
 }
@@ -402,7 +443,7 @@ TEST_F(RenderSpans, OverlappingRunsMatchTheInOrderReference) {
         return b;
       };
       const std::vector<uint32_t> reference = runOn(PixelPath::Reference);
-      for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2})
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
         ASSERT_EQ(runOn(path), reference) << span.name << " path " << static_cast<int>(path) << " case " << caseNo
                                           << " shift " << shift << " render " << job.render;
     }
