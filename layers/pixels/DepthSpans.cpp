@@ -33,8 +33,47 @@ struct FogAlphas {
   }
 };
 
+// Pixels of the fog's own colour. When every fog level leaves that colour as
+// it is (fogLeavesItsColour), such a pixel stays whatever its depth, so the
+// fast path steps over blocks of them without reading their depth and fogs
+// only the stretches between them.
+constexpr int kFogBlock = 8;  // the pixels a fog-coloured block holds
+#if DEMOPLAYER_HAVE_WORD4
+using FogScanWord = Word4;
+#else
+using FogScanWord = uint32_t;
+#endif
+
+bool fogBlockAt(const uint32_t* p, const FogScanWord& fogLanes) {
+  using Lanes = PixelLanes<FogScanWord>;
+  FogScanWord differ = Lanes::load(p) ^ fogLanes;
+  for (int k = Lanes::kCount; k < kFogBlock; k += Lanes::kCount) differ = differ | (Lanes::load(p + k) ^ fogLanes);
+  return allLanesZero(differ);
+}
+
+// From i on, past the fog-coloured pixels: whole blocks, then one by one.
+int fogColouredEnd(const uint32_t* pixels, int i, int count, uint32_t fog, const FogScanWord& fogLanes) {
+  while (i + kFogBlock <= count && fogBlockAt(pixels + i, fogLanes)) i += kFogBlock;
+  while (i < count && pixels[i] == fog) ++i;
+  return i;
+}
+
+// The end of the stretch that starts at a pixel of another colour: where the
+// next whole fog-coloured block starts, or count.
+int otherStretchEnd(const uint32_t* pixels, int i, int count, const FogScanWord& fogLanes) {
+  int end = i + 1;
+  while (end + kFogBlock <= count && !fogBlockAt(pixels + end, fogLanes)) end += kFogBlock;
+  return end + kFogBlock <= count ? end : count;
+}
+
 uint8_t alphamapByte(uint32_t z) { return (z & 0x00F00000) ? 255 : static_cast<uint8_t>(z >> 12); }
 }  // namespace
+
+bool fogLeavesItsColour(uint32_t fog) {
+  for (const RenderOp level : levelOpTable)
+    if (level(fog, fog) != fog) return false;
+  return true;
+}
 
 void fogSpanReference(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
   for (int i = 0; i < count; ++i) {
@@ -50,7 +89,17 @@ void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
     fogSpanReference(pixels, depth, count, fog);
     return;
   }
-  alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
+  if (!fogLeavesItsColour(fog)) {
+    alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
+    return;
+  }
+  const FogScanWord fogLanes = PixelLanes<FogScanWord>::splat(fog);
+  for (int i = fogColouredEnd(pixels, 0, count, fog, fogLanes); i < count;
+       i = fogColouredEnd(pixels, i, count, fog, fogLanes)) {
+    const int end = otherStretchEnd(pixels, i, count, fogLanes);
+    alpharuns::alphaRunFast(pixels + i, end - i, alpharuns::SpanColor{fog}, FogAlphas{depth + i});
+    i = end;
+  }
 }
 
 void zbufferToAlphamapSpanReference(uint8_t* alphas, const uint32_t* depth, int count) {
