@@ -1,5 +1,7 @@
 #include "layers/pixels/DepthSpans.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "layers/pixels/AlphaRuns.h"
@@ -51,19 +53,30 @@ bool fogBlockAt(const uint32_t* p, const FogScanWord& fogLanes) {
   return allLanesZero(differ);
 }
 
-// From i on, past the fog-coloured pixels: whole blocks, then one by one.
-int fogColouredEnd(const uint32_t* pixels, int i, int count, uint32_t fog, const FogScanWord& fogLanes) {
-  while (i + kFogBlock <= count && fogBlockAt(pixels + i, fogLanes)) i += kFogBlock;
-  while (i < count && pixels[i] == fog) ++i;
-  return i;
-}
-
-// The end of the stretch that starts at a pixel of another colour: where the
-// next whole fog-coloured block starts, or count.
-int otherStretchEnd(const uint32_t* pixels, int i, int count, const FogScanWord& fogLanes) {
-  int end = i + 1;
-  while (end + kFogBlock <= count && !fogBlockAt(pixels + end, fogLanes)) end += kFogBlock;
-  return end + kFogBlock <= count ? end : count;
+// The fast fog where pixels of the fog's colour stay: the frame in blocks of
+// kFogBlock from the first pixel at a 32-byte boundary on, each stretch
+// between fog-coloured blocks (and the pixels before the first block and
+// after the last) fogged by the blend loop, which so starts its stretches on
+// the boundary its eight-pixel blocks want.
+void fogAroundItsColour(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
+  auto fogStretch = [&](int from, int to) {
+    alpharuns::alphaRunFast(pixels + from, to - from, alpharuns::SpanColor{fog}, FogAlphas{depth + from});
+  };
+  const FogScanWord fogLanes = PixelLanes<FogScanWord>::splat(fog);
+  const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(pixels) & 31);
+  const int head = std::min(count, misaligned == 0 ? 0 : (32 - misaligned) / 4);
+  int stretch = 0;  // where the pixels still to fog start
+  for (int b = head; b + kFogBlock <= count;) {
+    if (!fogBlockAt(pixels + b, fogLanes)) {
+      b += kFogBlock;
+      continue;
+    }
+    if (stretch < b) fogStretch(stretch, b);
+    do b += kFogBlock;
+    while (b + kFogBlock <= count && fogBlockAt(pixels + b, fogLanes));
+    stretch = b;
+  }
+  if (stretch < count) fogStretch(stretch, count);
 }
 
 uint8_t alphamapByte(uint32_t z) { return (z & 0x00F00000) ? 255 : static_cast<uint8_t>(z >> 12); }
@@ -93,13 +106,7 @@ void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
     alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
     return;
   }
-  const FogScanWord fogLanes = PixelLanes<FogScanWord>::splat(fog);
-  for (int i = fogColouredEnd(pixels, 0, count, fog, fogLanes); i < count;
-       i = fogColouredEnd(pixels, i, count, fog, fogLanes)) {
-    const int end = otherStretchEnd(pixels, i, count, fogLanes);
-    alpharuns::alphaRunFast(pixels + i, end - i, alpharuns::SpanColor{fog}, FogAlphas{depth + i});
-    i = end;
-  }
+  fogAroundItsColour(pixels, depth, count, fog);
 }
 
 void zbufferToAlphamapSpanReference(uint8_t* alphas, const uint32_t* depth, int count) {
