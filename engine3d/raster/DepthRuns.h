@@ -30,6 +30,19 @@ int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t f
 int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
 int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
 
+// The run a span starts with, for the depth-tested fillers: its hidden
+// pixels, as skipHiddenRun gives them, or, when the first pixel is not
+// hidden, none and the visible run from it, as visibleRun (visibleRunWrite,
+// storing) gives it with the same steps. On the fast path with AVX2, words
+// that need no clamping are compared eight at a time in one pass whatever
+// the count, the last group masked.
+struct LeadingRun {
+  int hidden = 0;
+  int visible = 0;
+};
+LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
+
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag);

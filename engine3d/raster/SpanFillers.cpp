@@ -330,15 +330,21 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fi
   int remaining = span.count;
   DepthSteps steps = depthSteps(span.w, span.gw);
   for (;;) {
-    int n = skipHiddenRun(steps, span.depth, remaining, settings.frameTag);
+    // The hidden run and, when there is none, the visible one in one call;
+    // after a hidden run the visible one is taken at the moved record.
+    const LeadingRun leading = kWrite ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
+                                      : leadingRun(steps, span.depth, remaining, settings.frameTag);
+    int n = leading.hidden;
     remaining -= n;
     if (remaining <= 0) return;
     if (n > 0) {
       advanceSpan<Filler>(span, n);
       steps = depthSteps(span.w, span.gw);
+      n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
+                 : visibleRun(steps, span.depth, remaining, settings.frameTag);
+    } else {
+      n = leading.visible;
     }
-    n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
-               : visibleRun(steps, span.depth, remaining, settings.frameTag);
     if (n == 0) n = 1;
     span.count = n;
     fill(span, settings);
