@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int64_t kDepthMax = 0xFFFFFF;
-constexpr float kDepthScale = 16777216.0f;
 
 // Depth parts in 128 bits: the first value and step may be saturated ones.
 __int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
@@ -196,10 +195,6 @@ int lanesFirst(const Words&, int count, Avx2 avx2) {
 }
 
 }  // namespace
-
-DepthSteps depthSteps(float w, float gw) {
-  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
-}
 
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag) { return DepthWords<true>{steps, frameTag}.at(k); }
 

@@ -14,12 +14,18 @@
 // clamping are compared eight words at a time.
 #include <cstdint>
 
+#include "core/FloatConversion.h"
+
 // The first pixel's depth part and its per-pixel step, before clamping.
 struct DepthSteps {
   int64_t first = 0;
   int64_t step = 0;
 };
-DepthSteps depthSteps(float w, float gw);
+// Inline: the depth-tested fillers take them at every run start.
+inline DepthSteps depthSteps(float w, float gw) {
+  constexpr float kDepthScale = 16777216.0f;
+  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
+}
 // The word of pixel k.
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
 
