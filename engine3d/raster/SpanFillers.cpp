@@ -193,18 +193,6 @@ void gouraudCopyFill(SpanRecord& span, const DrawSettings&) {
   });
 }
 
-// Asks the caches for the depth words `rows` rows below a span's, which the
-// polygon's next spans are likely to test: the buffer has left the caches
-// since the last frame. A hint only: the addresses are formed as integers
-// and nothing is read.
-void prefetchDepthBelow(const uint32_t* depth, int pitch, int count, int rows) {
-  constexpr uintptr_t kLine = 64;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(depth) + static_cast<uintptr_t>(pitch) * 4u * rows;
-  const uintptr_t last = first + static_cast<uintptr_t>(count) * 4u - 1u;
-  for (uintptr_t line = first & ~(kLine - 1); line <= last; line += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
-}
-
 // `twin` off the reference path, the definition on it.
 SpanFill unlessReference(SpanFill twin, SpanFill definition) { return referencePixelPath() ? definition : twin; }
 
@@ -339,7 +327,6 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 template <class Filler, bool kWrite>
 void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
   // The helpers' steps, taken anew wherever the record has moved.
-  prefetchDepthBelow(span.depth, settings.pitch, span.count, 2);
   int remaining = span.count;
   DepthSteps steps = depthSteps(span.w, span.gw);
   for (;;) {
