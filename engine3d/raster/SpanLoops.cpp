@@ -427,35 +427,19 @@ DEMOPLAYER_AVX2_INLINE void store8(uint32_t* out, __m256i words) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
 }
 
-// Every pixel of the run, the last block's rest too: every lane's index lies
-// inside the map (texelIndices masks it to 256 x 256), so the rest's lanes
-// are gathered whole and only those inside the run stored.
-__attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
-                                                      int count) {
-  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels) {
+// Returns the pixels done: whole blocks of 16.
+__attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
+                                                     int count) {
+  int block = 0, done = 0;
+  for (; done + kBlockPixels <= count; ++block, done += kBlockPixels) {
     const uint32_t* start = blocks.start[block];
     const uint32_t* step = blocks.step[block];
     const LaneCoordinates u = laneCoordinates(start[0], step[0]), v = laneCoordinates(start[1], step[1]);
-    const __m256i low = gather32(map, texelIndices(u.low, v.low));
-    const int rest = count - done;
-    if (rest < 8) {
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + done),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-                             low);
-      break;
-    }
-    store8(out + done, low);
-    if (rest == 8) break;
-    const __m256i high = gather32(map, texelIndices(u.high, v.high));
-    if (rest < kBlockPixels) {
-      _mm256_maskstore_epi32(
-          reinterpret_cast<int*>(out + done + 8),
-          _mm256_cmpgt_epi32(_mm256_set1_epi32(rest - 8), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), high);
-      break;
-    }
-    store8(out + done + 8, high);
+    store8(out + done, gather32(map, texelIndices(u.low, v.low)));
+    store8(out + done + 8, gather32(map, texelIndices(u.high, v.high)));
   }
   _mm256_zeroupper();
+  return done;
 }
 #endif
 
@@ -464,7 +448,14 @@ __attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, 
 // indices four at a time only adds the moves between the two units).
 void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
 #if DEMOPLAYER_SPAN_AVX2
-  if (avx2PixelPath()) return gatherTexelsAvx2(blocks, map, out, count);
+  if (avx2PixelPath()) {
+    const int done = gatherTexelsAvx2(blocks, map, out, count);
+    if (done == count) return;
+    const int block = done / kBlockPixels;
+    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
+                       blocks.step[block][1]};
+    return FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
+  }
 #endif
   gatherTexels(blocks, map, out, count);
 }
