@@ -18,9 +18,15 @@ constexpr int64_t kDepthMax = 0xFFFFFF;
 // Depth parts in 128 bits: the first value and step may be saturated ones.
 __int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
 
+// Taken once per run: with the first value in range, a step of more than the
+// range takes every later pixel out of it, and a smaller one keeps the last
+// value inside 64 bits.
 bool endsInRange(DepthSteps s, int count) {
-  const __int128 last = depthAt(s, count - 1);
-  return s.first >= 0 && s.first <= kDepthMax && last >= 0 && last <= kDepthMax;
+  if (s.first < 0 || s.first > kDepthMax) return false;
+  if (count <= 1) return true;
+  if (s.step < -kDepthMax || s.step > kDepthMax) return false;
+  const int64_t last = s.first + s.step * (count - 1);
+  return last >= 0 && last <= kDepthMax;
 }
 
 // The words of the span one by one: plain adds when both ends are in range,
@@ -224,16 +230,24 @@ int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frame
 }
 
 namespace {
+// The definition of leadingRun, out of line so that the AVX2 call above it
+// needs no registers saved.
+template <bool kWrite, class Depth>
+__attribute__((noinline)) LeadingRun leadingRunOfHelpers(DepthSteps steps, Depth* depth, int count,
+                                                         uint32_t frameTag) {
+  const int hidden = skipHiddenRun(steps, depth, count, frameTag);
+  if (hidden > 0) return {hidden, 0};
+  if constexpr (kWrite) return {0, visibleRunWrite(steps, depth, count, frameTag)};
+  return {0, visibleRun(steps, depth, count, frameTag)};
+}
+
 template <bool kWrite, class Depth>
 LeadingRun leadingRunOf(DepthSteps steps, Depth* depth, int count, uint32_t frameTag) {
 #if DEMOPLAYER_DEPTH_AVX2
   if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
     return leadingRunAvx2<kWrite>(steps, frameTag, const_cast<uint32_t*>(depth), count);
 #endif
-  const int hidden = skipHiddenRun(steps, depth, count, frameTag);
-  if (hidden > 0) return {hidden, 0};
-  if constexpr (kWrite) return {0, visibleRunWrite(steps, depth, count, frameTag)};
-  return {0, visibleRun(steps, depth, count, frameTag)};
+  return leadingRunOfHelpers<kWrite>(steps, depth, count, frameTag);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "engine3d/raster/DepthRuns.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -174,12 +175,21 @@ __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSe
   });
 }
 
-// flatColor32bpp with render 32: short spans stored here, longer ones
-// through fillSpan.
+// flatColor32bpp with render 32: spans of four pixels or more stored four
+// at a time, the last four stored again where the count is no multiple of
+// four (the same colour, so the overlap changes nothing); fewer one by one.
 void flatColourFill(SpanRecord& span, const DrawSettings&) {
   uint32_t* dst = pixels32(span.destination);
-  if (span.count > 8) return fillSpan(dst, span.colour, span.count);
-  for (int i = 0; i < span.count; ++i) dst[i] = span.colour;
+  const int count = span.count;
+#if DEMOPLAYER_HAVE_WORD4
+  if (count >= 4) {
+    const Word4 colour = Word4::splat(span.colour);
+    for (int i = 0; i + 4 <= count; i += 4) colour.store(dst + i);
+    colour.store(dst + count - 4);
+    return;
+  }
+#endif
+  for (int i = 0; i < count; ++i) dst[i] = span.colour;
 }
 
 // gouraud32bpp with render 32: short spans stored here, longer ones through
