@@ -11,12 +11,26 @@
 
 enum class PixelPath { Fast, Sse2, Reference };
 
+// The path and the processor's AVX2 are read inline: the span routines ask
+// once per call, and the 3D fills make thousands of calls a frame.
+namespace pixelpath {
+inline PixelPath current = PixelPath::Fast;  // set by setPixelPath
+inline bool processorHasAvx2() {
+#if defined(__x86_64__)
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present;
+#else
+  return false;
+#endif
+}
+}  // namespace pixelpath
+
 void setPixelPath(PixelPath path);
-PixelPath pixelPath();
+inline PixelPath pixelPath() { return pixelpath::current; }
 inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
 // True on the Fast path when the processor has AVX2, for the routines that
 // have an AVX2 path.
-bool avx2PixelPath();
+inline bool avx2PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::processorHasAvx2(); }
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
 
