@@ -15,14 +15,15 @@ enum class PixelPath { Fast, Sse2, Reference };
 // once per call, and the 3D fills make thousands of calls a frame.
 namespace pixelpath {
 inline PixelPath current = PixelPath::Fast;  // set by setPixelPath
-inline bool processorHasAvx2() {
+// Asked once, at start-up (a plain load where it is read, no guard).
 #if defined(__x86_64__)
-  static const bool present = __builtin_cpu_supports("avx2");
-  return present;
+inline const bool processorHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
-  return false;
+inline const bool processorHasAvx2 = false;
 #endif
-}
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -30,7 +31,7 @@ inline PixelPath pixelPath() { return pixelpath::current; }
 inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
 // True on the Fast path when the processor has AVX2, for the routines that
 // have an AVX2 path.
-inline bool avx2PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::processorHasAvx2(); }
+inline bool avx2PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::processorHasAvx2; }
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
 
