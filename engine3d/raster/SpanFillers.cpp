@@ -1,5 +1,6 @@
 #include "engine3d/raster/SpanFillers.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -44,15 +45,22 @@ uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)
 
 int r8Of(const SpanRecord& span) { return span.style->render & 0xFF; }
 
+// The indices of the attributes in kAttributes, ascending, at compile time.
+template <unsigned kAttributes>
+constexpr std::array<int, __builtin_popcount(kAttributes)> attributeIndices() {
+  std::array<int, __builtin_popcount(kAttributes)> attr{};
+  for (int k = 0, n = 0; k < 4; ++k)
+    if (kAttributes & (1u << k)) attr[n++] = k;
+  return attr;
+}
+
 // The perspective blocks of the texture fillers over the attributes in
 // kAttributes (ascending): loop(values, steps, destination, pixels) per block
 // of 16 and once for the rest.
 template <unsigned kAttributes, class Convert, class Loop>
 void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, Loop loop) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
-  int attr[kUsed];
-  for (int k = 0, n = 0; k < 4; ++k)
-    if (kAttributes & (1u << k)) attr[n++] = k;
+  static constexpr std::array<int, kUsed> attr = attributeIndices<kAttributes>();
 
   const float z0 = 65536.0f / span.w;
   const float w16 = span.gw * 16.0f;
