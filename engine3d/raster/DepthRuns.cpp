@@ -14,14 +14,19 @@
 namespace {
 
 constexpr int64_t kDepthMax = 0xFFFFFF;
-constexpr float kDepthScale = 16777216.0f;
 
 // Depth parts in 128 bits: the first value and step may be saturated ones.
 __int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
 
+// Taken once per run: with the first value in range, a step of more than the
+// range takes every later pixel out of it, and a smaller one keeps the last
+// value inside 64 bits.
 bool endsInRange(DepthSteps s, int count) {
-  const __int128 last = depthAt(s, count - 1);
-  return s.first >= 0 && s.first <= kDepthMax && last >= 0 && last <= kDepthMax;
+  if (s.first < 0 || s.first > kDepthMax) return false;
+  if (count <= 1) return true;
+  if (s.step < -kDepthMax || s.step > kDepthMax) return false;
+  const int64_t last = s.first + s.step * (count - 1);
+  return last >= 0 && last <= kDepthMax;
 }
 
 // The words of the span one by one: plain adds when both ends are in range,
@@ -98,6 +103,65 @@ __attribute__((target("avx2"))) int countVisibleAvx2(DepthSteps s, uint32_t tag,
   _mm256_zeroupper();
   return k;
 }
+
+// leadingRun over unclamped words: the first group decides which run it is;
+// a group that passes the count's end loads and stores only the lanes
+// inside it, and its other lanes end the run.
+struct LaneGroup {
+  __m256i stored;
+  unsigned outside;  // bits of the lanes past the count
+};
+__attribute__((target("avx2"), always_inline)) inline __m256i laneIndex() {
+  return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+__attribute__((target("avx2"), always_inline)) inline unsigned laneBits(__m256i mask) {
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
+}
+// All ones in the lanes below n.
+__attribute__((target("avx2"), always_inline)) inline __m256i lanesBelow(int n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex());
+}
+__attribute__((target("avx2"), always_inline)) inline LaneGroup loadGroup(const uint32_t* depth, int k, int count) {
+  if (k + 8 <= count) return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + k)), 0u};
+  return {_mm256_maskload_epi32(reinterpret_cast<const int*>(depth + k), lanesBelow(count - k)),
+          0xFFu & ~((1u << (count - k)) - 1)};
+}
+// Lanes whose stored word is greater (unsigned), as countHiddenAvx2 compares.
+__attribute__((target("avx2"), always_inline)) inline unsigned hiddenBits(__m256i stored, __m256i words) {
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  return laneBits(_mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(words, flip)));
+}
+
+template <bool kWrite>
+__attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count) {
+  DepthLanes lanes = depthLanes(s, tag);
+  int k = 0;
+  LaneGroup group = loadGroup(depth, 0, count);
+  if (hiddenBits(group.stored, lanes.words) & 1u) {
+    for (;;) {
+      const unsigned passing = (~hiddenBits(group.stored, lanes.words) & 0xFFu) | group.outside;
+      if (passing) return {k + __builtin_ctz(passing), 0};
+      k += 8;
+      if (k >= count) return {count, 0};
+      lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
+      group = loadGroup(depth, k, count);
+    }
+  }
+  for (;;) {
+    const unsigned stops = laneBits(_mm256_cmpgt_epi32(group.stored, lanes.words)) | group.outside;
+    if (stops) {
+      const int visible = __builtin_ctz(stops);
+      if constexpr (kWrite)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), lanesBelow(visible), lanes.words);
+      return {0, k + visible};
+    }
+    if constexpr (kWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + k), lanes.words);
+    k += 8;
+    if (k >= count) return {0, count};
+    lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
+    group = loadGroup(depth, k, count);
+  }
+}
 #endif
 
 template <class Words>
@@ -138,10 +202,6 @@ int lanesFirst(const Words&, int count, Avx2 avx2) {
 
 }  // namespace
 
-DepthSteps depthSteps(float w, float gw) {
-  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
-}
-
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag) { return DepthWords<true>{steps, frameTag}.at(k); }
 
 // Each helper: the AVX2 part where it applies, then the plain loop from the
@@ -167,6 +227,36 @@ int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frame
     const int k = lanesFirst(words, count, [&] { return countVisibleAvx2<true>(steps, frameTag, depth, count); });
     return countVisible<true>(words, depth, count, k);
   });
+}
+
+namespace {
+// The definition of leadingRun, out of line so that the AVX2 call above it
+// needs no registers saved.
+template <bool kWrite, class Depth>
+__attribute__((noinline)) LeadingRun leadingRunOfHelpers(DepthSteps steps, Depth* depth, int count,
+                                                         uint32_t frameTag) {
+  const int hidden = skipHiddenRun(steps, depth, count, frameTag);
+  if (hidden > 0) return {hidden, 0};
+  if constexpr (kWrite) return {0, visibleRunWrite(steps, depth, count, frameTag)};
+  return {0, visibleRun(steps, depth, count, frameTag)};
+}
+
+template <bool kWrite, class Depth>
+LeadingRun leadingRunOf(DepthSteps steps, Depth* depth, int count, uint32_t frameTag) {
+#if DEMOPLAYER_DEPTH_AVX2
+  if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
+    return leadingRunAvx2<kWrite>(steps, frameTag, const_cast<uint32_t*>(depth), count);
+#endif
+  return leadingRunOfHelpers<kWrite>(steps, depth, count, frameTag);
+}
+}  // namespace
+
+LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag) {
+  return leadingRunOf<false>(steps, depth, count, frameTag);
+}
+
+LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag) {
+  return leadingRunOf<true>(steps, depth, count, frameTag);
 }
 
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {

@@ -14,12 +14,18 @@
 // clamping are compared eight words at a time.
 #include <cstdint>
 
+#include "core/FloatConversion.h"
+
 // The first pixel's depth part and its per-pixel step, before clamping.
 struct DepthSteps {
   int64_t first = 0;
   int64_t step = 0;
 };
-DepthSteps depthSteps(float w, float gw);
+// Inline: the depth-tested fillers take them at every run start.
+inline DepthSteps depthSteps(float w, float gw) {
+  constexpr float kDepthScale = 16777216.0f;
+  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
+}
 // The word of pixel k.
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
 
@@ -29,6 +35,19 @@ uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
 int skipHiddenRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
 int visibleRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
 int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
+
+// The run a span starts with, for the depth-tested fillers: its hidden
+// pixels, as skipHiddenRun gives them, or, when the first pixel is not
+// hidden, none and the visible run from it, as visibleRun (visibleRunWrite,
+// storing) gives it with the same steps. On the fast path with AVX2, words
+// that need no clamping are compared eight at a time in one pass whatever
+// the count, the last group masked.
+struct LeadingRun {
+  int hidden = 0;
+  int visible = 0;
+};
+LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
+LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
 
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.

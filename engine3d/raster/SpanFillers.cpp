@@ -1,5 +1,6 @@
 #include "engine3d/raster/SpanFillers.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "engine3d/raster/DepthRuns.h"
 #include "layers/pixels/BulkOps.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/PixelWord4.h"
 #include "layers/pixels/RenderOps.h"
 #include "layers/pixels/RenderSpans.h"
 
@@ -43,15 +45,22 @@ uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)
 
 int r8Of(const SpanRecord& span) { return span.style->render & 0xFF; }
 
+// The indices of the attributes in kAttributes, ascending, at compile time.
+template <unsigned kAttributes>
+constexpr std::array<int, __builtin_popcount(kAttributes)> attributeIndices() {
+  std::array<int, __builtin_popcount(kAttributes)> attr{};
+  for (int k = 0, n = 0; k < 4; ++k)
+    if (kAttributes & (1u << k)) attr[n++] = k;
+  return attr;
+}
+
 // The perspective blocks of the texture fillers over the attributes in
 // kAttributes (ascending): loop(values, steps, destination, pixels) per block
 // of 16 and once for the rest.
 template <unsigned kAttributes, class Convert, class Loop>
 void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, Loop loop) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
-  int attr[kUsed];
-  for (int k = 0, n = 0; k < 4; ++k)
-    if (kAttributes & (1u << k)) attr[n++] = k;
+  static constexpr std::array<int, kUsed> attr = attributeIndices<kAttributes>();
 
   const float z0 = 65536.0f / span.w;
   const float w16 = span.gw * 16.0f;
@@ -174,12 +183,21 @@ __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSe
   });
 }
 
-// flatColor32bpp with render 32: short spans stored here, longer ones
-// through fillSpan.
+// flatColor32bpp with render 32: spans of four pixels or more stored four
+// at a time, the last four stored again where the count is no multiple of
+// four (the same colour, so the overlap changes nothing); fewer one by one.
 void flatColourFill(SpanRecord& span, const DrawSettings&) {
   uint32_t* dst = pixels32(span.destination);
-  if (span.count > 8) return fillSpan(dst, span.colour, span.count);
-  for (int i = 0; i < span.count; ++i) dst[i] = span.colour;
+  const int count = span.count;
+#if DEMOPLAYER_HAVE_WORD4
+  if (count >= 4) {
+    const Word4 colour = Word4::splat(span.colour);
+    for (int i = 0; i + 4 <= count; i += 4) colour.store(dst + i);
+    colour.store(dst + count - 4);
+    return;
+  }
+#endif
+  for (int i = 0; i < count; ++i) dst[i] = span.colour;
 }
 
 // gouraud32bpp with render 32: short spans stored here, longer ones through
@@ -330,15 +348,21 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fi
   int remaining = span.count;
   DepthSteps steps = depthSteps(span.w, span.gw);
   for (;;) {
-    int n = skipHiddenRun(steps, span.depth, remaining, settings.frameTag);
+    // The hidden run and, when there is none, the visible one in one call;
+    // after a hidden run the visible one is taken at the moved record.
+    const LeadingRun leading = kWrite ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
+                                      : leadingRun(steps, span.depth, remaining, settings.frameTag);
+    int n = leading.hidden;
     remaining -= n;
     if (remaining <= 0) return;
     if (n > 0) {
       advanceSpan<Filler>(span, n);
       steps = depthSteps(span.w, span.gw);
+      n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
+                 : visibleRun(steps, span.depth, remaining, settings.frameTag);
+    } else {
+      n = leading.visible;
     }
-    n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
-               : visibleRun(steps, span.depth, remaining, settings.frameTag);
     if (n == 0) n = 1;
     span.count = n;
     fill(span, settings);

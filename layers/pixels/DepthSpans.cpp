@@ -1,5 +1,7 @@
 #include "layers/pixels/DepthSpans.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "layers/pixels/AlphaRuns.h"
@@ -33,8 +35,58 @@ struct FogAlphas {
   }
 };
 
+// Pixels of the fog's own colour. When every fog level leaves that colour as
+// it is (fogLeavesItsColour), such a pixel stays whatever its depth, so the
+// fast path steps over blocks of them without reading their depth and fogs
+// only the stretches between them.
+constexpr int kFogBlock = 8;  // the pixels a fog-coloured block holds
+#if DEMOPLAYER_HAVE_WORD4
+using FogScanWord = Word4;
+#else
+using FogScanWord = uint32_t;
+#endif
+
+bool fogBlockAt(const uint32_t* p, const FogScanWord& fogLanes) {
+  using Lanes = PixelLanes<FogScanWord>;
+  FogScanWord differ = Lanes::load(p) ^ fogLanes;
+  for (int k = Lanes::kCount; k < kFogBlock; k += Lanes::kCount) differ = differ | (Lanes::load(p + k) ^ fogLanes);
+  return allLanesZero(differ);
+}
+
+// The fast fog where pixels of the fog's colour stay: the frame in blocks of
+// kFogBlock from the first pixel at a 32-byte boundary on, each stretch
+// between fog-coloured blocks (and the pixels before the first block and
+// after the last) fogged by the blend loop, which so starts its stretches on
+// the boundary its eight-pixel blocks want.
+void fogAroundItsColour(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
+  auto fogStretch = [&](int from, int to) {
+    alpharuns::alphaRunFast(pixels + from, to - from, alpharuns::SpanColor{fog}, FogAlphas{depth + from});
+  };
+  const FogScanWord fogLanes = PixelLanes<FogScanWord>::splat(fog);
+  const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(pixels) & 31);
+  const int head = std::min(count, misaligned == 0 ? 0 : (32 - misaligned) / 4);
+  int stretch = 0;  // where the pixels still to fog start
+  for (int b = head; b + kFogBlock <= count;) {
+    if (!fogBlockAt(pixels + b, fogLanes)) {
+      b += kFogBlock;
+      continue;
+    }
+    if (stretch < b) fogStretch(stretch, b);
+    do b += kFogBlock;
+    while (b + kFogBlock <= count && fogBlockAt(pixels + b, fogLanes));
+    stretch = b;
+  }
+  if (stretch < count) fogStretch(stretch, count);
+}
+
 uint8_t alphamapByte(uint32_t z) { return (z & 0x00F00000) ? 255 : static_cast<uint8_t>(z >> 12); }
 }  // namespace
+
+bool fogLeavesItsColour(uint32_t fog) {
+  for (const RenderOp level : levelOpTable)
+    if (level(fog, fog) != fog) return false;
+  return true;
+}
 
 void fogSpanReference(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
   for (int i = 0; i < count; ++i) {
@@ -50,7 +102,11 @@ void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
     fogSpanReference(pixels, depth, count, fog);
     return;
   }
-  alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
+  if (!fogLeavesItsColour(fog)) {
+    alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
+    return;
+  }
+  fogAroundItsColour(pixels, depth, count, fog);
 }
 
 void zbufferToAlphamapSpanReference(uint8_t* alphas, const uint32_t* depth, int count) {

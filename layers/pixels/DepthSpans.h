@@ -7,6 +7,11 @@
 // takes levelOpTable[(z >> 11) & 31] of (fog, pixel), so j = 0 gives the fog
 // colour and j = 31 moves the pixel 1/32 of the way. The tag is not looked at.
 //
+// fogLeavesItsColour: whether every level takes (fog, fog) to fog, so that
+// fogSpan leaves a pixel of the fog's colour (its whole word) at any depth;
+// fogSpan asks it once per call and then steps over such pixels without
+// reading their depth.
+//
 // zbufferToAlphamapSpan: byte i is 255 where any of bits 20..23 of word i is
 // set, else bits 12..19 of it (bright near the camera, dark far away).
 //
@@ -16,6 +21,7 @@
 #include <cstdint>
 
 void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog);
+bool fogLeavesItsColour(uint32_t fog);
 void zbufferToAlphamapSpan(uint8_t* alphas, const uint32_t* depth, int count);
 
 // The references, for the tests that hold the fast paths to them.

@@ -12,18 +12,42 @@
 
 enum class PixelPath { Fast, Avx2, Sse2, Reference };
 
+// The path and the processor's features are read inline: the span routines ask
+// once per call, and the 3D fills make thousands of calls a frame.
+namespace pixelpath {
+inline PixelPath current = PixelPath::Fast;  // set by setPixelPath
+// Asked once, at start-up (a plain load where it is read, no guard).
+#if defined(__x86_64__)
+inline const bool processorHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+inline const bool processorHasAvx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi");
+}();
+#else
+inline const bool processorHasAvx2 = false;
+inline const bool processorHasAvx512 = false;
+#endif
+}  // namespace pixelpath
+
 void setPixelPath(PixelPath path);
-PixelPath pixelPath();
+inline PixelPath pixelPath() { return pixelpath::current; }
 inline bool referencePixelPath() { return pixelPath() == PixelPath::Reference; }
 // True on the Fast and Avx2 paths when the processor has AVX2, for the
 // routines that have an AVX2 path.
-bool avx2PixelPath();
+inline bool avx2PixelPath() {
+  return pixelpath::processorHasAvx2 && (pixelPath() == PixelPath::Fast || pixelPath() == PixelPath::Avx2);
+}
 // True on the Fast path when the processor has AVX-512 (F, BW, DQ, VL and
 // VBMI), for the routines that have an AVX-512 path.
-bool avx512PixelPath();
+inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::processorHasAvx512; }
 // Whether the processor has those AVX-512 parts, whatever the path; tests of
 // the AVX-512 paths are skipped without them.
-bool processorHasAvx512();
+inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
 // The target of the functions of the AVX-512 paths: the parts checked above.
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
 // Back to the fast paths; for tests.

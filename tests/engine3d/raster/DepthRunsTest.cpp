@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine3d/raster/FpuPrecision.h"
@@ -85,16 +86,24 @@ TEST(FpuPrecision, TheControlWordComesBack) {
 // The three helpers on every path against the reference, over buffers whose
 // stored words lie near the polygon's (either side, now and then with the
 // top bit set) so that runs stop anywhere; keyed by case number.
-TEST(DepthRuns, FastPathsMatchTheReference) {
-  for (uint32_t caseNo = 1; caseNo <= 2000; ++caseNo) {
+namespace {
+// A span and a buffer whose stored words lie near the polygon's (either side,
+// now and then with the top bit set) so that runs stop anywhere; keyed by
+// case number.
+struct RandomDepthCase {
+  int count;
+  float w, gw;
+  uint32_t tag;
+  std::vector<uint32_t> start;
+  explicit RandomDepthCase(uint32_t caseNo) {
     CaseRandom random(caseNo);
-    const int count = 1 + random.below(100);
-    const float w = static_cast<float>(random.below(1 << 24)) * kUnit;
-    const float gw = static_cast<float>(static_cast<int>(random.below(2001)) - 1000) * kUnit *
-                     (random.below(4) == 0 ? 4000.0f : 1.0f);
-    const uint32_t tag = static_cast<uint32_t>(random.below(128)) << 24;
+    count = 1 + random.below(100);
+    w = static_cast<float>(random.below(1 << 24)) * kUnit;
+    gw = static_cast<float>(static_cast<int>(random.below(2001)) - 1000) * kUnit *
+         (random.below(4) == 0 ? 4000.0f : 1.0f);
+    tag = static_cast<uint32_t>(random.below(128)) << 24;
     const DepthSteps steps = depthSteps(w, gw);
-    std::vector<uint32_t> start(static_cast<size_t>(count) + 4);
+    start.resize(static_cast<size_t>(count) + 4);
     // Mostly passing words with a nearer one now and then, or the reverse.
     const int stopEvery = 1 + random.below(40);
     const bool mostlyHidden = random.below(2) == 0;
@@ -105,6 +114,17 @@ TEST(DepthRuns, FastPathsMatchTheReference) {
       const bool stop = random.below(stopEvery) == 0;
       start[k] = stop != mostlyHidden ? nearer : passing;
     }
+  }
+};
+}  // namespace
+
+TEST(DepthRuns, FastPathsMatchTheReference) {
+  for (uint32_t caseNo = 1; caseNo <= 2000; ++caseNo) {
+    const RandomDepthCase c(caseNo);
+    const int count = c.count;
+    const float w = c.w, gw = c.gw;
+    const uint32_t tag = c.tag;
+    const std::vector<uint32_t>& start = c.start;
     auto runAll = [&](PixelPath path) {
       setPixelPath(path);
       std::vector<uint32_t> out = start;
@@ -116,6 +136,37 @@ TEST(DepthRuns, FastPathsMatchTheReference) {
     const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
     ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
     ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
+  }
+  resetPixelPathForTests();
+}
+
+// The leading run on every path against the helpers it stands for, run on
+// the reference path: the hidden run, else the visible one with the same
+// steps (stored by the writing twin), over every count up to the case's.
+TEST(DepthRuns, LeadingRunIsTheHiddenRunOrElseTheVisibleOne) {
+  for (uint32_t caseNo = 1; caseNo <= 2000; ++caseNo) {
+    const RandomDepthCase c(caseNo);
+    const DepthSteps steps = depthSteps(c.w, c.gw);
+    for (int count = 1; count <= c.count; count += 1 + count / 8) {
+      setPixelPath(PixelPath::Reference);
+      std::vector<uint32_t> expectedDepth = c.start;
+      const int hidden = skipHiddenRun(steps, c.start.data(), count, c.tag);
+      const int visible = hidden > 0 ? 0 : visibleRun(steps, c.start.data(), count, c.tag);
+      if (hidden == 0) visibleRunWrite(steps, expectedDepth.data(), count, c.tag);
+      for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Fast}) {
+        setPixelPath(path);
+        const LeadingRun read = leadingRun(steps, c.start.data(), count, c.tag);
+        std::vector<uint32_t> depth = c.start;
+        const LeadingRun written = leadingRunWrite(steps, depth.data(), count, c.tag);
+        const std::string where = "case " + std::to_string(caseNo) + " count " + std::to_string(count) + " path " +
+                                  std::to_string(static_cast<int>(path));
+        ASSERT_EQ(read.hidden, hidden) << where;
+        ASSERT_EQ(read.visible, visible) << where;
+        ASSERT_EQ(written.hidden, hidden) << where;
+        ASSERT_EQ(written.visible, visible) << where;
+        ASSERT_EQ(depth, expectedDepth) << where;
+      }
+    }
   }
   resetPixelPathForTests();
 }

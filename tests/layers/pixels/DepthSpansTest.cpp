@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
@@ -102,5 +103,59 @@ TEST_F(DepthSpans, FastPathsMatchTheReferences) {
       ASSERT_EQ(fogged(path), fogReference) << "case " << caseNo;
       ASSERT_EQ(alphamap(path), alphaReference) << "case " << caseNo;
     }
+  }
+}
+
+// Every level takes (fog, fog) to fog exactly when each colour channel of the
+// fog is a multiple of 8 and its alpha byte is 0: each channel value alone in
+// every channel (and in the alpha byte), then every mix of the multiples of 8.
+TEST_F(DepthSpans, FogLeavesItsColourForMultiplesOfEightWithoutAlpha) {
+  for (uint32_t value = 0; value < 256; ++value) {
+    for (int shift : {0, 8, 16}) EXPECT_EQ(fogLeavesItsColour(value << shift), value % 8 == 0) << value << " " << shift;
+    EXPECT_EQ(fogLeavesItsColour(value << 24), value == 0) << value;
+  }
+  for (uint32_t red = 0; red < 256; red += 8)
+    for (uint32_t green = 0; green < 256; green += 8)
+      for (uint32_t blue = 0; blue < 256; blue += 8)
+        ASSERT_TRUE(fogLeavesItsColour(red << 16 | green << 8 | blue)) << red << " " << green << " " << blue;
+  // A pixel of such a fog's colour stays at every level and every depth rule.
+  const uint32_t fog = 0x00101838u;  // the sample's fog: 16, 24, 56
+  std::vector<uint32_t> depth;
+  for (uint32_t j = 0; j < 32; ++j) depth.push_back(j << 11 | 0x03000000u);
+  depth.push_back(0x00010000u);
+  depth.push_back(0);
+  for (PixelPath path : kAllPaths) {
+    setPixelPath(path);
+    std::vector<uint32_t> pixels(depth.size(), fog);
+    fogSpan(pixels.data(), depth.data(), static_cast<int>(depth.size()), fog);
+    EXPECT_EQ(pixels, std::vector<uint32_t>(depth.size(), fog)) << static_cast<int>(path);
+  }
+}
+
+// Frames of fog-coloured ground with surfaces over it, as a scene drawn on a
+// ground of the fog's colour gives: stretches of the fog's colour (with its
+// depth words anything), stretches of other pixels, lone fog-coloured pixels
+// among them; fogs that leave their colour and fogs that do not.
+TEST_F(DepthSpans, FogOverItsOwnColourMatchesTheReference) {
+  for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
+    CaseRandom random(caseNo);
+    const size_t n = static_cast<size_t>(random.below(300));
+    const std::vector<uint32_t> depth = depthRun(random, n);
+    const uint32_t fog = random.below(4) == 0 ? random.pixel() : random.next() & 0x00F8F8F8u;
+    std::vector<uint32_t> start(n);
+    for (size_t i = 0; i < n;) {
+      const bool ground = random.below(2) == 0;
+      const size_t length = std::min(n - i, static_cast<size_t>(1 + random.below(random.below(3) == 0 ? 6 : 40)));
+      for (size_t k = 0; k < length; ++k, ++i)
+        start[i] = ground || random.below(10) == 0 ? fog : random.pixel();
+    }
+    auto fogged = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> pixels = start;
+      fogSpan(pixels.data(), depth.data(), static_cast<int>(n), fog);
+      return pixels;
+    };
+    const std::vector<uint32_t> reference = fogged(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) ASSERT_EQ(fogged(path), reference) << "case " << caseNo;
   }
 }
