@@ -1,7 +1,9 @@
 #pragma once
 // A block of memory that starts all zero, for the run-wide pools. It comes
 // from calloc, so a large block is fresh zero pages that cost nothing until
-// they are touched, and every run starts from the same bytes.
+// they are touched, and every run starts from the same bytes. Its first byte
+// sits on a 64-byte boundary, so records of 32 or 64 bytes never straddle
+// two cache lines.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,10 +20,16 @@ class ZeroedBlock {
   ZeroedBlock(const ZeroedBlock&) = delete;
   ZeroedBlock& operator=(const ZeroedBlock&) = delete;
 
+  // Asks the system to back the block's whole 2 MB stretches with large
+  // pages, so scattered reads over a big pool miss the TLB less. A hint: the
+  // bytes stay as they are, and where it is not had nothing changes.
+  void preferLargePages();
+
   uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
 
  private:
+  void* allocation_ = nullptr;  // what calloc gave, data_ rounded up from it
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

@@ -25,7 +25,9 @@ class RecordPool {
         capacity_(capacity),
         owner_(owner),
         what_(what),
-        limit_(limit) {}
+        limit_(limit) {
+    if (storage_.size() >= kLargePool) storage_.preferLargePages();
+  }
 
   // A moved-from pool is empty, with capacity 0.
   RecordPool(RecordPool&& other) noexcept { *this = std::move(other); }
@@ -61,6 +63,10 @@ class RecordPool {
   int capacity() const { return capacity_; }
 
  private:
+  // Pools from this size on (a few hundred thousand records) are read
+  // scattered by the depth-sorted draw: they ask for large pages.
+  static constexpr size_t kLargePool = size_t{4} << 20;
+
   [[noreturn]] __attribute__((noinline, cold)) void full() const {
     throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
                 ")");

@@ -1,5 +1,6 @@
 #include "engine3d/raster/PolygonDraw.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/FloatConversion.h"
@@ -156,6 +157,18 @@ void prefetchCorners(const ProjectedPolygon& polygon) {
   }
 }
 
+// A record copied as far as its corners reach: the material, colour and
+// count, then the corner slots it uses (those past its count are never read;
+// a triangle's fit in the first part).
+void copyRecord(const ProjectedPolygon& from, ProjectedPolygon& to) {
+  constexpr size_t kFirstPart = offsetof(ProjectedPolygon, vertices) + 4 * sizeof(ProjectedVertex*);
+  static_assert(kFirstPart <= sizeof(ProjectedPolygon));
+  std::memcpy(static_cast<void*>(&to), &from, kFirstPart);
+  if (from.count > 4)
+    std::memcpy(reinterpret_cast<char*>(&to) + kFirstPart, reinterpret_cast<const char*>(&from) + kFirstPart,
+                sizeof(ProjectedPolygon) - kFirstPart);
+}
+
 // Turns the 256 counts into the first position of each byte value.
 void startPositions(uint32_t (&counts)[256]) {
   uint32_t sum = 0;
@@ -169,8 +182,9 @@ void startPositions(uint32_t (&counts)[256]) {
 // The depth sort. The keys are those the projection stored beside the list
 // (made here from the corners when the list was filled otherwise). The two
 // stable byte passes run over polygon numbers, reading the keys from their
-// compact array (which stays in cache), not over whole records: the first orders the numbers by the low byte of their keys,
-// the second, stable, by the next byte; the order is the one two byte passes
+// compact array (which stays in cache), not over whole records: the first
+// orders the numbers by the low byte of their keys, the second, stable, by
+// the next byte; the order is the one two byte passes
 // over the records give. Each record is then copied once, in that order, into
 // the second buffer, which takes the list's place. A draw has the records
 // copied as it reaches them (near to far or far to near), so that it reads
@@ -208,12 +222,19 @@ class DepthSort {
   }
 
   ~DepthSort() {
-    while (walk_ == Walk::farToNear ? next_ < count_ : next_ >= 0) next();
+    copyRest();
+    // The keys in sorted order into the second key array, which then takes
+    // the first's place (both have the list's capacity).
     RecordPool<uint32_t>& keys = buffers_.sortKeys;
+    const uint32_t* unsorted = keys.data();
     uint32_t* inOrder = buffers_.sortKeysSwap.data();
-    for (int n = 0; n < count_; ++n) inOrder[n] = keys[static_cast<int>(order_[n])];
-    keys.reset();
-    for (int n = 0; n < count_; ++n) keys.add() = inOrder[n];
+    for (int n = 0; n < count_; ++n) inOrder[n] = unsorted[order_[n]];
+    if (!keys.swapRecords(buffers_.sortKeysSwap) && count_ > 0)
+      std::memcpy(keys.data(), inOrder, static_cast<size_t>(count_) * sizeof(uint32_t));
+    if (keys.count() != count_) {
+      keys.reset();
+      for (int n = 0; n < count_; ++n) keys.add();
+    }
     if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
       std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
   }
@@ -232,12 +253,23 @@ class DepthSort {
     const int ahead = n + step * kAhead, further = n + step * 2 * kAhead;
     if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
     if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
-    std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
+    copyRecord(list_[order_[n]], sorted_[n]);
     next_ += step;
     return sorted_[n];
   }
 
  private:
+  // The records the walk has not reached, copied with no corners brought
+  // toward the cache (nothing draws them here).
+  void copyRest() {
+    const int step = walk_ == Walk::farToNear ? 1 : -1;
+    for (; next_ >= 0 && next_ < count_; next_ += step) {
+      const int further = next_ + step * 2 * kAhead;
+      if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
+      copyRecord(list_[order_[next_]], sorted_[next_]);
+    }
+  }
+
   static constexpr int kAhead = 8;
   PolygonBuffers& buffers_;
   const int count_;

@@ -9,6 +9,8 @@
 namespace {
 
 // Attribute k of a corner: a0..a3, then w as the fifth.
+// The loops over them are unrolled, so the values live in registers and
+// never pass through memory between rows.
 constexpr int kValues = 5;
 float valueOf(const ProjectedVertex& v, int k) { return k < 4 ? v.a[k] : v.w; }
 
@@ -32,6 +34,7 @@ bool gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const P
   const float area = (p0.sx - p2.sx) * dy12 - (p1.sx - p2.sx) * dy02;
   if (area == 0.0f) return false;
   const float n = 1.0f / area;
+  #pragma GCC unroll 5
   for (int k = 0; k < kValues; ++k) {
     const float v2 = valueOf(p2, k);
     const float g = n * (dy12 * (valueOf(p0, k) - v2) - dy02 * (valueOf(p1, k) - v2));
@@ -91,6 +94,7 @@ class Outline {
         const float h = 1.0f / (q.sy - p.sy);
         chain.slope = roundToInt64((q.sx - p.sx) * h * 65536.0f);
         const float t = p.sy - static_cast<float>(p.firstRow);
+        #pragma GCC unroll 5
         for (int k = 0; k < kValues; ++k) {
           if (!(kValuesUsed & (1u << k))) continue;
           chain.step[k] = (valueOf(q, k) - valueOf(p, k)) * h;
@@ -119,6 +123,7 @@ template <unsigned kValuesUsed>
 void skipRows(Chain& start, Chain& end, int64_t rows) {
   start.x = addSaturated(start.x, mulSaturated(start.slope, rows));
   end.x = addSaturated(end.x, mulSaturated(end.slope, rows));
+  #pragma GCC unroll 5
   for (int k = 0; k < kValues; ++k)
     if (kValuesUsed & (1u << k)) start.value[k] += start.step[k] * static_cast<float>(rows);
 }
@@ -211,6 +216,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     int64_t xStart = start.x, xEnd = end.x;
     const int64_t slopeStart = start.slope, slopeEnd = end.slope;
     float value[kValues];
+    #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) value[k] = start.value[k];
     for (; r < stop; ++r) {
       if (r >= clip.bottom) return;
@@ -222,6 +228,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
         // window holds, then one rounding to float.
         const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(xStart)) *
                                               (1.0 / 65536.0));
+        #pragma GCC unroll 5
         for (int k = 0; k < 4; ++k)
           if (kUsed & (1u << k)) span.a[k] = value[k] + span.g[k] * frac;
         span.w = value[4] + span.gw * frac;
@@ -234,11 +241,13 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
       }
       xStart = addSaturated(xStart, slopeStart);
       xEnd = addSaturated(xEnd, slopeEnd);
+      #pragma GCC unroll 5
       for (int k = 0; k < kValues; ++k)
         if (kUsed & (1u << k)) value[k] += start.step[k];
     }
     start.x = xStart;
     end.x = xEnd;
+    #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) start.value[k] = value[k];
   }
 }
