@@ -11,23 +11,23 @@
 #include "core/Error.h"
 
 namespace {
-constexpr uintptr_t kLineBytes = 64;
+constexpr size_t kLineBytes = 64;
+constexpr size_t kLargePage = size_t{2} << 20;
 }  // namespace
 
-ZeroedBlock::ZeroedBlock(size_t bytes, const std::string& who) : size_(bytes) {
+ZeroedBlock::ZeroedBlock(size_t bytes, const std::string& who, bool largePages) : size_(bytes) {
   if (bytes == 0) return;
-  allocation_ = bytes <= SIZE_MAX - kLineBytes ? std::calloc(bytes + kLineBytes, 1) : nullptr;
+  const size_t alignment = largePages && bytes >= kLargePage ? kLargePage : kLineBytes;
+  // The block rounded up to whole alignment units, and one unit more to
+  // move its start onto a boundary.
+  const size_t units = bytes / alignment + (bytes % alignment != 0);
+  const size_t wanted = units < SIZE_MAX / alignment ? (units + 1) * alignment : 0;
+  allocation_ = wanted ? std::calloc(wanted, 1) : nullptr;
   if (!allocation_) throw error(who + " : not enough memory for " + std::to_string(bytes) + " bytes");
   const uintptr_t at = reinterpret_cast<uintptr_t>(allocation_);
-  data_ = static_cast<uint8_t*>(allocation_) + ((kLineBytes - at % kLineBytes) % kLineBytes);
-}
-
-void ZeroedBlock::preferLargePages() {
+  data_ = static_cast<uint8_t*>(allocation_) + ((alignment - at % alignment) % alignment);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(data_) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data_) + size_) & ~(kLargePage - 1);
-  if (data_ && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  if (alignment == kLargePage) madvise(data_, units * alignment, MADV_HUGEPAGE);
 #endif
 }
 

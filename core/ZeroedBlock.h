@@ -12,18 +12,16 @@ class ZeroedBlock {
  public:
   ZeroedBlock() = default;
   // Throws `error` "<who> : not enough memory for <bytes> bytes" when the
-  // memory cannot be had.
-  ZeroedBlock(size_t bytes, const std::string& who);
+  // memory cannot be had. With `largePages`, a block of 2 MB or more starts
+  // on a 2 MB boundary and asks the system for large pages, so scattered
+  // reads over a big pool miss the TLB less (a hint: where it is not had,
+  // nothing changes; the bytes start zero either way).
+  ZeroedBlock(size_t bytes, const std::string& who, bool largePages = false);
   ~ZeroedBlock();
   ZeroedBlock(ZeroedBlock&& other) noexcept;
   ZeroedBlock& operator=(ZeroedBlock&& other) noexcept;
   ZeroedBlock(const ZeroedBlock&) = delete;
   ZeroedBlock& operator=(const ZeroedBlock&) = delete;
-
-  // Asks the system to back the block's whole 2 MB stretches with large
-  // pages, so scattered reads over a big pool miss the TLB less. A hint: the
-  // bytes stay as they are, and where it is not had nothing changes.
-  void preferLargePages();
 
   uint8_t* data() const { return data_; }
   size_t size() const { return size_; }

@@ -21,13 +21,11 @@ class RecordPool {
   // `what` names the records in the overflow message, `limit` the config
   // key. A negative capacity throws `error`, as does memory that cannot be had.
   RecordPool(int capacity, const char* owner, const char* what, const char* limit)
-      : storage_(checkedBytes(capacity, owner, limit), owner),
+      : storage_(checkedBytes(capacity, owner, limit), owner, checkedBytes(capacity, owner, limit) >= kLargePool),
         capacity_(capacity),
         owner_(owner),
         what_(what),
-        limit_(limit) {
-    if (storage_.size() >= kLargePool) storage_.preferLargePages();
-  }
+        limit_(limit) {}
 
   // A moved-from pool is empty, with capacity 0.
   RecordPool(RecordPool&& other) noexcept { *this = std::move(other); }
@@ -63,9 +61,9 @@ class RecordPool {
   int capacity() const { return capacity_; }
 
  private:
-  // Pools from this size on (a few hundred thousand records) are read
-  // scattered by the depth-sorted draw: they ask for large pages.
-  static constexpr size_t kLargePool = size_t{4} << 20;
+  // Pools from this size on (tens of thousands of records and more) are
+  // read scattered by the depth-sorted draw: they ask for large pages.
+  static constexpr size_t kLargePool = size_t{2} << 20;
 
   [[noreturn]] __attribute__((noinline, cold)) void full() const {
     throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +

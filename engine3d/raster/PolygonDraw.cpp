@@ -200,6 +200,7 @@ class DepthSort {
         list_(buffers_.polygons.data()),
         sorted_(buffers_.sortedPolygons.data()),
         order_(buffers_.sortOrder.data()),
+        spans_(buffers_.spansRows.count() == count_ ? buffers_.spansRows.data() : nullptr),
         walk_(walk),
         next_(walk == Walk::farToNear ? 0 : count_ - 1) {
     uint32_t* keys = buffers_.sortKeys.data();
@@ -235,6 +236,13 @@ class DepthSort {
       keys.reset();
       for (int n = 0; n < count_; ++n) keys.add();
     }
+    // The row flags likewise, where there are any.
+    if (spans_) {
+      uint8_t* flagsInOrder = buffers_.spansRowsSwap.data();
+      for (int n = 0; n < count_; ++n) flagsInOrder[n] = spans_[order_[n]];
+      if (!buffers_.spansRows.swapRecords(buffers_.spansRowsSwap) && count_ > 0)
+        std::memcpy(buffers_.spansRows.data(), flagsInOrder, static_cast<size_t>(count_));
+    }
     if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
       std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
   }
@@ -252,11 +260,18 @@ class DepthSort {
     const int step = walk_ == Walk::farToNear ? 1 : -1;
     const int ahead = n + step * kAhead, further = n + step * 2 * kAhead;
     if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
-    if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
-    copyRecord(list_[order_[n]], sorted_[n]);
+    if (ahead >= 0 && ahead < count_ && mayCover(order_[ahead])) prefetchCorners(list_[order_[ahead]]);
+    const uint32_t at = order_[n];
+    copyRecord(list_[at], sorted_[n]);
+    lastMayCover_ = mayCover(at);
     next_ += step;
     return sorted_[n];
   }
+
+  // False when the record next() gave last covers no pixel centre (its
+  // corners share one first row, as the projection noted): the draws pass
+  // it by, as the rasterizer would, without reading its corners.
+  bool lastMayCover() const { return lastMayCover_; }
 
  private:
   // The records the walk has not reached, copied with no corners brought
@@ -270,14 +285,18 @@ class DepthSort {
     }
   }
 
+  bool mayCover(uint32_t listIndex) const { return !spans_ || spans_[listIndex] != 0; }
+
   static constexpr int kAhead = 8;
   PolygonBuffers& buffers_;
   const int count_;
   const ProjectedPolygon* list_;
   ProjectedPolygon* sorted_;
   uint32_t* order_;
+  const uint8_t* spans_;  // the projection's row flags, in list order, or none
   const Walk walk_;
   int next_;
+  bool lastMayCover_ = true;
 };
 
 }  // namespace
@@ -288,7 +307,10 @@ void drawPolygonsPainter32(Layer32bpp& target, const Window& window, DrawStyleLo
   DepthSort sort(DepthSort::Walk::farToNear);
   const LowQualityPrecision precision;
   ListDraw draw(target, window, styleOf);
-  for (int n = 0; n < sort.count(); ++n) draw.dispatch(sort.next());
+  for (int n = 0; n < sort.count(); ++n) {
+    const ProjectedPolygon& polygon = sort.next();
+    if (sort.lastMayCover()) draw.dispatch(polygon);
+  }
 }
 
 void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zbuffer, DrawStyleLookup styleOf) {
@@ -306,6 +328,7 @@ void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zb
   later.reset();
   for (int n = 0; n < sort.count(); ++n) {
     ProjectedPolygon& polygon = sort.next();
+    if (!sort.lastMayCover()) continue;  // draws nothing in either pass
     const ListDraw::Resolved& resolved = draw.resolve(polygon);
     if (!resolved.row) continue;  // draws nothing in either pass
     if (resolved.style.solid)

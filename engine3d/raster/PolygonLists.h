@@ -60,7 +60,9 @@ class ProjectingCollector : public PolygonCollector {
     const uint32_t stamp = frameStamp();
     for (int i = 0; i < corners; ++i)
       out.vertices[i] = projected(*polygon.vertices[i], stamp, lastMaterial_.attributes, lastMaterial_.map, buffers);
-    if (buffers.sortKeys.count() == buffers.polygons.count() - 1) buffers.sortKeys.add() = depthSortKey(out);
+    const int before = buffers.polygons.count() - 1;
+    if (buffers.sortKeys.count() == before) buffers.sortKeys.add() = depthSortKey(out);
+    if (buffers.spansRows.count() == before) buffers.spansRows.add() = reachesTwoRows(out);
   }
 
   void addLine(const MeshEdge& edge) override {
@@ -82,6 +84,16 @@ class ProjectingCollector : public PolygonCollector {
     VertexAttributes attributes = VertexAttributes::flat;
     MapSize map;
   };
+
+  // Whether the corners reach more than one first scan row (the corners
+  // are still in cache here; the draw reads them again only for these).
+  static uint8_t reachesTwoRows(const ProjectedPolygon& polygon) {
+    if (polygon.count < 2) return 0;
+    const int32_t first = polygon.vertices[0]->firstRow;
+    bool two = false;
+    for (int i = 1; i < polygon.count; ++i) two |= polygon.vertices[i]->firstRow != first;
+    return two ? 1 : 0;
+  }
 
   void lookUp(const Material* material) {
     const DrawStyle style = styleOf_(material);
