@@ -23,6 +23,17 @@ inline uint32_t depthSortKey(const ProjectedPolygon& polygon) {
   return static_cast<uint32_t>(roundToInt(sum * 10920.0f));
 }
 
+// A polygon's row flag: 1 when its corners (at most 8, all present) reach
+// more than one first scan row, 0 when they share one or are fewer than two.
+inline uint8_t reachesTwoRows(const ProjectedPolygon& polygon) {
+  const int corners = polygon.count < kMaxPolygonCorners ? polygon.count : kMaxPolygonCorners;
+  if (corners < 2) return 0;
+  const int32_t first = polygon.vertices[0]->firstRow;
+  bool two = false;
+  for (int i = 1; i < corners; ++i) two |= polygon.vertices[i]->firstRow != first;
+  return two ? 1 : 0;
+}
+
 struct PolygonBuffers {
   // All but the pointer list, which has its own capacity.
   explicit PolygonBuffers(int maxPolys = 0, int maxVerts = 0, int maxEdges = 0);

@@ -62,6 +62,8 @@ class ProjectingCollector : public PolygonCollector {
       out.vertices[i] = projected(*polygon.vertices[i], stamp, lastMaterial_.attributes, lastMaterial_.map, buffers);
     const int before = buffers.polygons.count() - 1;
     if (buffers.sortKeys.count() == before) buffers.sortKeys.add() = depthSortKey(out);
+    // The corners are still in cache here; the draw reads them again only
+    // for the polygons that reach two rows.
     if (buffers.spansRows.count() == before) buffers.spansRows.add() = reachesTwoRows(out);
   }
 
@@ -84,16 +86,6 @@ class ProjectingCollector : public PolygonCollector {
     VertexAttributes attributes = VertexAttributes::flat;
     MapSize map;
   };
-
-  // Whether the corners reach more than one first scan row (the corners
-  // are still in cache here; the draw reads them again only for these).
-  static uint8_t reachesTwoRows(const ProjectedPolygon& polygon) {
-    if (polygon.count < 2) return 0;
-    const int32_t first = polygon.vertices[0]->firstRow;
-    bool two = false;
-    for (int i = 1; i < polygon.count; ++i) two |= polygon.vertices[i]->firstRow != first;
-    return two ? 1 : 0;
-  }
 
   void lookUp(const Material* material) {
     const DrawStyle style = styleOf_(material);
