@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 #include "core/FloatConversion.h"
 
@@ -128,6 +129,15 @@ void skipRows(Chain& start, Chain& end, int64_t rows) {
     if (kValuesUsed & (1u << k)) start.value[k] += start.step[k] * static_cast<float>(rows);
 }
 
+// A span record that holds nothing until it is made at a polygon's first
+// span, from a blank copied in (a few vector moves, where value-initialising
+// it in place takes a string store).
+union LateSpan {
+  LateSpan() {}
+  SpanRecord record;
+};
+constexpr SpanRecord kBlankSpan{};
+
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
 template <class Filler>
@@ -179,15 +189,17 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   end.direction = -1;
   int64_t row = polygon.vertices[top]->firstRow;
 
-  // The gradients and the filler's choices wait for the first span: most
-  // small polygons cover no pixel centre, and one that has no plane draws
-  // nothing whenever that is found out.
-  SpanRecord span;
+  // The gradients, the span record and the filler's choices wait for the
+  // first span: most small polygons cover no pixel centre, and one that has
+  // no plane draws nothing whenever that is found out.
+  LateSpan late;
+  SpanRecord& span = late.record;
   SpanFill fill = nullptr;
   const uint8_t* patternBase = nullptr;
   auto prepare = [&]() {
     PlaneGradients gradients;
     if (!planeGradients(polygon, gradients, kUsed)) return false;
+    new (&span) SpanRecord(kBlankSpan);
     span.style = &style;
     span.colour = polygon.color;
     for (int k = 0; k < 4; ++k) span.g[k] = gradients.g[k];
