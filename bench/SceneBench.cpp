@@ -17,6 +17,7 @@
 
 #include "bench/LlvmpipePeer.h"
 #include "engine3d/objects/FrameStamp.h"
+#include "engine3d/objects/RecordPool.h"
 #include "engine3d/raster/DrawStyle.h"
 #include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/raster/PolygonDraw.h"
@@ -127,11 +128,12 @@ int64_t pixelsPerFrame(const SceneCase& scene, Resolution resolution, const std:
   return drawn;
 }
 
-// The scene as our pipeline takes it: camera-space pool records, one
-// triangle polygon each, with the Material's style stood for by a DrawStyle.
+// The scene as our pipeline takes it: camera-space pool records (in record
+// pools, as the clipping stage keeps them), one triangle polygon each, with
+// the Material's style stood for by a DrawStyle.
 struct OurScene {
-  std::vector<MeshVertex> vertices;
-  std::vector<MeshPolygon> polygons;
+  RecordPool<MeshVertex> vertices;
+  RecordPool<MeshPolygon> polygons;
   DrawStyle style;
 };
 
@@ -141,14 +143,21 @@ DrawStyle styleBehind(const Material* material) { return *reinterpret_cast<const
 // Front faces run counter-clockwise on the picture, rows going down: with
 // +y drawn upward that is clockwise in camera space, a normal
 // (p1 - p0) x (p2 - p0) pointing away from the camera, dot(p0, normal) > 0.
+// The normal is the polygon's own, made once with the scene as a mesh's face
+// normals are, so a frame's test reads one corner, as the player's does.
+Vector3 windingNormal(const MeshPolygon& p) {
+  const Vector3 a = p.vertices[0]->position;
+  return (p.vertices[1]->position - a).cross(p.vertices[2]->position - a);
+}
 bool facesCamera(const MeshPolygon& p) {
   const Vector3 a = p.vertices[0]->position;
-  const Vector3 normal = (p.vertices[1]->position - a).cross(p.vertices[2]->position - a);
-  return a.x * normal.x + a.y * normal.y + a.z * normal.z > 0.0f;
+  return a.x * p.normal.x + a.y * p.normal.y + a.z * p.normal.z > 0.0f;
 }
 
 void buildOurScene(const BenchScene& scene, SceneShading shading, const uint32_t* texture, OurScene& out) {
-  out.vertices.resize(scene.points.size());
+  const int vertexCount = static_cast<int>(scene.points.size());
+  out.vertices = RecordPool<MeshVertex>(vertexCount, "scene bench", "vertices", "max_verts");
+  for (int k = 0; k < vertexCount; ++k) out.vertices.add();
   for (size_t k = 0; k < scene.points.size(); ++k) {
     const ScenePoint& p = scene.points[k];
     MeshVertex& v = out.vertices[k];
@@ -178,13 +187,15 @@ void buildOurScene(const BenchScene& scene, SceneShading shading, const uint32_t
       out.style.mapWidth = out.style.mapHeight = 256;
       break;
   }
-  out.polygons.assign(scene.triangles.size() / 3, MeshPolygon{});
-  for (size_t t = 0; t < out.polygons.size(); ++t) {
-    MeshPolygon& p = out.polygons[t];
+  const int polygonCount = static_cast<int>(scene.triangles.size() / 3);
+  out.polygons = RecordPool<MeshPolygon>(polygonCount, "scene bench", "polygons", "max_polys");
+  for (int t = 0; t < polygonCount; ++t) {
+    MeshPolygon& p = out.polygons.add();
     p.material = const_cast<Material*>(asMaterial(out.style));
     p.count = 3;
-    for (int c = 0; c < 3; ++c) p.vertices[c] = &out.vertices[scene.triangles[3 * t + c]];
+    for (int c = 0; c < 3; ++c) p.vertices[c] = &out.vertices[static_cast<int>(scene.triangles[3 * t + c])];
     p.vertices[3] = p.vertices[0];
+    p.normal = windingNormal(p);
     // The flat colour is the provoking (last) corner's, as GL_FLAT takes it.
     const ScenePoint& last = scene.points[scene.triangles[3 * t + 2]];
     p.color = (static_cast<uint32_t>(last.red) << 16) | (static_cast<uint32_t>(last.green) << 8) |
@@ -208,7 +219,7 @@ void ourFrames(benchmark::State& state, const SceneCase& scene, const OurScene& 
   Layer32bpp depthLayer(depthWords.data(), resolution.width, resolution.height);
   Zbuffer zbuffer(depthLayer);
   const Window window(target);
-  std::vector<const MeshPolygon*> front(ours.polygons.size());
+  std::vector<const MeshPolygon*> front(static_cast<size_t>(ours.polygons.count()));
   List list(styleBehind);
   double submit = 0, project = 0, sort = 0, draw = 0;
   struct StageTimes {
@@ -218,8 +229,8 @@ void ourFrames(benchmark::State& state, const SceneCase& scene, const OurScene& 
   auto frame = [&]() -> StageTimes {
     const Clock::time_point t0 = Clock::now();
     size_t frontCount = 0;
-    for (const MeshPolygon& p : ours.polygons)
-      if (facesCamera(p)) front[frontCount++] = &p;
+    for (int k = 0; k < ours.polygons.count(); ++k)
+      if (facesCamera(ours.polygons[k])) front[frontCount++] = &ours.polygons[k];
     const Clock::time_point t1 = Clock::now();
     list.reset();
     list.setViewport(window);
@@ -268,8 +279,8 @@ void ourRow(benchmark::State& state, const SceneCase* scene, SceneShading shadin
   static const std::vector<uint32_t> texture = checkerTexture();
   OurScene ours;
   buildOurScene(scene->scene, shading, texture.data(), ours);
-  const int polygons = static_cast<int>(ours.polygons.size());
-  initPolygonLists(polygons, static_cast<int>(ours.vertices.size()), 0);
+  const int polygons = ours.polygons.count();
+  initPolygonLists(polygons, ours.vertices.count(), 0);
   initZbufferList(polygons);
   if (depthTest)
     ourFrames<ZbufferPolygonList>(state, *scene, ours, depthTest, resolution);

@@ -21,7 +21,7 @@ class RecordPool {
   // `what` names the records in the overflow message, `limit` the config
   // key. A negative capacity throws `error`, as does memory that cannot be had.
   RecordPool(int capacity, const char* owner, const char* what, const char* limit)
-      : storage_(checkedBytes(capacity, owner, limit), owner),
+      : storage_(checkedBytes(capacity, owner, limit), owner, checkedBytes(capacity, owner, limit) >= kLargePool),
         capacity_(capacity),
         owner_(owner),
         what_(what),
@@ -61,6 +61,10 @@ class RecordPool {
   int capacity() const { return capacity_; }
 
  private:
+  // Pools from this size on (tens of thousands of records and more) are
+  // read scattered by the depth-sorted draw: they ask for large pages.
+  static constexpr size_t kLargePool = size_t{2} << 20;
+
   [[noreturn]] __attribute__((noinline, cold)) void full() const {
     throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
                 ")");

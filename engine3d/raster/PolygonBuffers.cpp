@@ -19,6 +19,8 @@ PolygonBuffers::PolygonBuffers(int polys, int verts, int edgeCount)
       sortKeys(polys, kOwner, "sort keys", "max_polys"),
       sortKeysSwap(polys, kOwner, "sort keys", "max_polys"),
       sortOrder(polys, kOwner, "sort keys", "max_polys"),
+      spansRows(polys, kOwner, "sort keys", "max_polys"),
+      spansRowsSwap(polys, kOwner, "sort keys", "max_polys"),
       vertices(verts, kOwner, "projected vertices", "max_verts"),
       edges(edgeCount, kOwner, "projected edges", "max_edges"),
       zbufferList(0, kOwner, "depth-buffered polygons", "max_polys") {}
@@ -26,6 +28,7 @@ PolygonBuffers::PolygonBuffers(int polys, int verts, int edgeCount)
 void PolygonBuffers::resetCounts() {
   polygons.reset();
   sortKeys.reset();
+  spansRows.reset();
   vertices.reset();
   edges.reset();
 }

@@ -2,7 +2,7 @@
 // The run-wide buffers of the projection stage, sized once at start-up from
 // the same capacities as the clipping pool (every pool record yields at most
 // one projected record): the projected polygon list and a second polygon
-// buffer with two arrays of sort keys for the depth sort, the projected
+// buffer with two arrays of sort keys and two of row flags for the depth sort, the projected
 // vertices and edges, and the pointer list of the depth-buffered draw; the
 // sort also keeps an array of polygon numbers in sorted order. One
 // list is filled and drawn at a time; resetCounts starts a frame's list.
@@ -23,6 +23,17 @@ inline uint32_t depthSortKey(const ProjectedPolygon& polygon) {
   return static_cast<uint32_t>(roundToInt(sum * 10920.0f));
 }
 
+// A polygon's row flag: 1 when its corners (at most 8, all present) reach
+// more than one first scan row, 0 when they share one or are fewer than two.
+inline uint8_t reachesTwoRows(const ProjectedPolygon& polygon) {
+  const int corners = polygon.count < kMaxPolygonCorners ? polygon.count : kMaxPolygonCorners;
+  if (corners < 2) return 0;
+  const int32_t first = polygon.vertices[0]->firstRow;
+  bool two = false;
+  for (int i = 1; i < corners; ++i) two |= polygon.vertices[i]->firstRow != first;
+  return two ? 1 : 0;
+}
+
 struct PolygonBuffers {
   // All but the pointer list, which has its own capacity.
   explicit PolygonBuffers(int maxPolys = 0, int maxVerts = 0, int maxEdges = 0);
@@ -35,11 +46,17 @@ struct PolygonBuffers {
   RecordPool<uint32_t> sortKeys;
   RecordPool<uint32_t> sortKeysSwap;
   RecordPool<uint32_t> sortOrder;
+  // Beside the keys, and kept as they are: 1 where the polygon's corners
+  // reach more than one first scan row, 0 where they share one (such a
+  // polygon covers no pixel centre, so the draws pass it by without reading
+  // its corners). Read only while their count agrees with the list's.
+  RecordPool<uint8_t> spansRows;
+  RecordPool<uint8_t> spansRowsSwap;
   RecordPool<ProjectedVertex> vertices;
   RecordPool<ProjectedEdge> edges;
   RecordPool<ProjectedPolygon*> zbufferList;
 
-  // The polygon, key, vertex and edge counts back to 0 (the depth sort and the
+  // The polygon, key, row flag, vertex and edge counts back to 0 (the depth sort and the
   // depth-buffered draw reset their own).
   void resetCounts();
 };

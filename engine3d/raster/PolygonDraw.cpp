@@ -1,5 +1,6 @@
 #include "engine3d/raster/PolygonDraw.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/FloatConversion.h"
@@ -156,6 +157,18 @@ void prefetchCorners(const ProjectedPolygon& polygon) {
   }
 }
 
+// A record copied as far as its corners reach: the material, colour and
+// count, then the corner slots it uses (those past its count are never read;
+// a triangle's fit in the first part).
+void copyRecord(const ProjectedPolygon& from, ProjectedPolygon& to) {
+  constexpr size_t kFirstPart = offsetof(ProjectedPolygon, vertices) + 4 * sizeof(ProjectedVertex*);
+  static_assert(kFirstPart <= sizeof(ProjectedPolygon));
+  std::memcpy(static_cast<void*>(&to), &from, kFirstPart);
+  if (from.count > 4)
+    std::memcpy(reinterpret_cast<char*>(&to) + kFirstPart, reinterpret_cast<const char*>(&from) + kFirstPart,
+                sizeof(ProjectedPolygon) - kFirstPart);
+}
+
 // Turns the 256 counts into the first position of each byte value.
 void startPositions(uint32_t (&counts)[256]) {
   uint32_t sum = 0;
@@ -169,8 +182,9 @@ void startPositions(uint32_t (&counts)[256]) {
 // The depth sort. The keys are those the projection stored beside the list
 // (made here from the corners when the list was filled otherwise). The two
 // stable byte passes run over polygon numbers, reading the keys from their
-// compact array (which stays in cache), not over whole records: the first orders the numbers by the low byte of their keys,
-// the second, stable, by the next byte; the order is the one two byte passes
+// compact array (which stays in cache), not over whole records: the first
+// orders the numbers by the low byte of their keys, the second, stable, by
+// the next byte; the order is the one two byte passes
 // over the records give. Each record is then copied once, in that order, into
 // the second buffer, which takes the list's place. A draw has the records
 // copied as it reaches them (near to far or far to near), so that it reads
@@ -186,6 +200,7 @@ class DepthSort {
         list_(buffers_.polygons.data()),
         sorted_(buffers_.sortedPolygons.data()),
         order_(buffers_.sortOrder.data()),
+        spans_(buffers_.spansRows.count() == count_ ? buffers_.spansRows.data() : nullptr),
         walk_(walk),
         next_(walk == Walk::farToNear ? 0 : count_ - 1) {
     uint32_t* keys = buffers_.sortKeys.data();
@@ -208,12 +223,26 @@ class DepthSort {
   }
 
   ~DepthSort() {
-    while (walk_ == Walk::farToNear ? next_ < count_ : next_ >= 0) next();
+    copyRest();
+    // The keys in sorted order into the second key array, which then takes
+    // the first's place (both have the list's capacity).
     RecordPool<uint32_t>& keys = buffers_.sortKeys;
+    const uint32_t* unsorted = keys.data();
     uint32_t* inOrder = buffers_.sortKeysSwap.data();
-    for (int n = 0; n < count_; ++n) inOrder[n] = keys[static_cast<int>(order_[n])];
-    keys.reset();
-    for (int n = 0; n < count_; ++n) keys.add() = inOrder[n];
+    for (int n = 0; n < count_; ++n) inOrder[n] = unsorted[order_[n]];
+    if (!keys.swapRecords(buffers_.sortKeysSwap) && count_ > 0)
+      std::memcpy(keys.data(), inOrder, static_cast<size_t>(count_) * sizeof(uint32_t));
+    if (keys.count() != count_) {
+      keys.reset();
+      for (int n = 0; n < count_; ++n) keys.add();
+    }
+    // The row flags likewise, where there are any.
+    if (spans_) {
+      uint8_t* flagsInOrder = buffers_.spansRowsSwap.data();
+      for (int n = 0; n < count_; ++n) flagsInOrder[n] = spans_[order_[n]];
+      if (!buffers_.spansRows.swapRecords(buffers_.spansRowsSwap) && count_ > 0)
+        std::memcpy(buffers_.spansRows.data(), flagsInOrder, static_cast<size_t>(count_));
+    }
     if (!buffers_.polygons.swapRecords(buffers_.sortedPolygons) && count_ > 0)
       std::memcpy(buffers_.polygons.data(), sorted_, static_cast<size_t>(count_) * sizeof(ProjectedPolygon));
   }
@@ -231,21 +260,43 @@ class DepthSort {
     const int step = walk_ == Walk::farToNear ? 1 : -1;
     const int ahead = n + step * kAhead, further = n + step * 2 * kAhead;
     if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
-    if (ahead >= 0 && ahead < count_) prefetchCorners(list_[order_[ahead]]);
-    std::memcpy(&sorted_[n], &list_[order_[n]], sizeof(ProjectedPolygon));
+    if (ahead >= 0 && ahead < count_ && mayCover(order_[ahead])) prefetchCorners(list_[order_[ahead]]);
+    const uint32_t at = order_[n];
+    copyRecord(list_[at], sorted_[n]);
+    lastMayCover_ = mayCover(at);
     next_ += step;
     return sorted_[n];
   }
 
+  // False when the record next() gave last covers no pixel centre (its
+  // corners share one first row, as the projection noted): the draws pass
+  // it by, as the rasterizer would, without reading its corners.
+  bool lastMayCover() const { return lastMayCover_; }
+
  private:
+  // The records the walk has not reached, copied with no corners brought
+  // toward the cache (nothing draws them here).
+  void copyRest() {
+    const int step = walk_ == Walk::farToNear ? 1 : -1;
+    for (; next_ >= 0 && next_ < count_; next_ += step) {
+      const int further = next_ + step * 2 * kAhead;
+      if (further >= 0 && further < count_) prefetchRecord(&list_[order_[further]]);
+      copyRecord(list_[order_[next_]], sorted_[next_]);
+    }
+  }
+
+  bool mayCover(uint32_t listIndex) const { return !spans_ || spans_[listIndex] != 0; }
+
   static constexpr int kAhead = 8;
   PolygonBuffers& buffers_;
   const int count_;
   const ProjectedPolygon* list_;
   ProjectedPolygon* sorted_;
   uint32_t* order_;
+  const uint8_t* spans_;  // the projection's row flags, in list order, or none
   const Walk walk_;
   int next_;
+  bool lastMayCover_ = true;
 };
 
 }  // namespace
@@ -256,7 +307,10 @@ void drawPolygonsPainter32(Layer32bpp& target, const Window& window, DrawStyleLo
   DepthSort sort(DepthSort::Walk::farToNear);
   const LowQualityPrecision precision;
   ListDraw draw(target, window, styleOf);
-  for (int n = 0; n < sort.count(); ++n) draw.dispatch(sort.next());
+  for (int n = 0; n < sort.count(); ++n) {
+    const ProjectedPolygon& polygon = sort.next();
+    if (sort.lastMayCover()) draw.dispatch(polygon);
+  }
 }
 
 void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zbuffer, DrawStyleLookup styleOf) {
@@ -274,6 +328,7 @@ void drawPolygonsZbuffer32(Layer32bpp& target, const Window& window, Zbuffer& zb
   later.reset();
   for (int n = 0; n < sort.count(); ++n) {
     ProjectedPolygon& polygon = sort.next();
+    if (!sort.lastMayCover()) continue;  // draws nothing in either pass
     const ListDraw::Resolved& resolved = draw.resolve(polygon);
     if (!resolved.row) continue;  // draws nothing in either pass
     if (resolved.style.solid)

@@ -60,7 +60,11 @@ class ProjectingCollector : public PolygonCollector {
     const uint32_t stamp = frameStamp();
     for (int i = 0; i < corners; ++i)
       out.vertices[i] = projected(*polygon.vertices[i], stamp, lastMaterial_.attributes, lastMaterial_.map, buffers);
-    if (buffers.sortKeys.count() == buffers.polygons.count() - 1) buffers.sortKeys.add() = depthSortKey(out);
+    const int before = buffers.polygons.count() - 1;
+    if (buffers.sortKeys.count() == before) buffers.sortKeys.add() = depthSortKey(out);
+    // The corners are still in cache here; the draw reads them again only
+    // for the polygons that reach two rows.
+    if (buffers.spansRows.count() == before) buffers.spansRows.add() = reachesTwoRows(out);
   }
 
   void addLine(const MeshEdge& edge) override {

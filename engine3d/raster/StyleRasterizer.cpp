@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 #include "core/FloatConversion.h"
 
 namespace {
 
 // Attribute k of a corner: a0..a3, then w as the fifth.
+// The loops over them are unrolled, so the values live in registers and
+// never pass through memory between rows.
 constexpr int kValues = 5;
 float valueOf(const ProjectedVertex& v, int k) { return k < 4 ? v.a[k] : v.w; }
 
@@ -32,6 +35,7 @@ bool gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const P
   const float area = (p0.sx - p2.sx) * dy12 - (p1.sx - p2.sx) * dy02;
   if (area == 0.0f) return false;
   const float n = 1.0f / area;
+  #pragma GCC unroll 5
   for (int k = 0; k < kValues; ++k) {
     const float v2 = valueOf(p2, k);
     const float g = n * (dy12 * (valueOf(p0, k) - v2) - dy02 * (valueOf(p1, k) - v2));
@@ -91,6 +95,7 @@ class Outline {
         const float h = 1.0f / (q.sy - p.sy);
         chain.slope = roundToInt64((q.sx - p.sx) * h * 65536.0f);
         const float t = p.sy - static_cast<float>(p.firstRow);
+        #pragma GCC unroll 5
         for (int k = 0; k < kValues; ++k) {
           if (!(kValuesUsed & (1u << k))) continue;
           chain.step[k] = (valueOf(q, k) - valueOf(p, k)) * h;
@@ -119,9 +124,19 @@ template <unsigned kValuesUsed>
 void skipRows(Chain& start, Chain& end, int64_t rows) {
   start.x = addSaturated(start.x, mulSaturated(start.slope, rows));
   end.x = addSaturated(end.x, mulSaturated(end.slope, rows));
+  #pragma GCC unroll 5
   for (int k = 0; k < kValues; ++k)
     if (kValuesUsed & (1u << k)) start.value[k] += start.step[k] * static_cast<float>(rows);
 }
+
+// A span record that holds nothing until it is made at a polygon's first
+// span, from a blank copied in (a few vector moves, where value-initialising
+// it in place takes a string store).
+union LateSpan {
+  LateSpan() {}
+  SpanRecord record;
+};
+constexpr SpanRecord kBlankSpan{};
 
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
@@ -174,15 +189,17 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
   end.direction = -1;
   int64_t row = polygon.vertices[top]->firstRow;
 
-  // The gradients and the filler's choices wait for the first span: most
-  // small polygons cover no pixel centre, and one that has no plane draws
-  // nothing whenever that is found out.
-  SpanRecord span;
+  // The gradients, the span record and the filler's choices wait for the
+  // first span: most small polygons cover no pixel centre, and one that has
+  // no plane draws nothing whenever that is found out.
+  LateSpan late;
+  SpanRecord& span = late.record;
   SpanFill fill = nullptr;
   const uint8_t* patternBase = nullptr;
   auto prepare = [&]() {
     PlaneGradients gradients;
     if (!planeGradients(polygon, gradients, kUsed)) return false;
+    new (&span) SpanRecord(kBlankSpan);
     span.style = &style;
     span.colour = polygon.color;
     for (int k = 0; k < 4; ++k) span.g[k] = gradients.g[k];
@@ -211,6 +228,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     int64_t xStart = start.x, xEnd = end.x;
     const int64_t slopeStart = start.slope, slopeEnd = end.slope;
     float value[kValues];
+    #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) value[k] = start.value[k];
     for (; r < stop; ++r) {
       if (r >= clip.bottom) return;
@@ -222,6 +240,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
         // window holds, then one rounding to float.
         const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(xStart)) *
                                               (1.0 / 65536.0));
+        #pragma GCC unroll 5
         for (int k = 0; k < 4; ++k)
           if (kUsed & (1u << k)) span.a[k] = value[k] + span.g[k] * frac;
         span.w = value[4] + span.gw * frac;
@@ -234,11 +253,13 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
       }
       xStart = addSaturated(xStart, slopeStart);
       xEnd = addSaturated(xEnd, slopeEnd);
+      #pragma GCC unroll 5
       for (int k = 0; k < kValues; ++k)
         if (kUsed & (1u << k)) value[k] += start.step[k];
     }
     start.x = xStart;
     end.x = xEnd;
+    #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) start.value[k] = value[k];
   }
 }

@@ -1,7 +1,8 @@
 // The rasterizer's whole-span fills and the per-polygon choices against the
 // definitions: random polygons of every style and render value, drawn by the
 // painter and the depth-buffered draw on each pixel path, give the same
-// pictures and depth words. Keyed by case number.
+// pictures and depth words; so do lists that carry the projection's row
+// flags and lists that do not. Keyed by case number.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +97,9 @@ class RandomScene {
     }
   }
 
-  Picture draw(PixelPath path) {
+  // With `rowFlags`, the list carries the projection's row flags, so the
+  // draws pass by the polygons whose corners share one first row.
+  Picture draw(PixelPath path, bool rowFlags = false) {
     setPixelPath(path);
     Picture out{start_, depthStart_};
     Layer32bpp target(out.pixels.data(), width_, height_);
@@ -119,6 +122,7 @@ class RandomScene {
         v = ProjectedVertex{c.x, c.y - 0.5f, firstRowOf(c.y), {c.a0, c.a1, c.a2, c.a3}, c.w};
         p.vertices[p.count++] = &v;
       }
+      if (rowFlags) b.spansRows.add() = reachesTwoRows(p);
     }
     if (zbuffer_)
       drawPolygonsZbuffer32(target, window_, zbuffer, styleBehind);
@@ -165,5 +169,13 @@ TEST_F(RasterPaths, FastFillsDrawWhatTheDefinitionsDraw) {
     const Picture reference = scene.draw(PixelPath::Reference);
     ASSERT_TRUE(scene.draw(PixelPath::Sse2) == reference) << "case " << caseNo << " (SSE2)";
     ASSERT_TRUE(scene.draw(PixelPath::Fast) == reference) << "case " << caseNo << " (fast)";
+  }
+}
+
+TEST_F(RasterPaths, PolygonsPassedByForTheirRowsWouldDrawNothing) {
+  for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
+    RandomScene scene(caseNo);
+    const Picture unflagged = scene.draw(PixelPath::Fast);
+    ASSERT_TRUE(scene.draw(PixelPath::Fast, true) == unflagged) << "case " << caseNo;
   }
 }
