@@ -104,6 +104,12 @@ struct AnysizeSource : FetchedWords<AnysizeSource<kClamped>> {
   }
 };
 
+// The n stepped gouraud32bpp colours from (r, g, b) by (dr, dg, db) into
+// out: eight lanes at a time with AVX2 on the fast paths where the processor
+// has it; returns the colours done (whole groups of eight, 0 without AVX2).
+int gouraudColoursFast(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* out,
+                       int n);
+
 // The stepped colour of the gouraud32bpp loops.
 struct GouraudSource : FetchedWords<GouraudSource, false> {
   uint32_t r, g, b, dr, dg, db;
@@ -114,6 +120,15 @@ struct GouraudSource : FetchedWords<GouraudSource, false> {
     g += dg;
     b += db;
     return colour;
+  }
+  // The fast paths' block of n colours; the steps wrap as next()'s do.
+  void gather(uint32_t* out, int n) {
+    const int done = gouraudColoursFast(r, g, b, dr, dg, db, out, n);
+    const uint32_t steps = static_cast<uint32_t>(done);
+    r += steps * dr;
+    g += steps * dg;
+    b += steps * db;
+    for (int i = done; i < n; ++i) out[i] = next(0);
   }
 };
 
@@ -341,7 +356,11 @@ void anysizeKeyOpSpan(int32_t u, int32_t v, int32_t du, int32_t dv, const uint32
 
 void gouraudCopySpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
                      int count, int) {
-  runKeyedOrPlain<false>(dst, count, kRenderCopy, GouraudSource{{}, r, g, b, dr, dg, db});
+  GouraudSource source{{}, r, g, b, dr, dg, db};
+  if (count <= 0) return;
+  // A copy of stepped colours writes them straight into the destination.
+  if (!referencePixelPath()) return source.gather(dst, count);
+  runKeyedOrPlain<false>(dst, count, kRenderCopy, source);
 }
 
 void gouraudOpSpan(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* dst,
@@ -683,6 +702,26 @@ __attribute__((target("avx2"))) int gouraud8Avx2(uint32_t i, uint32_t di, uint8_
   return k;
 }
 
+__attribute__((target("avx2"))) int gouraudColoursAvx2(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg,
+                                                       uint32_t db, uint32_t* out, int n) {
+  Lanes8 lr = lanes8(r, dr), lg = lanes8(g, dg), lb = lanes8(b, db);
+  const __m256i red = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u)), green = _mm256_set1_epi32(0xFF00),
+                blue = _mm256_set1_epi32(0xFF);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i colour = _mm256_or_si256(
+        _mm256_and_si256(lr.value, red),
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(lg.value, 8), green),
+                        _mm256_and_si256(_mm256_srli_epi32(lb.value, 16), blue)));
+    store8(out + k, colour);
+    advance8(lr);
+    advance8(lg);
+    advance8(lb);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+
 __attribute__((target("avx2"))) int textureGouraudAvx2(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv,
                                                        uint32_t di, const uint8_t* map, const uint32_t* lut32,
                                                        uint32_t* dst, int count) {
@@ -720,6 +759,13 @@ __attribute__((target("avx2"))) int dualTextureAvx2(uint32_t a0, uint32_t a1, ui
 }
 #endif
 
+int gouraudColoursFast(uint32_t r, uint32_t g, uint32_t b, uint32_t dr, uint32_t dg, uint32_t db, uint32_t* out,
+                       int n) {
+#if DEMOPLAYER_SPAN_AVX2
+  if (avx2PixelPath()) return gouraudColoursAvx2(r, g, b, dr, dg, db, out, n);
+#endif
+  return 0;
+}
 }  // namespace
 
 void texture8Span(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map, uint8_t* dst, int count) {

@@ -255,6 +255,7 @@ TEST_F(SpanLoops, FastPathsMatchTheReference) {
     };
     const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
     ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
+    ASSERT_EQ(runAll(PixelPath::Avx2), reference) << "case " << caseNo;
     ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
   }
 }
