@@ -16,7 +16,9 @@ void fillFast(uint32_t* dst, uint32_t value, int count) {
   int i = 0;
 #if defined(__x86_64__)
   // Long runs through the string store, which on current processors writes
-  // whole cache lines without reading them first, as memset does.
+  // whole cache lines without reading them first, as memset does. Plain 16-
+  // and 32-byte stores measured no faster, alone or in a 3D frame drawn over
+  // the fill.
   if (count >= 512) {
     size_t pairs = static_cast<size_t>(count) / 2;
     uint64_t twice = (static_cast<uint64_t>(value) << 32) | value;

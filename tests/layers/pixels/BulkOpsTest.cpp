@@ -66,6 +66,29 @@ TEST_F(BulkOps, FastPathMatchesReference) {
   }
 }
 
+// Long fills on every path, at every pixel offset within 32 bytes, odd and
+// even lengths from the string-store threshold (512 pixels) up to a frame;
+// the pixels around the run stay as they were.
+TEST_F(BulkOps, LongFillsMatchReferenceOnEveryPath) {
+  for (uint32_t caseNo = 1; caseNo <= 120; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int offset = static_cast<int>(caseNo % 8) + 1;
+    const int lengths[] = {511, 512, 513, 519, 520, 551, 1000, 4099, 256003};
+    const int count = caseNo % 10 == 0 ? random.below(300000) : lengths[caseNo % 9] + random.below(40);
+    const uint32_t value = random.pixel();
+    const std::vector<uint32_t> before = random.pixels(static_cast<size_t>(count) + 16);
+    std::vector<uint32_t> reference = before;
+    setPixelPath(PixelPath::Reference);
+    fillSpan(reference.data() + offset, value, count);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+      std::vector<uint32_t> fast = before;
+      setPixelPath(path);
+      fillSpan(fast.data() + offset, value, count);
+      ASSERT_EQ(fast, reference) << "case " << caseNo << " path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST_F(BulkOps, CountsAreExact) {
   for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference}) {
     setPixelPath(path);
