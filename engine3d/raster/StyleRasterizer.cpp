@@ -140,15 +140,12 @@ constexpr SpanRecord kBlankSpan{};
 
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
-// Whether x and the n steps of `slope` from it all stay within 2^52 (the
-// positions between lie between the two ends): then no add saturates and
-// every position and column difference is exact in a double.
+// Whether x and the n steps of `slope` from it all stay within 2^52: with
+// |x| <= 2^51, |slope| <= 2^39 and n <= 2^12 no add saturates and every
+// position and column difference is exact in a double.
 bool plainRun(int64_t x, int64_t slope, int64_t n) {
-  constexpr int64_t kLimit = int64_t{1} << 52;
-  int64_t travel, end;
-  if (x < -kLimit || x > kLimit || __builtin_mul_overflow(slope, n, &travel) || __builtin_add_overflow(x, travel, &end))
-    return false;
-  return end >= -kLimit && end <= kLimit;
+  constexpr uint64_t kX = uint64_t{1} << 51, kSlope = uint64_t{1} << 39;
+  return static_cast<uint64_t>(x) + kX <= 2 * kX && static_cast<uint64_t>(slope) + kSlope <= 2 * kSlope && n <= 4096;
 }
 
 template <class Filler>
