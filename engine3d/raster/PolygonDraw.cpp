@@ -108,8 +108,9 @@ class ListDraw {
     const DispatchRow* row = nullptr;
   };
   const Resolved& resolve(const ProjectedPolygon& polygon) {
+    if (last_ && last_->material == polygon.material) return *last_;
     for (int i = 0; i < known_; ++i)
-      if (kept_[i].material == polygon.material) return kept_[i];
+      if (kept_[i].material == polygon.material) return *(last_ = &kept_[i]);
     int taken = known_;
     if (known_ < 2) {
       ++known_;
@@ -118,6 +119,7 @@ class ListDraw {
       replace_ ^= 1;
     }
     Resolved& slot = kept_[taken];
+    last_ = &slot;
     slot.material = polygon.material;
     slot.style = styleOf_(polygon.material);
     slot.row = slot.style.draws ? rowFor(slot.style) : nullptr;
@@ -144,6 +146,7 @@ class ListDraw {
   int known_ = 0;    // entries of kept_ in use
   int replace_ = 0;  // the entry a third Material takes (the older one)
   Resolved kept_[2];
+  const Resolved* last_ = nullptr;  // the entry resolve gave last
 };
 
 // Brings a record's first and last byte (its one or two cache lines) toward

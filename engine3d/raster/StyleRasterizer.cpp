@@ -140,12 +140,15 @@ constexpr SpanRecord kBlankSpan{};
 
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
-// Whether x and the n steps of `slope` from it all stay within 2^52: with
-// |x| <= 2^51, |slope| <= 2^39 and n <= 2^12 no add saturates and every
-// position and column difference is exact in a double.
-bool plainRun(int64_t x, int64_t slope, int64_t n) {
+// Whether both chains' positions over the n rows from here stay within
+// 2^52: with |x| < 2^51, |slope| < 2^39 and n < 2^12 no add saturates and
+// every position and column difference is exact in a double. (Offset by the
+// bound, each value lies inside it when no bit at or above twice it is set.)
+bool plainRun(int64_t xStart, int64_t xEnd, int64_t slopeStart, int64_t slopeEnd, int64_t n) {
   constexpr uint64_t kX = uint64_t{1} << 51, kSlope = uint64_t{1} << 39;
-  return static_cast<uint64_t>(x) + kX <= 2 * kX && static_cast<uint64_t>(slope) + kSlope <= 2 * kSlope && n <= 4096;
+  const uint64_t xs = (static_cast<uint64_t>(xStart) + kX) | (static_cast<uint64_t>(xEnd) + kX);
+  const uint64_t slopes = (static_cast<uint64_t>(slopeStart) + kSlope) | (static_cast<uint64_t>(slopeEnd) + kSlope);
+  return ((xs >> 52) | (slopes >> 40) | (static_cast<uint64_t>(n) >> 12)) == 0;
 }
 
 template <class Filler>
@@ -260,7 +263,7 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
         if (kUsed & (1u << k)) value[k] += start.step[k];
     };
     const int64_t last = std::min<int64_t>(stop, clip.bottom);
-    if (plainRun(xStart, slopeStart, stop - r) && plainRun(xEnd, slopeEnd, stop - r)) {
+    if (plainRun(xStart, xEnd, slopeStart, slopeEnd, stop - r)) {
       // No position of the run comes near the 64-bit range: plain adds, and
       // (c0 << 16) - x_start is an exact integer, rounded once to float (the
       // scaling by 2^-16 is exact).
