@@ -98,23 +98,34 @@ class ListDraw {
   DrawSettings& settings() { return settings_; }
 
   // A polygon's Material resolved to its style and dispatch row (none when
-  // nothing of it can draw). The Materials hold still during a draw, so a
-  // run of polygons of one Material resolves it once.
+  // nothing of it can draw). The Materials hold still during a draw, so the
+  // last two Materials met are kept resolved: a run of polygons of one
+  // Material, or two meshes' polygons mixed by the depth sort, resolve each
+  // Material once.
   struct Resolved {
     const Material* material = nullptr;
     DrawStyle style;
     const DispatchRow* row = nullptr;
   };
   const Resolved& resolve(const ProjectedPolygon& polygon) {
-    if (!known_ || last_.material != polygon.material) {
-      known_ = true;
-      last_.material = polygon.material;
-      last_.style = styleOf_(polygon.material);
-      last_.row = last_.style.draws ? rowFor(last_.style) : nullptr;
-      if (last_.row && isPatternStyle(last_.style.style) && last_.style.patternElements < targetElements_)
-        last_.row = nullptr;
+    if (last_ && last_->material == polygon.material) return *last_;
+    for (int i = 0; i < known_; ++i)
+      if (kept_[i].material == polygon.material) return *(last_ = &kept_[i]);
+    int taken = known_;
+    if (known_ < 2) {
+      ++known_;
+    } else {
+      taken = replace_;
+      replace_ ^= 1;
     }
-    return last_;
+    Resolved& slot = kept_[taken];
+    last_ = &slot;
+    slot.material = polygon.material;
+    slot.style = styleOf_(polygon.material);
+    slot.row = slot.style.draws ? rowFor(slot.style) : nullptr;
+    if (slot.row && isPatternStyle(slot.style.style) && slot.style.patternElements < targetElements_)
+      slot.row = nullptr;
+    return slot;
   }
 
   void dispatch(const ProjectedPolygon& polygon, const Resolved& resolved) {
@@ -132,8 +143,10 @@ class ListDraw {
   DrawStyleLookup styleOf_;
   size_t targetElements_;
   DrawSettings settings_;
-  bool known_ = false;
-  Resolved last_;
+  int known_ = 0;    // entries of kept_ in use
+  int replace_ = 0;  // the entry a third Material takes (the older one)
+  Resolved kept_[2];
+  const Resolved* last_ = nullptr;  // the entry resolve gave last
 };
 
 // Brings a record's first and last byte (its one or two cache lines) toward

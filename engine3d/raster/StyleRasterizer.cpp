@@ -140,8 +140,19 @@ constexpr SpanRecord kBlankSpan{};
 
 int64_t columnOf(int64_t x) { return addSaturated(x, 0x7FFF) >> 16; }
 
+// Whether both chains' positions over the n rows from here stay within
+// 2^52: with |x| < 2^51, |slope| < 2^39 and n < 2^12 no add saturates and
+// every position and column difference is exact in a double. (Offset by the
+// bound, each value lies inside it when no bit at or above twice it is set.)
+bool plainRun(int64_t xStart, int64_t xEnd, int64_t slopeStart, int64_t slopeEnd, int64_t n) {
+  constexpr uint64_t kX = uint64_t{1} << 51, kSlope = uint64_t{1} << 39;
+  const uint64_t xs = (static_cast<uint64_t>(xStart) + kX) | (static_cast<uint64_t>(xEnd) + kX);
+  const uint64_t slopes = (static_cast<uint64_t>(slopeStart) + kSlope) | (static_cast<uint64_t>(slopeEnd) + kSlope);
+  return ((xs >> 52) | (slopes >> 40) | (static_cast<uint64_t>(n) >> 12)) == 0;
+}
+
 template <class Filler>
-void handOn(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
+__attribute__((always_inline)) inline void handOn(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
   switch (settings.depthMode) {
     case DepthMode::None: fill(span, settings); break;
     case DepthMode::TestAndWrite: fillDepthTested<Filler, true>(span, settings, fill); break;
@@ -230,33 +241,57 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     float value[kValues];
     #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) value[k] = start.value[k];
-    for (; r < stop; ++r) {
-      if (r >= clip.bottom) return;
-      const int64_t c0 = std::max<int64_t>(columnOf(xStart), clip.left);
-      const int64_t c1 = std::min<int64_t>(columnOf(xEnd), clip.right);
-      if (c1 > c0) {
-        if (!fill && !prepare()) return;
-        // (c0 << 16) - x_start in 16.16, exact in double for every x a
-        // window holds, then one rounding to float.
-        const float frac = static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(xStart)) *
-                                              (1.0 / 65536.0));
-        #pragma GCC unroll 5
-        for (int k = 0; k < 4; ++k)
-          if (kUsed & (1u << k)) span.a[k] = value[k] + span.g[k] * frac;
-        span.w = value[4] + span.gw * frac;
-        const ptrdiff_t index = static_cast<ptrdiff_t>(r) * settings.pitch + static_cast<ptrdiff_t>(c0);
-        span.count = static_cast<int>(c1 - c0);
-        span.destination = settings.destination + index * Filler::kPixelBytes;
-        span.depth = settings.depthBuffer ? settings.depthBuffer + index : nullptr;
-        span.pattern = patternBase ? patternBase + index * Filler::kPixelBytes : nullptr;
-        handOn<Filler>(span, settings, fill);
-      }
-      xStart = addSaturated(xStart, slopeStart);
-      xEnd = addSaturated(xEnd, slopeEnd);
+    // One span from c0 to c1 on row onRow, frac being (c0 << 16) - x_start in
+    // pixels; false when the polygon has no plane.
+    auto spanAt = [&](int64_t onRow, int64_t c0, int64_t c1, float frac) __attribute__((always_inline)) {
+      if (!fill && !prepare()) return false;
+      #pragma GCC unroll 5
+      for (int k = 0; k < 4; ++k)
+        if (kUsed & (1u << k)) span.a[k] = value[k] + span.g[k] * frac;
+      span.w = value[4] + span.gw * frac;
+      const ptrdiff_t index = static_cast<ptrdiff_t>(onRow) * settings.pitch + static_cast<ptrdiff_t>(c0);
+      span.count = static_cast<int>(c1 - c0);
+      span.destination = settings.destination + index * Filler::kPixelBytes;
+      span.depth = settings.depthBuffer ? settings.depthBuffer + index : nullptr;
+      span.pattern = patternBase ? patternBase + index * Filler::kPixelBytes : nullptr;
+      handOn<Filler>(span, settings, fill);
+      return true;
+    };
+    auto stepValues = [&]() __attribute__((always_inline)) {
       #pragma GCC unroll 5
       for (int k = 0; k < kValues; ++k)
         if (kUsed & (1u << k)) value[k] += start.step[k];
+    };
+    const int64_t last = std::min<int64_t>(stop, clip.bottom);
+    if (plainRun(xStart, xEnd, slopeStart, slopeEnd, stop - r)) {
+      // No position of the run comes near the 64-bit range: plain adds, and
+      // (c0 << 16) - x_start is an exact integer, rounded once to float (the
+      // scaling by 2^-16 is exact).
+      const int64_t left = clip.left, right = clip.right;
+      for (; r < last; ++r) {
+        const int64_t c0 = std::max<int64_t>((xStart + 0x7FFF) >> 16, left);
+        const int64_t c1 = std::min<int64_t>((xEnd + 0x7FFF) >> 16, right);
+        if (c1 > c0 && !spanAt(r, c0, c1, static_cast<float>((c0 << 16) - xStart) * (1.0f / 65536.0f))) return;
+        xStart += slopeStart;
+        xEnd += slopeEnd;
+        stepValues();
+      }
+    } else {
+      for (; r < last; ++r) {
+        const int64_t c0 = std::max<int64_t>(columnOf(xStart), clip.left);
+        const int64_t c1 = std::min<int64_t>(columnOf(xEnd), clip.right);
+        // (c0 << 16) - x_start in 16.16, exact in double for every x a
+        // window holds, then one rounding to float.
+        if (c1 > c0 && !spanAt(r, c0, c1,
+                               static_cast<float>((static_cast<double>(c0) * 65536.0 - static_cast<double>(xStart)) *
+                                                  (1.0 / 65536.0))))
+          return;
+        xStart = addSaturated(xStart, slopeStart);
+        xEnd = addSaturated(xEnd, slopeEnd);
+        stepValues();
+      }
     }
+    if (r < stop) return;  // the next row is below the window
     start.x = xStart;
     end.x = xEnd;
     #pragma GCC unroll 5

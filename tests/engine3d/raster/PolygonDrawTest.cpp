@@ -111,6 +111,9 @@ TEST_F(PolygonDraw, PixelsLandOnlyInsideTheWindowsPartOfTheTarget) {
       {Window(5, 15, 6, 14), 0, 0, 32, 24, 6, 5, 14, 15},
       {Window(-10, 100, -10, 100), -50, -50, 50, 50, 0, 0, kWidth, kHeight},
       {Window(0, kHeight, 0, kWidth), -1e9f, -1e9f, 1e9f, 1e9f, 0, 0, kWidth, kHeight},
+      // Left edges whose 16.16 positions lie past 2^51 and just inside it.
+      {Window(0, kHeight, 0, kWidth), -1e13f, 2, 10.5f, 9, 0, 2, 10, 9},
+      {Window(0, kHeight, 0, kWidth), -3e10f, 2, 10.5f, 9, 0, 2, 10, 9},
       {Window(40, 60, 40, 60), 0, 0, 32, 24, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
