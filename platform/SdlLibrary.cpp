@@ -13,6 +13,13 @@ struct OpenedSdl {
   std::string failure;
 };
 
+// "<library file><what>", the reason a found library is not used.
+std::string libraryFault(const char* what, const char* name = "") {
+  std::string text = kSdlLibraryFile;
+  text.append(what).append(name);
+  return text;
+}
+
 OpenedSdl openSdl() {
   OpenedSdl opened;
   // Kept open for the rest of the process: SDL may leave threads and atexit work behind.
@@ -25,7 +32,7 @@ OpenedSdl openSdl() {
 #define DEMOPLAYER_SDL_RESOLVE(name)                                                          \
   opened.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
   if (!opened.functions.name) {                                                               \
-    opened.failure = std::string(kSdlLibraryFile) + " has no " #name;                        \
+    opened.failure = libraryFault(" has no ", #name);                                         \
     return opened;                                                                            \
   }
   DEMOPLAYER_SDL_FUNCTIONS(DEMOPLAYER_SDL_RESOLVE)
@@ -33,7 +40,7 @@ OpenedSdl openSdl() {
   SDL_version version;
   opened.functions.SDL_GetVersion(&version);
   if (SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 0, 7)) {
-    opened.failure = std::string(kSdlLibraryFile) + " is older than 2.0.7";
+    opened.failure = libraryFault(" is older than 2.0.7");
     return opened;
   }
   opened.ready = true;

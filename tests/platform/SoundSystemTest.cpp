@@ -81,7 +81,9 @@ TEST(RenderedSound, SetOrdersAskedWhileTheModuleLoadsSoundAsIfItHadLoadedAtOnce)
       run.system->setModuleOrder(module, 1);
       run.system->setModuleOrder(module, 9999);  // past the song: ignored
       run.system->setModuleMasterVolume(module, 128);
-      if (askAtOnce) EXPECT_EQ(run.system->moduleTimeMs(module), 1920);
+      if (askAtOnce) {
+        EXPECT_EQ(run.system->moduleTimeMs(module), 1920);
+      }
       run.frames(10);
       EXPECT_EQ(run.system->moduleTimeMs(module), 2320);
       EXPECT_GT(run.system->channelLevel(0), 0.0f);
