@@ -22,12 +22,6 @@ bool ModuleDecoder::readModuleFile(const std::string& fileName, std::vector<char
   return static_cast<bool>(in.read(bytes.data(), size));
 }
 
-std::unique_ptr<ModuleDecoder> ModuleDecoder::open(const std::string& fileName, int outputRate) {
-  std::vector<char> bytes;
-  if (!readModuleFile(fileName, bytes)) return nullptr;
-  return fromBytes(bytes, outputRate);
-}
-
 bool ModuleDecoder::headerLooksRight(const std::vector<char>& bytes) {
   return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, bytes.data(), bytes.size(), bytes.size(),
                                    openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,

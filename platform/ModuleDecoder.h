@@ -11,10 +11,7 @@ struct openmpt_module;
 
 class ModuleDecoder final : public MusicDecoder {
  public:
-  // Reads the whole file from disk; nullptr when it cannot be read or is no
-  // module libopenmpt knows.
-  static std::unique_ptr<ModuleDecoder> open(const std::string& fileName, int outputRate);
-  // open() in steps: the file read into `bytes` (false when it cannot be);
+  // A module opened in steps: the whole file read into `bytes` (false when it cannot be);
   // whether libopenmpt takes its header for one of a module it reads (cheap;
   // a body that then fails to load is still possible); the decoder of those
   // bytes, nullptr when they are no module. The last is the slow part (the

@@ -89,14 +89,12 @@ inline void writeAttributes(const MeshVertex& q, VertexAttributes attributes, Ma
       out.a[1] = (w * static_cast<float>(map.height - 1)) * q.v;
       break;
     case VertexAttributes::textureGouraud:
+    case VertexAttributes::gouraud8:
       out.a[2] = w * heldIntensity(q.i);
       break;
     case VertexAttributes::dualTexture:
       out.a[2] = mapScale * q.i;
       out.a[3] = mapScale * q.j;
-      break;
-    case VertexAttributes::gouraud8:
-      out.a[2] = w * heldIntensity(q.i);
       break;
     case VertexAttributes::gouraud32:
       out.a[0] = w * q.u;
