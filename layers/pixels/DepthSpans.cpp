@@ -79,6 +79,30 @@ void fogAroundItsColour(uint32_t* pixels, const uint32_t* depth, int count, uint
   if (stretch < count) fogStretch(stretch, count);
 }
 
+#if DEMOPLAYER_HAVE_WORD16
+// The fog in one AVX-512 pass over blocks of sixteen pixels from `from`:
+// with `skipFogColour` (fogLeavesItsColour) a block all of the fog's colour
+// is stepped over without reading its depth; every other block blends all
+// sixteen pixels by their levels in one branch-free body, as a block of
+// mixed levels does in alphaRunFast, unless all are kept (level 0). Returns
+// where the blocks end.
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int fogBlocksAvx512(
+    uint32_t* pixels, const uint32_t* depth, int from, int count, uint32_t fog, bool skipFogColour) {
+  using Lanes = PixelLanes<Word16>;
+  const Word16 fogLanes = Lanes::splat(fog);
+  const FogAlphas alphas{depth};
+  int i = from;
+  for (; i + 16 <= count; i += 16) {
+    const Word16 pixel = Lanes::load(pixels + i);
+    if (skipFogColour && allLanesZero(pixel ^ fogLanes)) continue;
+    const Word16 levels = alpharuns::levelsOf(alphas.lanes<Word16>(i));
+    if (allLanesZero(levels)) continue;  // all nearer than the fog reaches
+    Lanes::store(pixels + i, levelBlendByLevel(fogLanes, pixel, levels));
+  }
+  return i;
+}
+#endif
+
 uint8_t alphamapByte(uint32_t z) { return (z & 0x00F00000) ? 255 : static_cast<uint8_t>(z >> 12); }
 }  // namespace
 
@@ -102,7 +126,19 @@ void fogSpan(uint32_t* pixels, const uint32_t* depth, int count, uint32_t fog) {
     fogSpanReference(pixels, depth, count, fog);
     return;
   }
-  if (!fogLeavesItsColour(fog)) {
+  const bool skipFogColour = fogLeavesItsColour(fog);
+#if DEMOPLAYER_HAVE_WORD16
+  if (avx512PixelPath()) {
+    // The pixels before the first 64-byte boundary, the blocks, the last pixels.
+    const auto misaligned = static_cast<int>(reinterpret_cast<uintptr_t>(pixels) & 63);
+    const int head = std::min(count, misaligned == 0 ? 0 : (64 - misaligned) / 4);
+    alpharuns::alphaRunFast(pixels, head, alpharuns::SpanColor{fog}, FogAlphas{depth});
+    const int done = fogBlocksAvx512(pixels, depth, head, count, fog, skipFogColour);
+    alpharuns::alphaRunFast(pixels + done, count - done, alpharuns::SpanColor{fog}, FogAlphas{depth + done});
+    return;
+  }
+#endif
+  if (!skipFogColour) {
     alpharuns::alphaRunFast(pixels, count, alpharuns::SpanColor{fog}, FogAlphas{depth});
     return;
   }

@@ -156,6 +156,7 @@ TEST_F(DepthSpans, FogOverItsOwnColourMatchesTheReference) {
       return pixels;
     };
     const std::vector<uint32_t> reference = fogged(PixelPath::Reference);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Sse2}) ASSERT_EQ(fogged(path), reference) << "case " << caseNo;
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+      ASSERT_EQ(fogged(path), reference) << "case " << caseNo;
   }
 }
