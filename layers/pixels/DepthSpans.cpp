@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "layers/pixels/AlphaRuns.h"
 #include "layers/pixels/PixelPath.h"
@@ -80,24 +85,100 @@ void fogAroundItsColour(uint32_t* pixels, const uint32_t* depth, int count, uint
 }
 
 #if DEMOPLAYER_HAVE_WORD16
+// The fog's blend for one fog colour F, by each pixel's level index j (level
+// 32 - j). Every level's formula is a sum of F's terms and the pixel's
+// (LevelBlend.h), each channel exact, so it splits into F's share, which is
+// the formula at pixel 0, and the pixel's share: its whole word where the
+// level takes it plus its masked shifts h1..h5 times the level's factors,
+// summed in 16-bit halves (two channels a half; no carry crosses a half, and
+// the channels come out exact since each result channel lies in 0..255).
+// The tables hold both shares' constants per j for one fogSpan call.
+struct FogBlendTables {
+  alignas(64) uint32_t base[32];              // levelOpTable[j](F, 0)
+  alignas(64) uint32_t takesPixel[32];        // all ones where level 32 - j takes the pixel's word
+  alignas(64) uint32_t factor[levelblend::kTerms][32];  // term n's factor for the pixel, in both halves
+};
+
+template <int n>
+uint32_t pixelFactor(uint32_t fields) {
+  const uint32_t factor = signedFieldOfHalves<levelblend::kFieldAt[n], levelblend::kFieldWidth[n]>(fields) >> 16;
+  return factor | factor << 16;
+}
+
+template <size_t... n>
+void setPixelFactors(FogBlendTables& tables, int j, uint32_t fields, std::index_sequence<n...>) {
+  ((tables.factor[n + 1][j] = pixelFactor<static_cast<int>(n) + 1>(fields)), ...);
+}
+
+FogBlendTables fogBlendTables(uint32_t fog) {
+  FogBlendTables tables{};
+  for (int j = 0; j < 32; ++j) {
+    // Alpha 8k is level k; alpha 255 is level 32.
+    const uint32_t fields = kAlphaFactors[static_cast<size_t>(std::min(8 * (32 - j), 255))];
+    tables.base[j] = levelOpTable[static_cast<size_t>(j)](fog, 0);
+    tables.takesPixel[j] = fields >> 31 != 0 ? ~0u : 0u;
+    setPixelFactors(tables, j, fields, std::make_index_sequence<levelblend::kTerms - 1>());
+  }
+  return tables;
+}
+
 // The fog in one AVX-512 pass over blocks of sixteen pixels from `from`:
 // with `skipFogColour` (fogLeavesItsColour) a block all of the fog's colour
-// is stepped over without reading its depth; every other block blends all
-// sixteen pixels by their levels in one branch-free body, as a block of
-// mixed levels does in alphaRunFast, unless all are kept (level 0). Returns
-// where the blocks end.
-__attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int fogBlocksAvx512(
-    uint32_t* pixels, const uint32_t* depth, int from, int count, uint32_t fog, bool skipFogColour) {
-  using Lanes = PixelLanes<Word16>;
-  const Word16 fogLanes = Lanes::splat(fog);
-  const FogAlphas alphas{depth};
+// is stepped over without reading its depth; in every other block the
+// pixels whose depth lets the fog in are blended through the tables, j
+// selecting each lane's constants (a two-register permute reads the low
+// five bits of z >> 11, which are j), and stored under a mask. Returns where
+// the blocks end.
+// Lane-wise logical shifts, written with vector extensions (the intrinsic
+// draws a false uninitialised-value warning from GCC 12).
+template <int n>
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i shiftedRight(__m512i a) {
+  using Lanes = Word16::Lanes;
+  return reinterpret_cast<__m512i>(reinterpret_cast<Lanes>(a) >> n);
+}
+
+template <int n>
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i pixelTerm(__m512i pixel) {
+  return _mm512_and_si512(shiftedRight<n>(pixel), _mm512_set1_epi32(static_cast<int>((0xFFu >> n) * 0x00010101u)));
+}
+
+// A table of 32 words in two registers, and each lane's entry j.
+struct FogTable {
+  __m512i low, high;
+};
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline FogTable fogTable(const uint32_t (&values)[32]) {
+  return FogTable{_mm512_load_si512(values), _mm512_load_si512(values + 16)};
+}
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i entryAt(const FogTable& table,
+                                                                                         __m512i j) {
+  return _mm512_permutex2var_epi32(table.low, j, table.high);
+}
+
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx512(uint32_t* pixels,
+                                                                                 const uint32_t* depth, int from,
+                                                                                 int count, uint32_t fog,
+                                                                                 bool skipFogColour) {
+  const FogBlendTables tables = fogBlendTables(fog);
+  const FogTable base = fogTable(tables.base), takesPixel = fogTable(tables.takesPixel);
+  const FogTable f1 = fogTable(tables.factor[1]), f2 = fogTable(tables.factor[2]), f3 = fogTable(tables.factor[3]),
+                 f4 = fogTable(tables.factor[4]), f5 = fogTable(tables.factor[5]);
+  const __m512i fogLanes = _mm512_set1_epi32(static_cast<int>(fog));
+  const __m512i keepBits = _mm512_set1_epi32(static_cast<int>(kFogKeepBits));
   int i = from;
   for (; i + 16 <= count; i += 16) {
-    const Word16 pixel = Lanes::load(pixels + i);
-    if (skipFogColour && allLanesZero(pixel ^ fogLanes)) continue;
-    const Word16 levels = alpharuns::levelsOf(alphas.lanes<Word16>(i));
-    if (allLanesZero(levels)) continue;  // all nearer than the fog reaches
-    Lanes::store(pixels + i, levelBlendByLevel(fogLanes, pixel, levels));
+    const __m512i pixel = _mm512_loadu_si512(pixels + i);
+    if (skipFogColour && _mm512_cmpneq_epi32_mask(pixel, fogLanes) == 0) continue;
+    const __m512i z = _mm512_loadu_si512(depth + i);
+    const __mmask16 fogged = _mm512_testn_epi32_mask(z, keepBits);
+    if (fogged == 0) continue;  // all nearer than the fog reaches
+    const __m512i j = shiftedRight<11>(z);
+    __m512i sum = _mm512_add_epi16(entryAt(base, j), _mm512_and_si512(pixel, entryAt(takesPixel, j)));
+    sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<1>(pixel), entryAt(f1, j)));
+    sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<2>(pixel), entryAt(f2, j)));
+    sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<3>(pixel), entryAt(f3, j)));
+    sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<4>(pixel), entryAt(f4, j)));
+    sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<5>(pixel), entryAt(f5, j)));
+    _mm512_mask_storeu_epi32(pixels + i, fogged, sum);
   }
   return i;
 }

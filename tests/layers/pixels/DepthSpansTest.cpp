@@ -160,3 +160,26 @@ TEST_F(DepthSpans, FogOverItsOwnColourMatchesTheReference) {
       ASSERT_EQ(fogged(path), reference) << "case " << caseNo;
   }
 }
+
+// Every fog level over every channel value of the pixel, against fogs of
+// every channel value: the channels and alpha bytes of fog and pixel differ
+// from one another, so a carry or borrow between channels would show.
+TEST_F(DepthSpans, FogMatchesTheReferenceAtEveryLevelAndChannelValue) {
+  std::vector<uint32_t> depth, start;
+  for (uint32_t p = 0; p < 256; ++p)
+    for (uint32_t j = 0; j < 32; ++j) {
+      depth.push_back(0x07000000u | j << 11 | p);
+      start.push_back((p * 3 & 0xFF) << 24 | (255 - p) << 16 | (p ^ 0xAA) << 8 | p);
+    }
+  for (uint32_t f = 0; f < 256; ++f) {
+    const uint32_t fog = (f * 7 & 0xFF) << 24 | (f ^ 0x55) << 16 | (255 - f) << 8 | f;
+    auto fogged = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> pixels = start;
+      fogSpan(pixels.data(), depth.data(), static_cast<int>(pixels.size()), fog);
+      return pixels;
+    };
+    const std::vector<uint32_t> reference = fogged(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2}) ASSERT_EQ(fogged(path), reference) << "fog " << fog;
+  }
+}
