@@ -460,13 +460,38 @@ __attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, c
   _mm256_zeroupper();
   return done;
 }
+
+// Each block one gather of its texels under a lane mask, the short last block
+// included, so a run takes no per-pixel loop and no branch on its length.
+__attribute__((target(DEMOPLAYER_AVX512_TARGET))) void gatherTexelsAvx512(const SpanBlocks& blocks,
+                                                                          const uint32_t* map, uint32_t* out,
+                                                                          int count) {
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i rowBits = _mm512_set1_epi32(0xFF00);
+  for (int block = 0, done = 0; done < count; ++block, done += kBlockPixels) {
+    const uint32_t* start = blocks.start[block];
+    const uint32_t* step = blocks.step[block];
+    const __mmask16 mask = static_cast<__mmask16>((1u << blockPixels(done, count)) - 1u);
+    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(start[0])),
+                                       _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(step[0])), lanes));
+    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(start[1])),
+                                       _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(step[1])), lanes));
+    // texelIndex256: bits 8..15 from v >> 8, the rest from u >> 16 (whose
+    // bits from 16 up are 0).
+    const __m512i index = _mm512_ternarylogic_epi32(rowBits, _mm512_srli_epi32(v, 8), _mm512_srli_epi32(u, 16), 0xCA);
+    _mm512_mask_storeu_epi32(out + done, mask,
+                             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, map, 4));
+  }
+}
 #endif
 
-// The texels of a run: AVX2 gathers on the fast path where the processor
-// has them, plain fetches otherwise (SSE2 has no gather, and forming the
-// indices four at a time only adds the moves between the two units).
+// The texels of a run: AVX-512 or AVX2 gathers on the fast path where the
+// processor has them, plain fetches otherwise (SSE2 has no gather, and
+// forming the indices four at a time only adds the moves between the two
+// units).
 void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
 #if DEMOPLAYER_SPAN_AVX2
+  if (avx512PixelPath()) return gatherTexelsAvx512(blocks, map, out, count);
   if (avx2PixelPath()) {
     const int done = gatherTexelsAvx2(blocks, map, out, count);
     if (done == count) return;
