@@ -1,10 +1,12 @@
 // The polygon span loops over 640 x 480 x 32-bit frames, one call per row,
-// beside memcpy of the same bytes: every loop on each pixel path (Fast, SSE2,
+// (the texture32bpp runs row: the filler entry once per short run) beside
+// memcpy of the same bytes: every loop on each pixel path (Fast, SSE2,
 // the per-pixel reference; argument 1 = 0, 1, 2), the depth helpers, and
 // whole full-screen quads through the painter and depth-buffered draws.
 // Rates are pixels per second (items) and bytes of the destination.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine3d/raster/DrawStyle.h"
 #include "engine3d/raster/PolygonBuffers.h"
 #include "engine3d/raster/PolygonDraw.h"
+#include "engine3d/raster/SpanFillers.h"
 #include "engine3d/raster/SpanLoops.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
@@ -88,6 +91,39 @@ void dualTextureRow(uint32_t* dst, int row) {
   dualTextureSpan(rowU(row), rowV(row), rowV(row), rowU(row), kDu, kDv, kDv, kDu, buffers().map8.data(),
                   buffers().map8.data(), buffers().lut32.data(), dst, kWidth);
 }
+// A texture32bpp row as the Z-buffer draw hands it over: runs of 1 to 23
+// pixels, each through the filler entry with its own perspective set-up.
+void textureRunsRow(uint32_t* dst, int row) {
+  static DrawStyle style = [] {
+    DrawStyle s;
+    s.draws = true;
+    s.style = MaterialStyle::texture32bpp;
+    s.render = 32;
+    s.map32 = buffers().map.data();
+    return s;
+  }();
+  DrawSettings settings;
+  settings.textureLoop = &textureCopySpan;
+  settings.target = {buffers().dst.data(), buffers().dst.size()};
+  SpanRecord span;
+  span.style = &style;
+  const SpanFill fill = TextureSpanFiller::prepare(span, settings);
+  const float w = 0.4f + 0.0005f * static_cast<float>(row), gw = 0.0002f;
+  for (int x = 0, k = row; x < kWidth; ++k) {
+    const int n = std::min(1 + (k * 7) % 23, kWidth - x);
+    const float wx = w + gw * static_cast<float>(x);
+    span.w = wx;
+    span.gw = gw;
+    span.a[0] = (3.0f + 0.9f * static_cast<float>(x)) * wx;
+    span.a[1] = (0.2f * static_cast<float>(x + row)) * wx;
+    span.g[0] = 0.9f * wx;
+    span.g[1] = 0.2f * wx;
+    span.count = n;
+    span.destination = dst + x;
+    fill(span, settings);
+    x += n;
+  }
+}
 void memcpyRow(uint32_t* dst, int row) {
   std::memcpy(dst, buffers().src.data() + static_cast<size_t>(row) * kWidth, kWidth * 4);
 }
@@ -113,6 +149,7 @@ const NamedLoop kLoops[] = {
     {"gouraud8Span", &gouraud8Row},
     {"textureGouraudSpan", &textureGouraudRow},
     {"dualTextureSpan", &dualTextureRow},
+    {"texture32bpp runs of 1-23", &textureRunsRow},
 };
 constexpr int kLoopCount = static_cast<int>(sizeof(kLoops) / sizeof(kLoops[0]));
 constexpr PixelPath kPaths[] = {PixelPath::Fast, PixelPath::Sse2, PixelPath::Reference};

@@ -28,18 +28,6 @@ __attribute__((noinline)) uint32_t wrappedFar(float value) {
   return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
 }
 
-// wrappedFixed256, inlined where the fillers convert: inside the int range
-// the processor's 32-bit rounding gives the same nearest integer.
-struct Wrapped256 {
-  uint32_t operator()(float value) const {
-#if defined(__x86_64__)
-    if (std::fabs(value) < 2147483520.0f)
-      return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(value))) & 0xFFFFFFu;
-#endif
-    return wrappedFar(value);
-  }
-};
-
 // Any-size coordinates and gouraud values: saturating.
 uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
 
@@ -101,15 +89,97 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
   if (span.count % 16 != 0) run(span.count % 16);
 }
 
+#if defined(__x86_64__)
+// wrappedFixed256 of four lanes, the lanes outside kAttributes left unread:
+// inside the int range the processor's 32-bit rounding gives the same nearest
+// integer.
+template <unsigned kAttributes>
+__m128i wrapped256x4(__m128 value) {
+  const __m128 magnitude = _mm_and_ps(value, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  const int far = _mm_movemask_ps(_mm_cmpnlt_ps(magnitude, _mm_set1_ps(2147483520.0f))) & static_cast<int>(kAttributes);
+  const __m128i near = _mm_and_si128(_mm_cvtps_epi32(value), _mm_set1_epi32(0xFFFFFF));
+  if (far == 0) return near;
+  alignas(16) float values[4];
+  alignas(16) uint32_t words[4];
+  _mm_store_ps(values, value);
+  _mm_store_si128(reinterpret_cast<__m128i*>(words), near);
+  for (int k = 0; k < 4; ++k)
+    if (far & (1 << k)) words[k] = wrappedFar(values[k]);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+}
+
+// The attributes of kAttributes from a record's array, lane k attribute k,
+// each read on its own: the record's attributes were just stored one by one,
+// and a wider load would wait for all those stores to reach the cache.
+template <unsigned kAttributes>
+__m128 attributeLanes(const float* a) {
+  const __m128 low = _mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(a + 1));
+  if constexpr (kAttributes == 0b0011) return low;
+  const __m128 high = _mm_unpacklo_ps(_mm_load_ss(a + 2), kAttributes & 8 ? _mm_load_ss(a + 3) : _mm_setzero_ps());
+  return _mm_movelh_ps(low, high);
+}
+
+// The blocks of perspectiveBlocks with wrappedFixed256, gathered into runs of
+// up to SpanBlocks::kMaxBlocks blocks, each handed to run(blocks,
+// destination, pixels) whole. Attribute k is lane k (kAttributes is 0b0011,
+// 0b0111 or 0b1111), each lane the same operations as the plain blocks', so
+// every value is the same; the first block's two divisions are one.
+template <unsigned kAttributes, class Run>
+void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
+  static_assert((kAttributes & (kAttributes + 1)) == 0, "the attributes are lanes 0..n-1");
+  const __m128 gw = _mm_set1_ps(span.gw);
+  const float w16 = span.gw * 16.0f;
+  float ahead = span.w + w16;  // 1/z 16 pixels on
+  const __m128 firsts = _mm_div_ps(_mm_setr_ps(65536.0f, 1.0f, 1.0f, 1.0f), _mm_setr_ps(span.w, ahead, 1.0f, 1.0f));
+  const __m128 z0 = _mm_shuffle_ps(firsts, firsts, 0x00);
+  __m128 reciprocal = _mm_shuffle_ps(firsts, firsts, 0x55);
+  __m128 value = _mm_mul_ps(z0, attributeLanes<kAttributes>(span.a));
+  __m128 rise =
+      _mm_sub_ps(_mm_mul_ps(attributeLanes<kAttributes>(span.g), _mm_set1_ps(65536.0f)), _mm_mul_ps(value, gw));
+  __m128 step = _mm_mul_ps(rise, reciprocal);
+  uint8_t* dst = static_cast<uint8_t*>(span.destination);
+  uint8_t* first = dst;
+  SpanBlocks blocks;
+  int held = 0, pixels = 0;
+  auto add = [&](int n) {
+    __m128 s = step;
+    if (!(ahead > 0.0f)) {
+      // The plane's 1/z reaches 0 within the block: aim at its last pixel.
+      const float last = ahead - w16 + static_cast<float>(n - 1) * span.gw;
+      s = n > 1 && last > 0.0f ? _mm_div_ps(rise, _mm_set1_ps(last)) : _mm_setzero_ps();
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.start[held]), wrapped256x4<kAttributes>(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.step[held]), wrapped256x4<kAttributes>(s));
+    ++held;
+    pixels += n;
+  };
+  for (int block = span.count / 16; block > 0; --block) {
+    add(16);
+    if (held == SpanBlocks::kMaxBlocks) {
+      run(blocks, first, pixels);
+      held = pixels = 0;
+      first = dst + 16 * pixelBytes;
+    }
+    value = _mm_add_ps(value, _mm_mul_ps(step, _mm_set1_ps(16.0f)));
+    rise = _mm_sub_ps(rise, _mm_mul_ps(step, _mm_set1_ps(w16)));
+    ahead += w16;
+    reciprocal = _mm_set1_ps(1.0f / ahead);
+    step = _mm_mul_ps(rise, reciprocal);
+    dst += 16 * pixelBytes;
+  }
+  if (span.count % 16 != 0) add(span.count % 16);
+  if (held > 0) run(blocks, first, pixels);
+}
+#else
 // The same blocks gathered into runs of up to SpanBlocks::kMaxBlocks blocks,
 // each handed to run(blocks, destination, pixels) whole.
-template <unsigned kAttributes, class Convert, class Run>
-void wholeSpan(const SpanRecord& span, int pixelBytes, Convert convert, Run run) {
+template <unsigned kAttributes, class Run>
+void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
   SpanBlocks blocks;
   int held = 0, pixels = 0;
   uint8_t* first = nullptr;
-  perspectiveBlocks<kAttributes>(span, pixelBytes, convert,
+  perspectiveBlocks<kAttributes>(span, pixelBytes, wrappedFixed256,
                                  [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
                                    if (held == 0) first = dst;
                                    for (int k = 0; k < kUsed; ++k) {
@@ -125,6 +195,7 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Convert convert, Run run)
                                  });
   if (held > 0) run(blocks, first, pixels);
 }
+#endif
 
 // The gouraud fillers' one call: values exact at the first pixel and at the
 // pixel just after the span.
@@ -150,35 +221,35 @@ __attribute__((flatten)) void textureWhole(SpanRecord& span, const DrawSettings&
   const uint32_t* map = span.style->map32;
   const int r8 = r8Of(span);
   const TextureBlocksLoop loop = span.textureBlocks;
-  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrUV>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     loop(blocks, map, pixels32(dst), n, r8, settings.target);
   });
 }
 
 __attribute__((flatten)) void texture8Whole(SpanRecord& span, const DrawSettings&) {
   const uint8_t* map = span.style->map8;
-  wholeSpan<kAttrUV>(span, 1, Wrapped256{},
+  wholeSpan<kAttrUV>(span, 1,
                      [&](const SpanBlocks& blocks, uint8_t* dst, int n) { texture8Blocks(blocks, map, dst, n); });
 }
 
 __attribute__((flatten)) void textureBlendWhole(SpanRecord& span, const DrawSettings&) {
   const uint32_t* map = span.style->map32;
   const uint8_t* lut = span.style->lut8;
-  wholeSpan<kAttrUV>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrUV>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     textureLutBlocks(blocks, map, pixels32(dst), n, lut);
   });
 }
 
 __attribute__((flatten)) void dualTextureWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<kAttrAll>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<kAttrAll>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     dualTextureBlocks(blocks, style.map8, style.back8, style.lut32, pixels32(dst), n);
   });
 }
 
 __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<0b0111>(span, 4, Wrapped256{}, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+  wholeSpan<0b0111>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
     textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
   });
 }

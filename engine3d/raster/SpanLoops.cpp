@@ -446,9 +446,17 @@ DEMOPLAYER_AVX2_INLINE void store8(uint32_t* out, __m256i words) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
 }
 
-// Returns the pixels done: whole blocks of 16.
-__attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
-                                                     int count) {
+// The n (1..8) texels from lane 0 of the coordinates, under a lane mask.
+DEMOPLAYER_AVX2_INLINE void gatherPart(const uint32_t* map, __m256i u, __m256i v, int n, uint32_t* out) {
+  const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(map),
+                                                     texelIndices(u, v), mask, 4);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, texels);
+}
+
+// Whole blocks by two gathers; the short last block under lane masks.
+__attribute__((target("avx2"))) void gatherTexelsAvx2(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out,
+                                                      int count) {
   int block = 0, done = 0;
   for (; done + kBlockPixels <= count; ++block, done += kBlockPixels) {
     const uint32_t* start = blocks.start[block];
@@ -457,24 +465,24 @@ __attribute__((target("avx2"))) int gatherTexelsAvx2(const SpanBlocks& blocks, c
     store8(out + done, gather32(map, texelIndices(u.low, v.low)));
     store8(out + done + 8, gather32(map, texelIndices(u.high, v.high)));
   }
+  const int rest = count - done;
+  if (rest > 0) {
+    const LaneCoordinates u = laneCoordinates(blocks.start[block][0], blocks.step[block][0]),
+                          v = laneCoordinates(blocks.start[block][1], blocks.step[block][1]);
+    gatherPart(map, u.low, v.low, rest, out + done);
+    if (rest > 8) gatherPart(map, u.high, v.high, rest - 8, out + done + 8);
+  }
   _mm256_zeroupper();
-  return done;
 }
 #endif
 
 // The texels of a run: AVX2 gathers on the fast path where the processor
 // has them, plain fetches otherwise (SSE2 has no gather, and forming the
-// indices four at a time only adds the moves between the two units).
+// indices four at a time only adds the moves between the two units). With
+// AVX-512 one masked gather a block measured no faster than these.
 void fetchTexels(const SpanBlocks& blocks, const uint32_t* map, uint32_t* out, int count) {
 #if DEMOPLAYER_SPAN_AVX2
-  if (avx2PixelPath()) {
-    const int done = gatherTexelsAvx2(blocks, map, out, count);
-    if (done == count) return;
-    const int block = done / kBlockPixels;
-    TexelSource source{{}, map, blocks.start[block][0], blocks.start[block][1], blocks.step[block][0],
-                       blocks.step[block][1]};
-    return FetchedWords<TexelSource>::fetchScattered(source, out + done, count - done);
-  }
+  if (avx2PixelPath()) return gatherTexelsAvx2(blocks, map, out, count);
 #endif
   gatherTexels(blocks, map, out, count);
 }

@@ -168,6 +168,7 @@ TEST_F(RasterPaths, FastFillsDrawWhatTheDefinitionsDraw) {
     RandomScene scene(caseNo);
     const Picture reference = scene.draw(PixelPath::Reference);
     ASSERT_TRUE(scene.draw(PixelPath::Sse2) == reference) << "case " << caseNo << " (SSE2)";
+    ASSERT_TRUE(scene.draw(PixelPath::Avx2) == reference) << "case " << caseNo << " (AVX2)";
     ASSERT_TRUE(scene.draw(PixelPath::Fast) == reference) << "case " << caseNo << " (fast)";
   }
 }

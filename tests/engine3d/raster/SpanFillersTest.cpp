@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine3d/raster/DepthRuns.h"
+#include "layers/PixelTestSupport.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 
@@ -104,6 +106,89 @@ TEST_F(SpanFillers, AShortSpanOnASteepPlaneAimsAtItsLastPixel) {
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].u, 0u);
   EXPECT_NEAR(4.0 * static_cast<int32_t>(gCalls[0].du), trueFixed(s, 4), 4.0);
+}
+
+// The whole-span twins that prepare picks off the reference path against the
+// definitions, for every style that has one: spans of each length class (one
+// short block, whole blocks, more blocks than one call takes), planes whose
+// 1/z reaches 0 at some block, values too large for a word or not finite,
+// then random spans. A failing case number is its own repro.
+TEST_F(SpanFillers, WholeSpanTwinsMatchTheDefinitions) {
+  struct Special {
+    int count;
+    float w, gw, u, gu, v, gv;
+  } specials[] = {
+      {5, 1.0f, -0.2f, 0.0f, 1.0f, 3.0f, -0.5f},      // 1/z below 0 16 pixels on
+      {40, 1.0f, -0.03f, 2.0f, 0.5f, 1.0f, 0.1f},     // ... in the second block
+      {1, 1.0f, -2.0f, 7.0f, 1.0f, 1.0f, 1.0f},       // ... a one-pixel block
+      {20, 1.0f, 0.0f, 1.0e30f, 1.0f, -1.0e12f, 0.0f}, // values past every word
+      {20, 1.0f, 0.0f, NAN, INFINITY, 5.0f, NAN},     // not finite
+      {17, 0.001f, 0.0f, 3.0e4f, 2.0e6f, 1.0f, 0.0f}, // steps past the int range
+      {600, 0.5f, 0.0001f, 10.0f, 0.3f, 20.0f, 0.7f}, // more blocks than one call takes
+  };
+  CaseRandom random(7);
+  const std::vector<uint32_t> map = random.pixels(65536), lut32 = random.pixels(65536);
+  const std::vector<uint8_t> map8 = random.bytes(65536), back8 = random.bytes(65536), lut8 = random.bytes(65536);
+  const MaterialStyle styles[] = {MaterialStyle::texture32bpp, MaterialStyle::texture8bpp,
+                                  MaterialStyle::texture32bppBlend, MaterialStyle::dualTexture32bpp,
+                                  MaterialStyle::textureGouraud32bpp};
+  for (uint32_t caseNo = 0; caseNo < 200; ++caseNo) {
+    CaseRandom r(caseNo);
+    Special c = caseNo < std::size(specials) ? specials[caseNo] : Special{};
+    if (caseNo >= std::size(specials)) {
+      c.count = 1 + r.below(caseNo % 4 == 0 ? 700 : 48);
+      c.w = 0.01f + static_cast<float>(r.below(1000)) / 500.0f;
+      c.gw = (static_cast<float>(r.below(2001)) - 1000.0f) * c.w / (2.0e4f * static_cast<float>(1 + r.below(8)));
+      c.u = static_cast<float>(r.below(200000)) / 100.0f - 500.0f;
+      c.v = static_cast<float>(r.below(200000)) / 100.0f - 500.0f;
+      c.gu = static_cast<float>(r.below(2001)) / 1000.0f - 1.0f;
+      c.gv = static_cast<float>(r.below(2001)) / 1000.0f - 1.0f;
+    }
+    const MaterialStyle style = styles[caseNo % std::size(styles)];
+    auto draw = [&](PixelPath path) {
+      setPixelPath(path);
+      DrawStyle drawStyle;
+      drawStyle.style = style;
+      drawStyle.render = 32;
+      drawStyle.map32 = map.data();
+      drawStyle.map8 = map8.data();
+      drawStyle.back8 = back8.data();
+      drawStyle.lut8 = lut8.data();
+      drawStyle.lut32 = lut32.data();
+      std::vector<uint32_t> out(static_cast<size_t>(c.count) + 8, 0x5A5A5A5Au);
+      DrawSettings settings;
+      settings.textureLoop = &textureCopySpan;
+      settings.target = {out.data(), out.size()};
+      SpanRecord s;
+      s.count = c.count;
+      s.w = c.w;
+      s.gw = c.gw;
+      s.a[0] = c.u;
+      s.g[0] = c.gu;
+      s.a[1] = c.v;
+      s.g[1] = c.gv;
+      s.a[2] = c.u * 0.5f + 100.0f;
+      s.g[2] = c.gv;
+      s.a[3] = c.v * 0.25f;
+      s.g[3] = c.gu;
+      s.style = &drawStyle;
+      s.destination = out.data() + 4;
+      SpanFill fill = nullptr;
+      switch (style) {
+        case MaterialStyle::texture32bpp: fill = TextureSpanFiller::prepare(s, settings); break;
+        case MaterialStyle::texture8bpp: fill = Texture8SpanFiller::prepare(s, settings); break;
+        case MaterialStyle::texture32bppBlend: fill = TextureBlendSpanFiller::prepare(s, settings); break;
+        case MaterialStyle::dualTexture32bpp: fill = DualTextureSpanFiller::prepare(s, settings); break;
+        default: fill = TextureGouraudSpanFiller::prepare(s, settings); break;
+      }
+      fill(s, settings);
+      return out;
+    };
+    const std::vector<uint32_t> reference = draw(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast})
+      ASSERT_EQ(draw(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
+  }
+  resetPixelPathForTests();
 }
 
 TEST_F(SpanFillers, GouraudSpansAreExactAtBothEnds) {
