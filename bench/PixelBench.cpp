@@ -144,6 +144,11 @@ ScaledBlit doubling() {
 void scaledFrame() { scaledBlitOp(frames().dst.data(), frames().src.data(), doubling(), 32); }
 void BM_ScaledBlit(benchmark::State& state) { runFrames(state, PixelPath::Fast, scaledFrame); }
 void BM_ScaledBlitReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, scaledFrame); }
+// The same samples added with saturation (render 33), as the lens flare draws.
+void scaledAddFrame() { scaledBlitOp(frames().dst.data(), frames().src.data(), doubling(), 33); }
+void BM_ScaledBlitAdd(benchmark::State& state) { runFrames(state, PixelPath::Fast, scaledAddFrame); }
+void BM_ScaledBlitAddSse2(benchmark::State& state) { runFrames(state, PixelPath::Sse2, scaledAddFrame); }
+void BM_ScaledBlitAddReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, scaledAddFrame); }
 
 // What one frame of a simple demo asks of the library: clear, a level blend,
 // a saturating add, a scaled sprite and a fill through a Layer32bpp.
@@ -184,6 +189,9 @@ BENCHMARK(BM_ColorAlphamap)->Arg(0)->Arg(1);
 BENCHMARK(BM_RemappedAlphamap)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScaledBlit);
 BENCHMARK(BM_ScaledBlitReference);
+BENCHMARK(BM_ScaledBlitAdd);
+BENCHMARK(BM_ScaledBlitAddSse2);
+BENCHMARK(BM_ScaledBlitAddReference);
 BENCHMARK(BM_FrameOfPixelWork);
 
 #if DEMOPLAYER_HAVE_PIXMAN
@@ -229,7 +237,9 @@ void BM_PixmanOverA8Mask(benchmark::State& state) {
   pixman_image_unref(dst);
 }
 
-void BM_PixmanNearestScale(benchmark::State& state) {
+// Nearest-neighbour halving transform of the half-size source under `op`
+// (SRC for the scaled copy, ADD for the scaled saturating add).
+void runPixmanNearestScale(benchmark::State& state, pixman_op_t op) {
   pixman_image_t* src = wrap(frames().src, kWidth / 2, kHeight / 2, PIXMAN_x8r8g8b8);
   pixman_image_t* dst = wrap(frames().dst, kWidth, kHeight, PIXMAN_x8r8g8b8);
   pixman_transform_t half;
@@ -237,14 +247,17 @@ void BM_PixmanNearestScale(benchmark::State& state) {
   pixman_image_set_transform(src, &half);
   pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
   runFrames(state, PixelPath::Fast,
-            [&] { pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
+            [&] { pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight); });
   pixman_image_unref(src);
   pixman_image_unref(dst);
 }
+void BM_PixmanNearestScale(benchmark::State& state) { runPixmanNearestScale(state, PIXMAN_OP_SRC); }
+void BM_PixmanNearestScaleAdd(benchmark::State& state) { runPixmanNearestScale(state, PIXMAN_OP_ADD); }
 
 BENCHMARK(BM_PixmanAdd);
 BENCHMARK(BM_PixmanOverSolidMask)->DenseRange(1, 31);
 BENCHMARK(BM_PixmanOverA8Mask)->Arg(0)->Arg(1);
 BENCHMARK(BM_PixmanNearestScale);
+BENCHMARK(BM_PixmanNearestScaleAdd);
 #endif
 }  // namespace

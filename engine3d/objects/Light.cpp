@@ -23,12 +23,6 @@ void Directlight::placeInObjectSpace(const Vector3& worldPosition, const Vector3
   objectDirection = worldMatrix.transposed().transform(direction);
 }
 
-float Directlight::intensityAt(const Vector3&, const Vector3& normal) const {
-  const float c = dotZyx(objectDirection, normal);
-  // Not above 0 covers the negative values, -0 and NaN alike.
-  return c > 0.0f ? finiteOrZero(c) : 0.0f;
-}
-
 void Omnilight::placeInObjectSpace(const Vector3& worldPosition, const Vector3& worldPivot,
                                    const Matrix3& worldMatrix) {
   placePosition(worldPosition, worldPivot, worldMatrix);

@@ -5,6 +5,8 @@
 // in place by its Repository resource ("Directlight", "Omnilight",
 // "Spotlight"); the light modifiers write position, direction and
 // attenuation. Intensities are normally 0 to 1 and always a finite number.
+#include <cmath>
+
 #include "core/Vector3.h"
 #include "engine3d/objects/Matrix3.h"
 
@@ -34,7 +36,12 @@ class Directlight final : public Light {
  public:
   void placeInObjectSpace(const Vector3& worldPosition, const Vector3& worldPivot,
                           const Matrix3& worldMatrix) override;
-  float intensityAt(const Vector3& point, const Vector3& normal) const override;
+  // Inline, so the per-polygon lighting loops take it without a call.
+  float intensityAt(const Vector3&, const Vector3& normal) const override {
+    // Summed z, y, x; not above 0 covers the negative values, -0 and NaN alike.
+    const float c = (objectDirection.z * normal.z + objectDirection.y * normal.y) + objectDirection.x * normal.x;
+    return c > 0.0f && std::isfinite(c) ? c : 0.0f;
+  }
 
   Vector3 direction{0.0f, 0.0f, 1.0f};
   Vector3 objectDirection;

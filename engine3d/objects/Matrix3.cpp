@@ -31,11 +31,6 @@ Matrix3 Matrix3::transposed() const {
   return r;
 }
 
-Vector3 Matrix3::transform(const Vector3& v) const {
-  return {(v.x * m[0][0] + v.y * m[1][0]) + v.z * m[2][0], (v.x * m[0][1] + v.y * m[1][1]) + v.z * m[2][1],
-          (v.x * m[0][2] + v.y * m[1][2]) + v.z * m[2][2]};
-}
-
 Matrix3 Matrix3::operator*(const Matrix3& next) const {
   return fromRows(next.transform(row(0)), next.transform(row(1)), next.transform(row(2)));
 }

@@ -16,8 +16,12 @@ struct Matrix3 {
   static Matrix3 fromEuler(const Vector3& angles);
 
   Matrix3 transposed() const;
-  // Component j = (v.x * m[0][j] + v.y * m[1][j]) + v.z * m[2][j].
-  Vector3 transform(const Vector3& v) const;
+  // Component j = (v.x * m[0][j] + v.y * m[1][j]) + v.z * m[2][j]; inline, as
+  // the per-vertex passes call it once per vertex.
+  Vector3 transform(const Vector3& v) const {
+    return {(v.x * m[0][0] + v.y * m[1][0]) + v.z * m[2][0], (v.x * m[0][1] + v.y * m[1][1]) + v.z * m[2][1],
+            (v.x * m[0][2] + v.y * m[1][2]) + v.z * m[2][2]};
+  }
   // This matrix followed by `next`: each row transformed by `next`.
   Matrix3 operator*(const Matrix3& next) const;
 

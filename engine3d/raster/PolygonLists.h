@@ -29,7 +29,8 @@ class Zbuffer;
 template <class Projection>
 class ProjectingCollector : public PolygonCollector {
  public:
-  explicit ProjectingCollector(DrawStyleLookup styleOf = materialDrawStyle) : styleOf_(styleOf) {}
+  explicit ProjectingCollector(DrawStyleLookup styleOf = materialDrawStyle)
+      : styleOf_(styleOf), buffers_(polygonBuffers()) {}
 
   // The window onto which camera space is mapped; the draw cuts what lands
   // outside it, or outside the target, away.
@@ -45,12 +46,12 @@ class ProjectingCollector : public PolygonCollector {
   // looked up once, at its first polygon (the lookup is kept until the next
   // reset or viewport).
   void reset() override {
-    polygonBuffers().resetCounts();
+    buffers_.resetCounts();
     lastMaterial_ = {};
   }
 
   void addPolygon(const MeshPolygon& polygon) override {
-    PolygonBuffers& buffers = polygonBuffers();
+    PolygonBuffers& buffers = buffers_;
     ProjectedPolygon& out = buffers.polygons.add();
     out.material = polygon.material;
     out.color = polygon.color;
@@ -68,7 +69,7 @@ class ProjectingCollector : public PolygonCollector {
   }
 
   void addLine(const MeshEdge& edge) override {
-    PolygonBuffers& buffers = polygonBuffers();
+    PolygonBuffers& buffers = buffers_;
     ProjectedEdge& out = buffers.edges.add();
     const uint32_t stamp = frameStamp();
     out.v1 = projected(*edge.v1, stamp, VertexAttributes::flat, {}, buffers);
@@ -104,6 +105,8 @@ class ProjectingCollector : public PolygonCollector {
     return projectionOf(poolVertex);
   }
 
+  // The run-wide buffers, which stay in one place for the whole run.
+  PolygonBuffers& buffers_;
   Window window_;
   ViewportMapping view_;
   MaterialProjection lastMaterial_;

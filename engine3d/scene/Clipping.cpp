@@ -3,16 +3,6 @@
 #include <cmath>
 #include <utility>
 
-int32_t outcodeOf(const Vector3& p, float near) {
-  int32_t code = 0;
-  float ax = std::fabs(p.x), ay = std::fabs(p.y), az = std::fabs(p.z);
-  if (ay > az) code |= std::signbit(p.y) ? kOutsideBottom : kOutsideTop;
-  if (ax > az) code |= std::signbit(p.x) ? kOutsideLeft : kOutsideRight;
-  if (std::signbit(p.z - near)) code |= kOutsideNear;
-  if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) code |= kNotFinite;
-  return code;
-}
-
 ClipAttributes clipAttributesForStyle(int style) {
   switch (style) {
     case 0: case 1: case 2: case 3: case 4: return {true, false, false};

@@ -4,6 +4,7 @@
 // Sutherland-Hodgman clipping of polygon rings and edges, making the
 // intersection vertices in the frame's vertex pool. Plain records in and
 // out; the Fustrum transforms, rejects and stores around it.
+#include <cmath>
 #include <cstdint>
 
 #include "core/Vector3.h"
@@ -21,8 +22,17 @@ constexpr int32_t kOutsideNear = 16;    // plane 4: z = near
 constexpr int32_t kNotFinite = 32;
 
 // The bits of (x, y, z): magnitudes compared as floats, sides taken from the
-// sign bit (-0 is negative), a point exactly on a plane inside.
-int32_t outcodeOf(const Vector3& p, float near);
+// sign bit (-0 is negative), a point exactly on a plane inside. Inline: the
+// transform takes one per vertex.
+inline int32_t outcodeOf(const Vector3& p, float near) {
+  int32_t code = 0;
+  const float ax = std::fabs(p.x), ay = std::fabs(p.y), az = std::fabs(p.z);
+  if (ay > az) code |= std::signbit(p.y) ? kOutsideBottom : kOutsideTop;
+  if (ax > az) code |= std::signbit(p.x) ? kOutsideLeft : kOutsideRight;
+  if (std::signbit(p.z - near)) code |= kOutsideNear;
+  if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) code |= kNotFinite;
+  return code;
+}
 
 // The attribute words a clip intersection interpolates, by material style
 // (0 to 4 u, v; 5 u, v, i, j; 6 u, v, i; 7 i; 8 u, v, j; flat styles none).

@@ -80,9 +80,9 @@ void Fustrum::setObjectTransform(const Vector3& position, const Vector3& pivot, 
   stepFrameStamp();
 }
 
-MeshVertex* Fustrum::transformed(MeshVertex& vertex) {
+inline MeshVertex* Fustrum::transformed(MeshVertex& vertex, FustrumPool& pool) {
   if (stampIsCurrent(vertex.stamp) && vertex.link) return vertex.link;
-  MeshVertex& copy = fustrumPool().vertices.add();
+  MeshVertex& copy = pool.vertices.add();
   markWithFrameStamp(vertex.stamp);
   vertex.link = &copy;
   copy.stamp = 0;
@@ -108,25 +108,46 @@ void Fustrum::addTransformed(Material* material, uint32_t color, ClipRing& ring)
     storePolygon(pool, material, color, ring.corners, ring.count);
     return;
   }
+  clipAndStore(material, color, ring, any, pool);
+}
+
+void Fustrum::clipAndStore(Material* material, uint32_t color, ClipRing& ring, int32_t any, FustrumPool& pool) {
   interpolator = interpolatorFor(material);
   if (clipRing(ring, any, near, carriedBy(interpolator), pool.vertices)) storeRing(pool, material, color, ring);
 }
 
 void Fustrum::addPolygon(const MeshPolygon& polygon) {
   if (polygon.count < 1 || polygon.count > kMaxPolygonCorners) return;
+  FustrumPool& pool = fustrumPool();
+  // The corners gathered apart from a ClipRing (whose slots start zeroed),
+  // which only a polygon that needs clipping is copied into.
+  const int32_t count = polygon.count;
+  MeshVertex* corners[kMaxPolygonCorners];
+  int32_t all = ~0, any = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    MeshVertex* corner = transformed(*polygon.vertices[k], pool);
+    corners[k] = corner;
+    all &= corner->outcode;
+    any |= corner->outcode;
+  }
+  if (all != 0 || (any & kNotFinite)) return;
+  if (any == 0) {
+    storePolygon(pool, polygon.material, polygon.color, corners, count);
+    return;
+  }
   ClipRing ring;
-  ring.count = polygon.count;
-  for (int32_t k = 0; k < polygon.count; ++k) ring.corners[k] = transformed(*polygon.vertices[k]);
-  ring.corners[ring.count] = ring.corners[0];
-  addTransformed(polygon.material, polygon.color, ring);
+  ring.count = count;
+  for (int32_t k = 0; k < count; ++k) ring.corners[k] = corners[k];
+  ring.corners[count] = corners[0];
+  clipAndStore(polygon.material, polygon.color, ring, any, pool);
 }
 
 void Fustrum::addEdge(const MeshEdge& edge) {
-  MeshVertex* a = transformed(*edge.v1);
-  MeshVertex* b = transformed(*edge.v2);
+  FustrumPool& pool = fustrumPool();
+  MeshVertex* a = transformed(*edge.v1, pool);
+  MeshVertex* b = transformed(*edge.v2, pool);
   int32_t any = a->outcode | b->outcode;
   if ((a->outcode & b->outcode) != 0 || (any & kNotFinite)) return;
-  FustrumPool& pool = fustrumPool();
   if (any != 0) {
     interpolator = AttributeInterpolator::none;
     if (!clipSegment(a, b, any, near, pool.vertices)) return;

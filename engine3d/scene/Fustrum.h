@@ -14,6 +14,7 @@ struct MeshPolygon;
 struct MeshEdge;
 struct MeshVertex;
 struct ClipRing;
+struct FustrumPool;
 
 // A camera-facing square at a mesh vertex: centre in object space, radius in
 // camera-space units, drawn with `material`.
@@ -65,7 +66,10 @@ class Fustrum {
 
  private:
   // The pool copy of a mesh vertex under the current object transform.
-  MeshVertex* transformed(MeshVertex& vertex);
+  MeshVertex* transformed(MeshVertex& vertex, FustrumPool& pool);
   // A ring of pool vertices: rejected, stored, or clipped and stored.
   void addTransformed(Material* material, uint32_t color, ClipRing& ring);
+  // A ring with a corner outside some plane (`any`, the OR of its outcodes)
+  // clipped, and stored when something is left.
+  void clipAndStore(Material* material, uint32_t color, ClipRing& ring, int32_t any, FustrumPool& pool);
 };

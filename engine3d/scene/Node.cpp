@@ -165,14 +165,6 @@ Vector3 cameraInObjectSpace(const Node& node, const Vector3& cameraPosition) {
   return node.inverseWorld.transform(cameraPosition - node.worldPosition);
 }
 
-bool facesCamera(const MeshPolygon& polygon, const Vector3& c) {
-  if (polygon.count < 1) return false;
-  const Vector3& p = polygon.vertices[0]->position;
-  const Vector3& n = polygon.normal;
-  float s = ((p.x - c.x) * n.x + (p.z - c.z) * n.z) + (p.y - c.y) * n.y;
-  return !std::signbit(s) && !std::isnan(s);
-}
-
 void Node::submitPolygons(Fustrum& fustrum) {
   forEachInTree(*this, [&](Node& node) {
     Mesh* mesh = node.mesh_;

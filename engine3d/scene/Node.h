@@ -9,6 +9,7 @@
 // draws, so that resource cannot be destroyed while the node draws it.
 // Destroying a node takes it out of its parent's child list and makes its
 // children roots. Linking never makes a cycle: callers check canLinkUnder.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -92,8 +93,14 @@ Vector3 cameraInObjectSpace(const Node& node, const Vector3& cameraPosition);
 // The front-face test of a polygon against the object-space camera point c:
 // s = ((p.x - c.x) N.x + (p.z - c.z) N.z) + (p.y - c.y) N.y with p the first
 // corner; facing when the sign bit of s is clear (+0 faces); not a number
-// never faces.
-bool facesCamera(const MeshPolygon& polygon, const Vector3& c);
+// never faces. Inline: the polygon pass takes it once per polygon.
+inline bool facesCamera(const MeshPolygon& polygon, const Vector3& c) {
+  if (polygon.count < 1) return false;
+  const Vector3& p = polygon.vertices[0]->position;
+  const Vector3& n = polygon.normal;
+  const float s = ((p.x - c.x) * n.x + (p.z - c.z) * n.z) + (p.y - c.y) * n.y;
+  return !std::signbit(s) && !std::isnan(s);
+}
 
 // Resets the run-wide marks of the visible-edge pass; for tests.
 void resetNodeMarksForTests();

@@ -20,6 +20,7 @@
 // counts before a run is started.
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "layers/surfaces/Color32.h"
@@ -103,6 +104,23 @@ struct ScaledRowSource {
     x += step;
     return s;
   }
+  // The samples of as many pixels as W holds: the eight of a Word8 in one
+  // gather (where the AVX2 assembly is built), others read one by one.
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W nextLanes() {
+    W w;
+#if DEMOPLAYER_WORD8_ASM
+    if constexpr (std::is_same_v<W, Word8>) {
+      const Word8::Lanes positions = Word8::Lanes{0, 1, 2, 3, 4, 5, 6, 7} * step + x;
+      w = PixelLanes<Word8>::gatherAt(row, Word8{positions >> 16});
+    } else
+#endif
+    {
+      w = PixelLanes<W>::build([&](int lane) { return row[(x + static_cast<uint32_t>(lane) * step) >> 16]; });
+    }
+    x += static_cast<uint32_t>(PixelLanes<W>::kCount) * step;
+    return w;
+  }
 #if DEMOPLAYER_HAVE_WORD4
   Word4 next4(Word4) {
     uint32_t a = row[x >> 16];
@@ -148,22 +166,27 @@ template <class Source>
 constexpr bool kGathers = requires { Source::kGathers; };
 
 #if DEMOPLAYER_HAVE_WORD8
-// Sources that give eight words at once without gathering them.
+// Sources that give eight words at once (a scaled row gathers its eight
+// samples).
 template <class Source>
 constexpr bool kStreams = requires(Source source) { source.template nextLanes<Word8>(); };
 
-// Whole blocks of eight pixels in AVX2; returns the pixels done.
+// Whole blocks of eight pixels in AVX2; returns the pixels done. The source
+// is stepped as a local copy, so that the pixel stores, which might alias
+// the caller's, leave its position in a register.
 template <int k, bool keyed, class Source>
 __attribute__((target("avx2"), flatten)) int runBlocksAvx2(uint32_t* dst, int count, Source& source) {
   using Lanes = PixelLanes<Word8>;
+  Source local = source;
   int i = 0;
   for (; i + Lanes::kCount <= count; i += Lanes::kCount) {
     const Word8 d = Lanes::load(dst + i);
-    const Word8 s = source.template nextLanes<Word8>();
+    const Word8 s = local.template nextLanes<Word8>();
     Word8 result = renderOpFormula<k>(s, d);
     if constexpr (keyed) result = select(zeroLanes(s), d, result);
     Lanes::store(dst + i, result);
   }
+  source = local;
   return i;
 }
 #endif

@@ -172,6 +172,19 @@ struct PixelLanes<Word8> : VectorWordLanes<Word8> {
         : [table] "r"(table.data()), [index] "x"(index.v), "m"(table));
     return {out};
   }
+  // base[index lane] for each lane, in one gather. Every index must be
+  // below 2^16 and lie inside the block the caller has checked; the asm is
+  // told it may read the 2^16 words from base (it reads only the eight).
+  DEMOPLAYER_WORD_INLINE static Word8 gatherAt(const uint32_t* base, const Word8& index) {
+    struct Reach {
+      uint32_t words[1 << 16];
+    };
+    Word8::Lanes out{}, mask = ~Word8::Lanes{};
+    asm("vpgatherdd %t[mask], (%[base],%t[index],4), %t[out]"
+        : [out] "+&x"(out), [mask] "+&x"(mask)
+        : [base] "r"(base), [index] "x"(index.v), "m"(*reinterpret_cast<const Reach*>(base)));
+    return {out};
+  }
   // The eight bytes, each widened to its lane: one vpmovzxbd.
   DEMOPLAYER_WORD_INLINE static Word8 loadBytes(const uint8_t* p) {
     uint64_t eight;
