@@ -18,15 +18,16 @@ constexpr int64_t kDepthMax = 0xFFFFFF;
 // Depth parts in 128 bits: the first value and step may be saturated ones.
 __int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
 
-// Taken once per run: with the first value in range, a step of more than the
-// range takes every later pixel out of it, and a smaller one keeps the last
-// value inside 64 bits.
+// Taken once per run (count >= 1): with the first value in range, a step of
+// more than the range takes every later pixel out of it, and a smaller one
+// keeps the last value inside 64 bits. One test of the three bounds: the sum
+// is taken unsigned, and only counts where the step is in range. A single
+// pixel with a step out of range takes the clamping loop, which gives it the
+// same word.
 bool endsInRange(DepthSteps s, int count) {
-  if (s.first < 0 || s.first > kDepthMax) return false;
-  if (count <= 1) return true;
-  if (s.step < -kDepthMax || s.step > kDepthMax) return false;
-  const int64_t last = s.first + s.step * (count - 1);
-  return last >= 0 && last <= kDepthMax;
+  const uint64_t first = static_cast<uint64_t>(s.first), step = static_cast<uint64_t>(s.step);
+  const uint64_t last = first + step * static_cast<uint64_t>(count - 1);
+  return (first <= kDepthMax) & (step + kDepthMax <= 2 * kDepthMax) & (last <= kDepthMax);
 }
 
 // The words of the span one by one: plain adds when both ends are in range,

@@ -344,9 +344,11 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 
 template <class Filler, bool kWrite>
 void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
-  // The helpers' steps, taken anew wherever the record has moved.
+  // The helpers' steps: the first part taken anew wherever the record has
+  // moved, the step (gw stays) once.
   int remaining = span.count;
-  DepthSteps steps = depthSteps(span.w, span.gw);
+  const int64_t step = depthPart(span.gw);
+  DepthSteps steps{depthPart(span.w), step};
   for (;;) {
     // The hidden run and, when there is none, the visible one in one call;
     // after a hidden run the visible one is taken at the moved record.
@@ -357,7 +359,7 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fi
     if (remaining <= 0) return;
     if (n > 0) {
       advanceSpan<Filler>(span, n);
-      steps = depthSteps(span.w, span.gw);
+      steps.first = depthPart(span.w);
       n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
                  : visibleRun(steps, span.depth, remaining, settings.frameTag);
     } else {
@@ -369,7 +371,7 @@ void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fi
     remaining -= n;
     if (remaining <= 0) return;
     advanceSpan<Filler>(span, n);
-    steps = depthSteps(span.w, span.gw);
+    steps.first = depthPart(span.w);
   }
 }
 
