@@ -133,8 +133,22 @@ __attribute__((target("avx2"), always_inline)) inline unsigned hiddenBits(__m256
   return laneBits(_mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(words, flip)));
 }
 
-template <bool kWrite>
-__attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count) {
+// The colour stores of leadingRunWriteColour beside the depth stores, or
+// none.
+struct NoColour {
+  uint32_t* pixels = nullptr;
+  uint32_t colour = 0;
+};
+struct ColourStores {
+  uint32_t* pixels;
+  uint32_t colour;
+};
+
+template <bool kWrite, class Colour = NoColour>
+__attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count,
+                                                          Colour colour = {}) {
+  constexpr bool kColour = std::is_same_v<Colour, ColourStores>;
+  const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour.colour));
   DepthLanes lanes = depthLanes(s, tag);
   int k = 0;
   LaneGroup group = loadGroup(depth, 0, count);
@@ -154,9 +168,12 @@ __attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t
       const int visible = __builtin_ctz(stops);
       if constexpr (kWrite)
         _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), lanesBelow(visible), lanes.words);
+      if constexpr (kColour)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(colour.pixels + k), lanesBelow(visible), colours);
       return {0, k + visible};
     }
     if constexpr (kWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + k), lanes.words);
+    if constexpr (kColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour.pixels + k), colours);
     k += 8;
     if (k >= count) return {0, count};
     lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
@@ -258,6 +275,27 @@ LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32
 
 LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag) {
   return leadingRunOf<true>(steps, depth, count, frameTag);
+}
+
+namespace {
+// The colour stored over the visible run after leadingRunWrite; out of line
+// so that the AVX2 call needs no registers saved.
+__attribute__((noinline)) LeadingRun colourAfterRun(DepthSteps steps, uint32_t* depth, uint32_t* pixels,
+                                                    uint32_t colour, int count, uint32_t frameTag) {
+  const LeadingRun run = leadingRunWrite(steps, depth, count, frameTag);
+  for (int k = 0; k < run.visible; ++k) pixels[k] = colour;
+  return run;
+}
+}  // namespace
+
+// On the AVX2 path the colour is stored with the depth words.
+LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pixels, uint32_t colour, int count,
+                                 uint32_t frameTag) {
+#if DEMOPLAYER_DEPTH_AVX2
+  if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
+    return leadingRunAvx2<true>(steps, frameTag, depth, count, ColourStores{pixels, colour});
+#endif
+  return colourAfterRun(steps, depth, pixels, colour, count, frameTag);
 }
 
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {

@@ -60,6 +60,10 @@ struct LeadingRun {
 };
 LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
 LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
+// leadingRunWrite for a span of one colour: a visible run it gives also has
+// `colour` stored into its pixels (`pixels` is the span's first).
+LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pixels, uint32_t colour, int count,
+                                 uint32_t frameTag);
 
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.

@@ -183,6 +183,8 @@ __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSe
   });
 }
 
+}  // namespace
+
 // flatColor32bpp with render 32: spans of four pixels or more stored four
 // at a time, the last four stored again where the count is no multiple of
 // four (the same colour, so the overlap changes nothing); fewer one by one.
@@ -199,6 +201,8 @@ void flatColourFill(SpanRecord& span, const DrawSettings&) {
 #endif
   for (int i = 0; i < count; ++i) dst[i] = span.colour;
 }
+
+namespace {
 
 // gouraud32bpp with render 32: short spans stored here, longer ones through
 // gouraudCopySpan.

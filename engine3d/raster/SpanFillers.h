@@ -19,6 +19,7 @@
 // plane), the step aims at the block's last pixel instead.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine3d/raster/DepthRuns.h"
 #include "engine3d/raster/DrawStyle.h"
@@ -134,6 +135,11 @@ void advanceSpan(SpanRecord& span, int n) {
     if (Filler::kAttributes & (1u << k)) span.a[k] += steps * span.g[k];
 }
 
+// The flat fillers' entry for flatColor32bpp with render 32 off the
+// reference path (FlatSpanFiller::prepare gives it): the colour stored
+// over the span.
+void flatColourFill(SpanRecord& span, const DrawSettings& settings);
+
 // fillTestDepth (kWrite false) and fillWriteDepth (kWrite true), each
 // visible run drawn by `fill` (Filler::fill by default). Inline: the
 // rasterizer hands every span of a Z-buffer draw to it.
@@ -145,11 +151,17 @@ __attribute__((always_inline)) inline void fillDepthTested(SpanRecord& span, con
   int remaining = span.count;
   const int64_t step = depthPart(span.gw);
   DepthSteps steps{depthPart(span.w), step};
+  // A flat colour span has the colour stored with the depth words of the
+  // visible runs the leading runs find, in the same pass.
+  const bool colourRuns = kWrite && std::is_same_v<Filler, FlatSpanFiller> && fill == &flatColourFill;
   for (;;) {
     // The hidden run and, when there is none, the visible one in one call;
     // after a hidden run the visible one is taken at the moved record.
-    const LeadingRun leading = kWrite ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
-                                      : leadingRun(steps, span.depth, remaining, settings.frameTag);
+    const LeadingRun leading =
+        colourRuns ? leadingRunWriteColour(steps, span.depth, static_cast<uint32_t*>(span.destination), span.colour,
+                                           remaining, settings.frameTag)
+        : kWrite   ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
+                   : leadingRun(steps, span.depth, remaining, settings.frameTag);
     int n = leading.hidden;
     remaining -= n;
     if (remaining <= 0) return;
@@ -162,8 +174,10 @@ __attribute__((always_inline)) inline void fillDepthTested(SpanRecord& span, con
       n = leading.visible;
     }
     if (n == 0) n = 1;
-    span.count = n;
-    fill(span, settings);
+    if (!colourRuns || leading.visible == 0) {
+      span.count = n;
+      fill(span, settings);
+    }
     remaining -= n;
     if (remaining <= 0) return;
     advanceSpan<Filler>(span, n);
