@@ -18,15 +18,16 @@ constexpr int64_t kDepthMax = 0xFFFFFF;
 // Depth parts in 128 bits: the first value and step may be saturated ones.
 __int128 depthAt(DepthSteps s, int k) { return static_cast<__int128>(s.first) + static_cast<__int128>(s.step) * k; }
 
-// Taken once per run: with the first value in range, a step of more than the
-// range takes every later pixel out of it, and a smaller one keeps the last
-// value inside 64 bits.
+// Taken once per run (count >= 1): with the first value in range, a step of
+// more than the range takes every later pixel out of it, and a smaller one
+// keeps the last value inside 64 bits. One test of the three bounds: the sum
+// is taken unsigned, and only counts where the step is in range. A single
+// pixel with a step out of range takes the clamping loop, which gives it the
+// same word.
 bool endsInRange(DepthSteps s, int count) {
-  if (s.first < 0 || s.first > kDepthMax) return false;
-  if (count <= 1) return true;
-  if (s.step < -kDepthMax || s.step > kDepthMax) return false;
-  const int64_t last = s.first + s.step * (count - 1);
-  return last >= 0 && last <= kDepthMax;
+  const uint64_t first = static_cast<uint64_t>(s.first), step = static_cast<uint64_t>(s.step);
+  const uint64_t last = first + step * static_cast<uint64_t>(count - 1);
+  return (first <= kDepthMax) & (step + kDepthMax <= 2 * kDepthMax) & (last <= kDepthMax);
 }
 
 // The words of the span one by one: plain adds when both ends are in range,
@@ -132,8 +133,22 @@ __attribute__((target("avx2"), always_inline)) inline unsigned hiddenBits(__m256
   return laneBits(_mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(words, flip)));
 }
 
-template <bool kWrite>
-__attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count) {
+// The colour stores of leadingRunWriteColour beside the depth stores, or
+// none.
+struct NoColour {
+  uint32_t* pixels = nullptr;
+  uint32_t colour = 0;
+};
+struct ColourStores {
+  uint32_t* pixels;
+  uint32_t colour;
+};
+
+template <bool kWrite, class Colour = NoColour>
+__attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count,
+                                                          Colour colour = {}) {
+  constexpr bool kColour = std::is_same_v<Colour, ColourStores>;
+  const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour.colour));
   DepthLanes lanes = depthLanes(s, tag);
   int k = 0;
   LaneGroup group = loadGroup(depth, 0, count);
@@ -153,9 +168,12 @@ __attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t
       const int visible = __builtin_ctz(stops);
       if constexpr (kWrite)
         _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), lanesBelow(visible), lanes.words);
+      if constexpr (kColour)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(colour.pixels + k), lanesBelow(visible), colours);
       return {0, k + visible};
     }
     if constexpr (kWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + k), lanes.words);
+    if constexpr (kColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour.pixels + k), colours);
     k += 8;
     if (k >= count) return {0, count};
     lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
@@ -257,6 +275,27 @@ LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32
 
 LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag) {
   return leadingRunOf<true>(steps, depth, count, frameTag);
+}
+
+namespace {
+// The colour stored over the visible run after leadingRunWrite; out of line
+// so that the AVX2 call needs no registers saved.
+__attribute__((noinline)) LeadingRun colourAfterRun(DepthSteps steps, uint32_t* depth, uint32_t* pixels,
+                                                    uint32_t colour, int count, uint32_t frameTag) {
+  const LeadingRun run = leadingRunWrite(steps, depth, count, frameTag);
+  for (int k = 0; k < run.visible; ++k) pixels[k] = colour;
+  return run;
+}
+}  // namespace
+
+// On the AVX2 path the colour is stored with the depth words.
+LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pixels, uint32_t colour, int count,
+                                 uint32_t frameTag) {
+#if DEMOPLAYER_DEPTH_AVX2
+  if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
+    return leadingRunAvx2<true>(steps, frameTag, depth, count, ColourStores{pixels, colour});
+#endif
+  return colourAfterRun(steps, depth, pixels, colour, count, frameTag);
 }
 
 int skipHiddenRun(float w, float gw, const uint32_t* depth, int count, uint32_t frameTag) {

@@ -12,7 +12,12 @@
 // that pixel, a count >= 1 and the frame tag, and returns a pixel count. On
 // the fast path with AVX2, runs of eight pixels or more whose words need no
 // clamping are compared eight words at a time.
+#include <cmath>
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/FloatConversion.h"
 
@@ -21,11 +26,18 @@ struct DepthSteps {
   int64_t first = 0;
   int64_t step = 0;
 };
-// Inline: the depth-tested fillers take them at every run start.
-inline DepthSteps depthSteps(float w, float gw) {
-  constexpr float kDepthScale = 16777216.0f;
-  return DepthSteps{roundToInt64(w * kDepthScale), roundToInt64(gw * kDepthScale)};
+// The depth part of w (or the step of gw): round(w * 2^24), the scaling
+// exact. Inline: the depth-tested fillers take it at every run start. Below
+// 2^62 in size the processor's rounding of the float itself is that of
+// roundToInt64, without its checks.
+inline int64_t depthPart(float w) {
+  const float scaled = w * 16777216.0f;
+#if defined(__x86_64__)
+  if (std::fabs(scaled) < 0x1p62f) return _mm_cvtss_si64(_mm_set_ss(scaled));
+#endif
+  return roundToInt64(scaled);
 }
+inline DepthSteps depthSteps(float w, float gw) { return DepthSteps{depthPart(w), depthPart(gw)}; }
 // The word of pixel k.
 uint32_t depthWordAt(DepthSteps steps, int k, uint32_t frameTag);
 
@@ -48,6 +60,10 @@ struct LeadingRun {
 };
 LeadingRun leadingRun(DepthSteps steps, const uint32_t* depth, int count, uint32_t frameTag);
 LeadingRun leadingRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frameTag);
+// leadingRunWrite for a span of one colour: a visible run it gives also has
+// `colour` stored into its pixels (`pixels` is the span's first).
+LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pixels, uint32_t colour, int count,
+                                 uint32_t frameTag);
 
 // The leading pixels whose stored word is greater than the polygon's
 // (unsigned compare); count when all are hidden.

@@ -254,6 +254,8 @@ __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSe
   });
 }
 
+}  // namespace
+
 // flatColor32bpp with render 32: spans of four pixels or more stored four
 // at a time, the last four stored again where the count is no multiple of
 // four (the same colour, so the overlap changes nothing); fewer one by one.
@@ -270,6 +272,8 @@ void flatColourFill(SpanRecord& span, const DrawSettings&) {
 #endif
   for (int i = 0; i < count; ++i) dst[i] = span.colour;
 }
+
+namespace {
 
 // gouraud32bpp with render 32: short spans stored here, longer ones through
 // gouraudCopySpan.
@@ -412,49 +416,3 @@ void Flat8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
   else
     copyBytes(span.destination, span.pattern, static_cast<size_t>(span.count));
 }
-
-template <class Filler, bool kWrite>
-void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill) {
-  // The helpers' steps, taken anew wherever the record has moved.
-  int remaining = span.count;
-  DepthSteps steps = depthSteps(span.w, span.gw);
-  for (;;) {
-    // The hidden run and, when there is none, the visible one in one call;
-    // after a hidden run the visible one is taken at the moved record.
-    const LeadingRun leading = kWrite ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
-                                      : leadingRun(steps, span.depth, remaining, settings.frameTag);
-    int n = leading.hidden;
-    remaining -= n;
-    if (remaining <= 0) return;
-    if (n > 0) {
-      advanceSpan<Filler>(span, n);
-      steps = depthSteps(span.w, span.gw);
-      n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
-                 : visibleRun(steps, span.depth, remaining, settings.frameTag);
-    } else {
-      n = leading.visible;
-    }
-    if (n == 0) n = 1;
-    span.count = n;
-    fill(span, settings);
-    remaining -= n;
-    if (remaining <= 0) return;
-    advanceSpan<Filler>(span, n);
-    steps = depthSteps(span.w, span.gw);
-  }
-}
-
-#define DEMOPLAYER_DEPTH_TESTED(Filler)                                                \
-  template void fillDepthTested<Filler, false>(SpanRecord&, const DrawSettings&, SpanFill); \
-  template void fillDepthTested<Filler, true>(SpanRecord&, const DrawSettings&, SpanFill);
-DEMOPLAYER_DEPTH_TESTED(TextureSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(Texture8SpanFiller)
-DEMOPLAYER_DEPTH_TESTED(TextureBlendSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(TextureAnysizeSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(DualTextureSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(TextureGouraudSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(GouraudSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(Gouraud8SpanFiller)
-DEMOPLAYER_DEPTH_TESTED(FlatSpanFiller)
-DEMOPLAYER_DEPTH_TESTED(Flat8SpanFiller)
-#undef DEMOPLAYER_DEPTH_TESTED

@@ -9,7 +9,8 @@
 // fillWriteDepth (the span split into runs hidden by the depth buffer, which
 // are skipped before any texel is read, and visible runs, which are filled;
 // the second also stores the visible runs' depth words). The two
-// depth-tested entries are one body (fillDepthTested).
+// depth-tested entries are one body (fillDepthTested), inlined where the
+// rasterizer hands a span on.
 //
 // 16.16 values of the 256-wide maps are reduced modulo 256 texels before
 // they become integers, so scrolled or large coordinates wrap as the map
@@ -18,7 +19,9 @@
 // plane), the step aims at the block's last pixel instead.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "engine3d/raster/DepthRuns.h"
 #include "engine3d/raster/DrawStyle.h"
 #include "engine3d/raster/SpanLoops.h"
 #include "layers/surfaces/Window.h"
@@ -132,10 +135,56 @@ void advanceSpan(SpanRecord& span, int n) {
     if (Filler::kAttributes & (1u << k)) span.a[k] += steps * span.g[k];
 }
 
+// The flat fillers' entry for flatColor32bpp with render 32 off the
+// reference path (FlatSpanFiller::prepare gives it): the colour stored
+// over the span.
+void flatColourFill(SpanRecord& span, const DrawSettings& settings);
+
 // fillTestDepth (kWrite false) and fillWriteDepth (kWrite true), each
-// visible run drawn by `fill` (Filler::fill by default).
+// visible run drawn by `fill` (Filler::fill by default). Inline: the
+// rasterizer hands every span of a Z-buffer draw to it.
 template <class Filler, bool kWrite>
-void fillDepthTested(SpanRecord& span, const DrawSettings& settings, SpanFill fill);
+__attribute__((always_inline)) inline void fillDepthTested(SpanRecord& span, const DrawSettings& settings,
+                                                           SpanFill fill) {
+  // The helpers' steps: the first part taken anew wherever the record has
+  // moved, the step (gw stays) once.
+  int remaining = span.count;
+  const int64_t step = depthPart(span.gw);
+  DepthSteps steps{depthPart(span.w), step};
+  // A flat colour span has the colour stored with the depth words of the
+  // visible runs the leading runs find, in the same pass.
+  const bool colourRuns = kWrite && std::is_same_v<Filler, FlatSpanFiller> && fill == &flatColourFill;
+  for (;;) {
+    // The hidden run and, when there is none, the visible one in one call;
+    // after a hidden run the visible one is taken at the moved record.
+    const LeadingRun leading =
+        colourRuns ? leadingRunWriteColour(steps, span.depth, static_cast<uint32_t*>(span.destination), span.colour,
+                                           remaining, settings.frameTag)
+        : kWrite   ? leadingRunWrite(steps, span.depth, remaining, settings.frameTag)
+                   : leadingRun(steps, span.depth, remaining, settings.frameTag);
+    int n = leading.hidden;
+    remaining -= n;
+    if (remaining <= 0) return;
+    if (n > 0) {
+      advanceSpan<Filler>(span, n);
+      steps.first = depthPart(span.w);
+      n = kWrite ? visibleRunWrite(steps, span.depth, remaining, settings.frameTag)
+                 : visibleRun(steps, span.depth, remaining, settings.frameTag);
+    } else {
+      n = leading.visible;
+    }
+    if (n == 0) n = 1;
+    if (!colourRuns || leading.visible == 0) {
+      span.count = n;
+      fill(span, settings);
+    }
+    remaining -= n;
+    if (remaining <= 0) return;
+    advanceSpan<Filler>(span, n);
+    steps.first = depthPart(span.w);
+  }
+}
+
 template <class Filler, bool kWrite>
 void fillDepthTested(SpanRecord& span, const DrawSettings& settings) {
   fillDepthTested<Filler, kWrite>(span, settings, &Filler::fill);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,52 @@ TEST(DepthRuns, WordsAreTheScaledDepthUnderTheTag) {
   // A point on the near plane (w = 1 gives 2^24) keeps the tag.
   EXPECT_EQ(depthWordAt(depthSteps(1.0f, 0.0f), 0, kTag), 0x05FFFFFFu);
   EXPECT_EQ(depthWordAt(depthSteps(0.0f, -kUnit), 3, kTag), kTag);
+}
+
+// The depth part rounds w * 2^24 to the nearest integer, halves to even,
+// on either side of 2^62 (where the processor's own rounding stops being
+// used), and saturates where no 64-bit integer holds it.
+TEST(DepthRuns, DepthPartsRoundHalvesToEvenAndSaturate) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float w;
+    int64_t part;
+  } cases[] = {
+      {0.5f, 0x800000},
+      {2.5f * kUnit, 2},
+      {3.5f * kUnit, 4},
+      {-2.5f * kUnit, -2},
+      {0x1p37f, int64_t{1} << 61},
+      {0x1p38f, int64_t{1} << 62},
+      {-0x1p38f, -(int64_t{1} << 62)},
+      {0x1p40f, LLONG_MAX},
+      {-0x1p40f, LLONG_MIN},
+      {inf, LLONG_MAX},
+      {-inf, LLONG_MIN},
+      {nan, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(depthPart(c.w), c.part) << c.w;
+    const DepthSteps steps = depthSteps(0.25f, c.w);
+    EXPECT_EQ(steps.first, 0x400000);
+    EXPECT_EQ(steps.step, c.part) << c.w;
+  }
+}
+
+// A single pixel takes its own word whatever the step, on every path.
+TEST(DepthRuns, ASinglePixelIgnoresItsStep) {
+  for (float gw : {0.0f, 0.5f, -0.5f, 1.0e6f, -1.0e6f, std::numeric_limits<float>::infinity()})
+    for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
+      setPixelPath(path);
+      uint32_t depth[2] = {0, 0x7FFFFFFF};
+      const LeadingRun run = leadingRunWrite(depthSteps(0.25f, gw), depth, 1, kTag);
+      EXPECT_EQ(run.hidden, 0) << gw;
+      EXPECT_EQ(run.visible, 1) << gw;
+      EXPECT_EQ(depth[0], kTag | 0x400000u) << gw;
+      EXPECT_EQ(depth[1], 0x7FFFFFFFu);
+      EXPECT_EQ(leadingRun(depthSteps(0.25f, gw), depth + 1, 1, kTag).hidden, 1) << gw;
+    }
+  resetPixelPathForTests();
 }
 
 TEST(DepthRuns, AClearedBufferLetsEverythingThrough) {

@@ -233,6 +233,50 @@ TEST_F(SpanFillers, DepthTestedSpansDrawTheirVisibleRunsInPlace) {
   EXPECT_EQ(depth_, std::vector<uint32_t>(64, nearWord));
 }
 
+// The flat colour spans of a Z-buffer draw store their colour with the
+// depth words off the reference path: pixels and depth words as the
+// reference filler leaves them, over stored words near the polygon's
+// (either side, now and then with the top bit set) so that runs stop
+// anywhere.
+TEST_F(SpanFillers, DepthTestedColourSpansMatchTheReference) {
+  style_.style = MaterialStyle::flatColor32bpp;
+  style_.render = 32;
+  constexpr float kUnit = 1.0f / 16777216.0f;
+  for (uint32_t caseNo = 1; caseNo <= 500; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int count = 1 + random.below(48);
+    const float w = static_cast<float>(random.below(1 << 24)) * kUnit;
+    const float gw = static_cast<float>(random.below(2001) - 1000) * kUnit;
+    settings_.frameTag = static_cast<uint32_t>(random.below(128)) << 24;
+    const DepthSteps steps = depthSteps(w, gw);
+    const int stopEvery = 1 + random.below(16);
+    std::vector<uint32_t> depth(64), pixels(64);
+    for (int k = 0; k < 64; ++k) {
+      const uint32_t word = depthWordAt(steps, k, settings_.frameTag);
+      const bool stop = random.below(stopEvery) == 0;
+      depth[k] = !stop ? word - random.below(2) : random.below(8) == 0 ? word | 0x80000000u : word + 1;
+      pixels[k] = random.next();
+    }
+    auto draw = [&](PixelPath path) {
+      setPixelPath(path);
+      depth_ = depth;
+      pixels_ = pixels;
+      SpanRecord s = span(count, w, gw, 0.0f, 0.0f);
+      s.colour = 0x00ABCDEF;
+      const SpanFill fill = FlatSpanFiller::prepare(s, settings_);
+      EXPECT_EQ(fill == &flatColourFill, path != PixelPath::Reference);
+      fillDepthTested<FlatSpanFiller, true>(s, settings_, fill);
+      std::vector<uint32_t> out = pixels_;
+      out.insert(out.end(), depth_.begin(), depth_.end());
+      return out;
+    };
+    const std::vector<uint32_t> reference = draw(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast})
+      ASSERT_EQ(draw(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
+  }
+  resetPixelPathForTests();
+}
+
 TEST_F(SpanFillers, DepthTestedTextureRunsStartAtTheirOwnCoordinates) {
   const uint32_t nearWord = 0xC00000;  // frame tag 0
   for (int i = 0; i < 4; ++i) depth_[i] = nearWord;
