@@ -133,22 +133,12 @@ __attribute__((target("avx2"), always_inline)) inline unsigned hiddenBits(__m256
   return laneBits(_mm256_cmpgt_epi32(_mm256_xor_si256(stored, flip), _mm256_xor_si256(words, flip)));
 }
 
-// The colour stores of leadingRunWriteColour beside the depth stores, or
-// none.
-struct NoColour {
-  uint32_t* pixels = nullptr;
-  uint32_t colour = 0;
-};
-struct ColourStores {
-  uint32_t* pixels;
-  uint32_t colour;
-};
-
-template <bool kWrite, class Colour = NoColour>
+// With kColour (leadingRunWriteColour), `colour` is stored into `pixels`
+// beside the depth stores of a visible run.
+template <bool kWrite, bool kColour = false>
 __attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t tag, uint32_t* depth, int count,
-                                                          Colour colour = {}) {
-  constexpr bool kColour = std::is_same_v<Colour, ColourStores>;
-  const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour.colour));
+                                                          uint32_t* pixels = nullptr, uint32_t colour = 0) {
+  const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
   DepthLanes lanes = depthLanes(s, tag);
   int k = 0;
   LaneGroup group = loadGroup(depth, 0, count);
@@ -169,11 +159,11 @@ __attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t
       if constexpr (kWrite)
         _mm256_maskstore_epi32(reinterpret_cast<int*>(depth + k), lanesBelow(visible), lanes.words);
       if constexpr (kColour)
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(colour.pixels + k), lanesBelow(visible), colours);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels + k), lanesBelow(visible), colours);
       return {0, k + visible};
     }
     if constexpr (kWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + k), lanes.words);
-    if constexpr (kColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour.pixels + k), colours);
+    if constexpr (kColour) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + k), colours);
     k += 8;
     if (k >= count) return {0, count};
     lanes.words = _mm256_add_epi32(lanes.words, lanes.step8);
@@ -293,7 +283,7 @@ LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pi
                                  uint32_t frameTag) {
 #if DEMOPLAYER_DEPTH_AVX2
   if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
-    return leadingRunAvx2<true>(steps, frameTag, depth, count, ColourStores{pixels, colour});
+    return leadingRunAvx2<true, true>(steps, frameTag, depth, count, pixels, colour);
 #endif
   return colourAfterRun(steps, depth, pixels, colour, count, frameTag);
 }

@@ -96,22 +96,24 @@ inline MeshVertex* Fustrum::transformed(MeshVertex& vertex, FustrumPool& pool) {
   return &copy;
 }
 
-void Fustrum::addTransformed(Material* material, uint32_t color, ClipRing& ring) {
+void Fustrum::addCorners(Material* material, uint32_t color, MeshVertex* const* corners, int32_t count,
+                         FustrumPool& pool) {
   int32_t all = ~0, any = 0;
-  for (int32_t k = 0; k < ring.count; ++k) {
-    all &= ring.corners[k]->outcode;
-    any |= ring.corners[k]->outcode;
+  for (int32_t k = 0; k < count; ++k) {
+    all &= corners[k]->outcode;
+    any |= corners[k]->outcode;
   }
   if (all != 0 || (any & kNotFinite)) return;
-  FustrumPool& pool = fustrumPool();
   if (any == 0) {
-    storePolygon(pool, material, color, ring.corners, ring.count);
+    storePolygon(pool, material, color, corners, count);
     return;
   }
-  clipAndStore(material, color, ring, any, pool);
-}
-
-void Fustrum::clipAndStore(Material* material, uint32_t color, ClipRing& ring, int32_t any, FustrumPool& pool) {
+  // Only a polygon that needs clipping is copied into a ClipRing (whose
+  // slots start zeroed).
+  ClipRing ring;
+  ring.count = count;
+  for (int32_t k = 0; k < count; ++k) ring.corners[k] = corners[k];
+  ring.corners[count] = corners[0];
   interpolator = interpolatorFor(material);
   if (clipRing(ring, any, near, carriedBy(interpolator), pool.vertices)) storeRing(pool, material, color, ring);
 }
@@ -119,27 +121,9 @@ void Fustrum::clipAndStore(Material* material, uint32_t color, ClipRing& ring, i
 void Fustrum::addPolygon(const MeshPolygon& polygon) {
   if (polygon.count < 1 || polygon.count > kMaxPolygonCorners) return;
   FustrumPool& pool = fustrumPool();
-  // The corners gathered apart from a ClipRing (whose slots start zeroed),
-  // which only a polygon that needs clipping is copied into.
-  const int32_t count = polygon.count;
   MeshVertex* corners[kMaxPolygonCorners];
-  int32_t all = ~0, any = 0;
-  for (int32_t k = 0; k < count; ++k) {
-    MeshVertex* corner = transformed(*polygon.vertices[k], pool);
-    corners[k] = corner;
-    all &= corner->outcode;
-    any |= corner->outcode;
-  }
-  if (all != 0 || (any & kNotFinite)) return;
-  if (any == 0) {
-    storePolygon(pool, polygon.material, polygon.color, corners, count);
-    return;
-  }
-  ClipRing ring;
-  ring.count = count;
-  for (int32_t k = 0; k < count; ++k) ring.corners[k] = corners[k];
-  ring.corners[count] = corners[0];
-  clipAndStore(polygon.material, polygon.color, ring, any, pool);
+  for (int32_t k = 0; k < polygon.count; ++k) corners[k] = transformed(*polygon.vertices[k], pool);
+  addCorners(polygon.material, polygon.color, corners, polygon.count, pool);
 }
 
 void Fustrum::addEdge(const MeshEdge& edge) {
@@ -165,8 +149,7 @@ void Fustrum::addSprite(const VertexSprite& sprite) {
   };
   static constexpr Corner kCorners[4] = {{-1, -1, 1, 0}, {1, -1, 0, 0}, {1, 1, 0, 1}, {-1, 1, 1, 1}};
   FustrumPool& pool = fustrumPool();
-  ClipRing ring;
-  ring.count = 4;
+  MeshVertex* corners[4];
   for (int k = 0; k < 4; ++k) {
     MeshVertex& corner = pool.vertices.add();
     corner.stamp = 0;
@@ -175,10 +158,9 @@ void Fustrum::addSprite(const VertexSprite& sprite) {
     corner.u = kCorners[k].u;
     corner.v = kCorners[k].v;
     corner.outcode = outcode(corner.position);
-    ring.corners[k] = &corner;
+    corners[k] = &corner;
   }
-  ring.corners[4] = ring.corners[0];
-  addTransformed(sprite.material, 0, ring);
+  addCorners(sprite.material, 0, corners, 4, pool);
 }
 
 void Fustrum::flushPolygons(PolygonCollector& collector) {

@@ -13,7 +13,6 @@ class PolygonCollector;
 struct MeshPolygon;
 struct MeshEdge;
 struct MeshVertex;
-struct ClipRing;
 struct FustrumPool;
 
 // A camera-facing square at a mesh vertex: centre in object space, radius in
@@ -67,9 +66,8 @@ class Fustrum {
  private:
   // The pool copy of a mesh vertex under the current object transform.
   MeshVertex* transformed(MeshVertex& vertex, FustrumPool& pool);
-  // A ring of pool vertices: rejected, stored, or clipped and stored.
-  void addTransformed(Material* material, uint32_t color, ClipRing& ring);
-  // A ring with a corner outside some plane (`any`, the OR of its outcodes)
-  // clipped, and stored when something is left.
-  void clipAndStore(Material* material, uint32_t color, ClipRing& ring, int32_t any, FustrumPool& pool);
+  // A polygon of pool vertices: rejected when every corner is outside one
+  // plane or one is not finite, stored when none is outside, else clipped and
+  // stored when something is left.
+  void addCorners(Material* material, uint32_t color, MeshVertex* const* corners, int32_t count, FustrumPool& pool);
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -99,36 +98,25 @@ struct FogBlendTables {
   alignas(64) uint32_t factor[levelblend::kTerms][32];  // term n's factor for the pixel, in both halves
 };
 
-template <int n>
-uint32_t pixelFactor(uint32_t fields) {
-  const uint32_t factor = signedFieldOfHalves<levelblend::kFieldAt[n], levelblend::kFieldWidth[n]>(fields) >> 16;
-  return factor | factor << 16;
-}
-
-template <size_t... n>
-void setPixelFactors(FogBlendTables& tables, int j, uint32_t fields, std::index_sequence<n...>) {
-  ((tables.factor[n + 1][j] = pixelFactor<static_cast<int>(n) + 1>(fields)), ...);
-}
-
+// The pixel's shares come from the split level factors of the sixteen-lane
+// blend (kLevelLookups, levels 0..31: the high halves are the pixel's);
+// j = 0 is level 32, a copy of the fog, which takes nothing of the pixel.
 FogBlendTables fogBlendTables(uint32_t fog) {
+  using levelblend::kLevelLookups;
   FogBlendTables tables{};
   for (int j = 0; j < 32; ++j) {
-    // Alpha 8k is level k; alpha 255 is level 32.
-    const uint32_t fields = kAlphaFactors[static_cast<size_t>(std::min(8 * (32 - j), 255))];
     tables.base[j] = levelOpTable[static_cast<size_t>(j)](fog, 0);
-    tables.takesPixel[j] = fields >> 31 != 0 ? ~0u : 0u;
-    setPixelFactors(tables, j, fields, std::make_index_sequence<levelblend::kTerms - 1>());
+    if (j == 0) continue;
+    const int level = 32 - j;
+    tables.takesPixel[j] = kLevelLookups.takesDestination[level];
+    for (int n = 1; n < levelblend::kTerms; ++n) {
+      const uint32_t factor = kLevelLookups.term[n][level] >> 16;
+      tables.factor[n][j] = factor | factor << 16;
+    }
   }
   return tables;
 }
 
-// The fog in one AVX-512 pass over blocks of sixteen pixels from `from`:
-// with `skipFogColour` (fogLeavesItsColour) a block all of the fog's colour
-// is stepped over without reading its depth; in every other block the
-// pixels whose depth lets the fog in are blended through the tables, j
-// selecting each lane's constants (a two-register permute reads the low
-// five bits of z >> 11, which are j), and stored under a mask. Returns where
-// the blocks end.
 // Lane-wise logical shifts, written with vector extensions (the intrinsic
 // draws a false uninitialised-value warning from GCC 12).
 template <int n>
@@ -154,6 +142,13 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i 
   return _mm512_permutex2var_epi32(table.low, j, table.high);
 }
 
+// The fog in one AVX-512 pass over blocks of sixteen pixels from `from`:
+// with `skipFogColour` (fogLeavesItsColour) a block all of the fog's colour
+// is stepped over without reading its depth; in every other block the
+// pixels whose depth lets the fog in are blended through the tables, j
+// selecting each lane's constants (a two-register permute reads the low
+// five bits of z >> 11, which are j), and stored under a mask. Returns where
+// the blocks end.
 __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx512(uint32_t* pixels,
                                                                                  const uint32_t* depth, int from,
                                                                                  int count, uint32_t fog,
