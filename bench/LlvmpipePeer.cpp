@@ -3,6 +3,8 @@
 #if DEMOPLAYER_HAVE_OSMESA
 #include <GL/gl.h>
 #include <GL/osmesa.h>
+#include <sched.h>
+#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +62,23 @@ void drawFrame(const LlvmpipeRun& run, GLsizei corners) {
   glFinish();
 }
 
+// The benchmark process runs pinned to one core; an all-cores child takes
+// back every core the machine lets it have (the kernel keeps only those of
+// its cpuset) and gives llvmpipe one thread for each. Returns that count.
+int widenToAllCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  for (int core = 0; core < get_nprocs_conf() && core < CPU_SETSIZE; ++core) CPU_SET(core, &cores);
+  sched_setaffinity(0, sizeof cores, &cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return CPU_COUNT(&cores);
+}
+
 // The child's whole work; returns its exit status.
 int runChild(const LlvmpipeRun& run, int fd) {
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-  if (run.threads > 0) setenv("LP_NUM_THREADS", std::to_string(run.threads).c_str(), 1);
+  const int threads = run.threads > 0 ? run.threads : widenToAllCores();
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
   std::vector<uint32_t> buffer(static_cast<size_t>(run.width) * static_cast<size_t>(run.height), 0);
   OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
   if (!context) return 2;

@@ -38,7 +38,7 @@ struct LlvmpipeRun {
   bool depthTest = false;
   int width = 0;
   int height = 0;
-  int threads = 1;              // LP_NUM_THREADS; 0 leaves llvmpipe its default (all cores)
+  int threads = 1;              // LP_NUM_THREADS; 0: every core the machine allows, even from a pinned process
   const uint32_t* texture = nullptr;  // 256 x 256 BGRA words for SceneShading::texture
   int frames = 1;
 };

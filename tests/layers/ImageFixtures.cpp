@@ -7,7 +7,12 @@
 
 bool toolExists(const std::string& tool) { return runShell("command -v " + tool + " >/dev/null"); }
 
-bool runShell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+// The whole command's messages are dropped, not only its last step's: a
+// list such as "ppmtogif ... && giftopnm ..." otherwise lets the first tool's
+// progress lines reach the test output.
+bool runShell(const std::string& command) {
+  return std::system(("{ " + command + "\n} 2>/dev/null").c_str()) == 0;
+}
 
 RgbPicture readPnm(std::span<const uint8_t> bytes) {
   std::string text(bytes.begin(), bytes.end());
