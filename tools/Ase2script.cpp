@@ -37,28 +37,74 @@ std::string asToken(const std::string& text) {
   return token;
 }
 
-// Gives each record name once: a repeat gets "_2", "_3", ...
+// Gives each record its name N once. A record's script names are N and N
+// followed by each of its suffixes; a record any of whose names is taken
+// already gets N + "_2", "_3", ... (the first whose names are all free), so
+// that no name of the script is created twice, nor stands for two things.
 class NameBook {
  public:
   explicit NameBook(const std::string& prefix) {
     used_.insert(prefix + "scene");
     used_.insert(prefix + "scene_player");
   }
-  std::string give(std::string name) {
+  std::string give(std::string name, const std::vector<std::string>& suffixes = {}) {
     if (name.empty()) {
       name.push_back('_');  // not = "_", which makes gcc 12 warn falsely at -O3
       logStream() << "Ase2script: empty name written as : _" << std::endl;
     }
     std::string unique = name;
-    for (int n = 2; used_.count(unique); ++n) unique = name + "_" + std::to_string(n);
+    for (int n = 2; taken(unique, suffixes); ++n) unique = name + "_" + std::to_string(n);
     if (unique != name) logStream() << "Ase2script: repeated name renamed : " << name << " -> " << unique << std::endl;
     used_.insert(unique);
+    for (const std::string& suffix : suffixes) used_.insert(unique + suffix);
     return unique;
   }
 
  private:
+  bool taken(const std::string& name, const std::vector<std::string>& suffixes) const {
+    if (used_.count(name)) return true;
+    for (const std::string& suffix : suffixes)
+      if (used_.count(name + suffix)) return true;
+    return false;
+  }
   std::set<std::string> used_;
 };
+
+// The suffixes of the names a block writes besides N, as the block writers
+// below write them: a track of two keys or more is a keytrack, and the mover
+// that plays it where the block has a parameter for it.
+template <class T>
+void addTrackSuffixes(std::vector<std::string>& suffixes, const char* suffix, const AseTrack<T>& track, bool played) {
+  if (track.count < 2) return;
+  suffixes.push_back(suffix);
+  if (played) suffixes.push_back(std::string(suffix) + "_mover");
+}
+
+std::vector<std::string> objectSuffixes(const AseObject& object) {
+  std::vector<std::string> suffixes = {"_instance", "_transform"};
+  addTrackSuffixes(suffixes, "_position", object.position, true);
+  addTrackSuffixes(suffixes, "_rotation", object.rotation, true);
+  addTrackSuffixes(suffixes, "_scale", object.scale, true);
+  return suffixes;
+}
+
+std::vector<std::string> cameraSuffixes(const AseCamera& camera) {
+  std::vector<std::string> suffixes = {"_transform"};
+  addTrackSuffixes(suffixes, "_position", camera.position, true);
+  addTrackSuffixes(suffixes, "_lookat", camera.lookat, true);
+  addTrackSuffixes(suffixes, "_fov", camera.fov, true);
+  addTrackSuffixes(suffixes, "_roll", camera.roll, false);
+  return suffixes;
+}
+
+std::vector<std::string> lightSuffixes(const AseLight& light) {
+  std::vector<std::string> suffixes;
+  if (light.type != "Omni") return suffixes;  // its block writes nothing
+  suffixes.push_back("_transform");
+  addTrackSuffixes(suffixes, "_position", light.position, true);
+  addTrackSuffixes(suffixes, "_color", light.color, false);
+  return suffixes;
+}
 
 void writeClosingLines(std::ostream& out) {
   out << "}" << std::endl << std::endl << std::endl;
@@ -107,9 +153,14 @@ void Ase2script::execute(float) {
       (outFilename == aseFilename || std::filesystem::equivalent(outFilename, aseFilename, failed)))
     throw error(std::string(kWho) + ": will not overwrite the scene it reads : " + outFilename);
   ToolOutput out(outFilename, kWho);
+  if (commentSafe(aseFilename) != aseFilename)
+    logStream() << "Ase2script: the scene file's name is written in the script's comments as : "
+                << commentSafe(aseFilename) << std::endl;
   writeAseScriptHeader(out.stream(), aseFilename);
   AseSceneTables& tables = aseSceneTables();
   readAseScene(aseFilename, tables);
+  if (tables.objectCount == 0 && tables.cameraCount == 0 && tables.lightCount == 0)
+    logStream() << "Ase2script: the scene holds no object, camera or light : " << aseFilename << std::endl;
   const AseScriptNames names = makeAseScriptNames(tables, prefix);
   writeAseScriptBody(out.stream(), tables, names, aseFilename);
   out.commit();
@@ -126,17 +177,23 @@ AseScriptNames makeAseScriptNames(const AseSceneTables& tables, const std::strin
   names.prefix = asToken(prefix);
   NameBook book(names.prefix);
   for (int i = 0; i < tables.objectCount; ++i)
-    names.objects.push_back(book.give(names.prefix + asToken(tables.objects[i].name)));
+    names.objects.push_back(book.give(names.prefix + asToken(tables.objects[i].name), objectSuffixes(tables.objects[i])));
   for (int i = 0; i < tables.cameraCount; ++i)
-    names.cameras.push_back(book.give(names.prefix + asToken(tables.cameras[i].name)));
+    names.cameras.push_back(book.give(names.prefix + asToken(tables.cameras[i].name), cameraSuffixes(tables.cameras[i])));
   for (int i = 0; i < tables.lightCount; ++i)
-    names.lights.push_back(book.give(names.prefix + asToken(tables.lights[i].name)));
-  names.playerCamera = names.cameras.empty() ? book.give(names.prefix) : names.cameras.front();
+    names.lights.push_back(book.give(names.prefix + asToken(tables.lights[i].name), lightSuffixes(tables.lights[i])));
+  if (names.cameras.empty()) {
+    names.playerCamera = book.give(names.prefix.empty() ? std::string(1, '_') : names.prefix);
+    logStream() << "Ase2script: the scene has no camera; the script's camera is named : " << names.playerCamera
+                << std::endl;
+  } else {
+    names.playerCamera = names.cameras.front();
+  }
   return names;
 }
 
 void writeAseScriptHeader(std::ostream& out, const std::string& aseFilename) {
-  writeGeneratedHeader(out, "Generated script from the ASE file : " + aseFilename);
+  writeGeneratedHeader(out, "Generated script from the ASE file : " + commentSafe(aseFilename));
   out.flush();
 }
 
@@ -233,6 +290,6 @@ void writeAseScriptBody(std::ostream& out, const AseSceneTables& tables, const A
   for (const std::string& name : names.cameras) out << "play " << name << "_transform 0 999999 0 1 1" << std::endl;
   out << "play " << prefix << "scene_player 0 999999 0 1 1" << std::endl;
   out << ">" << std::endl << std::endl << std::endl;
-  out << "# end of conversion from " << aseFilename << std::endl << std::endl;
+  out << "# end of conversion from " << commentSafe(aseFilename) << std::endl << std::endl;
   out << "wait 999999" << std::endl;
 }

@@ -9,8 +9,13 @@
 // Names: N is objects_prefix followed by the record's scene name. So that the
 // written names stay single script tokens, blanks, control bytes, the eleven
 // delimiters, "#", "<" and ">" in either become "_", an empty N becomes "_",
-// and an N that repeats an earlier one (or the scene's root and player names)
-// gets "_2", "_3", ...; each change is logged.
+// and an N one of whose script names (N itself, or N and a suffix such as
+// "_instance", "_transform" or "_position_mover") is an earlier record's
+// name, derived or not, or the scene's root and player names, gets "_2", "_3",
+// ...; each change is logged. The scene file's name is written in the
+// script's comments with "<", ">" and line breaks as "_". A scene without a
+// camera gives the player a camera of the prefix's name ("_" with no prefix),
+// and says so in the log, as it does for a scene that holds nothing.
 //
 // Output: written on disk in the demo folder (tools/ToolOutput.h), never the
 // log, the scene itself nor another of the run's inputs. The scene is opened

@@ -9,3 +9,10 @@ void writeGeneratedHeader(std::ostream& out, const std::string& title) {
   writeDate(out);
   out << "\n\n\t" << std::string(60, '-') << "\n>\n\n";
 }
+
+std::string commentSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe)
+    if (c == '<' || c == '>' || c == '\n' || c == '\r' || c == '\0') c = '_';
+  return safe;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ class Ase2scriptTest : public ScriptFixture {
   }
   // Runs "execute Ase2script { <settings> }".
   void convert(const std::string& settings) { repository().execute(script("Ase2script { " + settings + " }"), 0.0f); }
+  // Starts the log anew, for a case of its own.
+  static void emptyLog() {
+    logstream::instance().reset();
+    logstream::instance().open();
+  }
+  // The log's lines that begin with `start`, in order.
+  static std::vector<std::string> logLinesFrom(const std::string& start) {
+    std::vector<std::string> lines;
+    for (const std::string& line : logLines())
+      if (line.rfind(start, 0) == 0) lines.push_back(line);
+    return lines;
+  }
   // The script written for `scene` (as scene.ase) with `prefix`.
   std::string converted(const std::string& scene, const std::string& prefix = "") {
     writeFile("scene.ase", scene);
@@ -219,7 +232,124 @@ TEST_F(Ase2scriptTest, SceneWithoutCameraAndEmptyPrefixNamesThePlayersCameraUnde
   const std::string text = converted(kHeader + "*GEOMOBJECT {\n*NODE_NAME \"Box\"\n}\n");
   EXPECT_TRUE(contains(text, "create ScenePlayerPainter32bpp scene_player {\n\troot = scene\n"
                              "\tcamera = create Camera _\n}\n"));
-  EXPECT_TRUE(logHas("Ase2script: empty name written as : _"));
+  EXPECT_TRUE(logHas("Ase2script: the scene has no camera; the script's camera is named : _"));
+  EXPECT_FALSE(logHas("Ase2script: empty name written as : _"));
+}
+
+TEST_F(Ase2scriptTest, SceneWithoutCameraSaysWhatThePlayersCameraIsNamed) {
+  struct Case {
+    std::string objects;  // scene names of the objects, one per line
+    std::string prefix;
+    std::string camera;   // the name the player's camera is given
+    std::vector<std::string> log;
+  } cases[] = {
+      {"Box", "P", "P", {}},
+      {"", "", "__2", {"Ase2script: empty name written as : _", "Ase2script: repeated name renamed : _ -> __2"}},
+      {"", "P", "P_2", {"Ase2script: repeated name renamed : P -> P_2"}},
+  };
+  for (const Case& c : cases) {
+    emptyLog();
+    const std::string text = converted(kHeader + "*GEOMOBJECT {\n*NODE_NAME \"" + c.objects + "\"\n}\n", c.prefix);
+    EXPECT_TRUE(contains(text, "\tcamera = create Camera " + c.camera + "\n}\n")) << c.camera;
+    std::vector<std::string> expected = c.log;
+    expected.push_back("Ase2script: the scene has no camera; the script's camera is named : " + c.camera);
+    EXPECT_EQ(logLinesFrom("Ase2script: "), expected) << c.camera;
+  }
+}
+
+// Every name the script creates, inline creations included, and every mesh
+// name it links: the script loads only when none of them repeats.
+std::vector<std::string> repeatedScriptNames(const std::string& script) {
+  std::vector<std::string> names;
+  std::istringstream text(script);
+  for (std::string word, previous, beforePrevious; text >> word; beforePrevious = previous, previous = word) {
+    if (beforePrevious == "create" && previous != "=" && word != "=") names.push_back(word);
+    if (previous == "mesh" && word == "=" && (text >> word)) names.push_back(word);
+  }
+  std::set<std::string> seen;
+  std::vector<std::string> repeated;
+  for (const std::string& name : names)
+    if (!seen.insert(name).second) repeated.push_back(name);
+  return repeated;
+}
+
+// An object, camera or light block of the scene file, with `keys` position keys.
+std::string objectBlock(const std::string& name, int keys = 0) {
+  std::string block = "*GEOMOBJECT {\n*NODE_NAME \"" + name + "\"\n";
+  for (int k = 0; k < keys; ++k) block += "*CONTROL_POS_SAMPLE " + std::to_string(k) + " 1 2 3\n";
+  return block + "}\n";
+}
+std::string cameraBlock(const std::string& name) { return "*CAMERAOBJECT {\n*NODE_NAME \"" + name + "\"\n}\n"; }
+std::string lightBlock(const std::string& name, const std::string& type) {
+  return "*LIGHTOBJECT {\n*NODE_NAME \"" + name + "\"\n*LIGHT_TYPE " + type + "\n}\n";
+}
+
+TEST_F(Ase2scriptTest, DerivedNamesThatClashAreRenamedAndLogged) {
+  const std::string renamed = "Ase2script: repeated name renamed : ";
+  struct Case {
+    std::string scene;
+    std::vector<std::string> renames;  // the rename lines logged, in order
+    std::string part;                  // a text the script holds
+  } cases[] = {
+      {objectBlock("b") + objectBlock("b_instance"), {renamed + "b_instance -> b_instance_2"},
+       "execute LinkMeshToNode { node = b_instance_2_instance mesh = b_instance_2 }\n"},
+      {objectBlock("b_instance") + objectBlock("b"), {renamed + "b -> b_2"},
+       "execute LinkMeshToNode { node = b_2_instance mesh = b_2 }\n"},
+      {objectBlock("b") + objectBlock("b_transform"), {renamed + "b_transform -> b_transform_2"},
+       "create SetNodeTransformations b_transform_2_transform {\n"},
+      {objectBlock("Box", 2) + objectBlock("Box_position") + objectBlock("Box_position_mover"),
+       {renamed + "Box_position -> Box_position_2", renamed + "Box_position_mover -> Box_position_mover_2"},
+       "mesh = Box_position_mover_2 }"},
+      // The renamed name must be free with all its own derived names.
+      {objectBlock("a") + objectBlock("a_2_instance") + objectBlock("a"), {renamed + "a -> a_3"},
+       "create Node a_3_instance\n"},
+      {objectBlock("b") + objectBlock("b_instance") + objectBlock("b_instance_2"),
+       {renamed + "b_instance -> b_instance_2", renamed + "b_instance_2 -> b_instance_2_2"}, "mesh = b_instance_2_2 }"},
+      {objectBlock("Cam_transform") + cameraBlock("Cam"), {renamed + "Cam -> Cam_2"},
+       "\tcamera = create Camera Cam_2\n"},
+      {objectBlock("Lamp_transform") + lightBlock("Lamp", "Omni"), {renamed + "Lamp -> Lamp_2"},
+       "\tomnilight = create Omnilight Lamp_2\n"},
+      // Names no block writes clash with nothing.
+      {objectBlock("Spot_transform") + lightBlock("Spot", "Target"), {}, "mesh = Spot_transform }"},
+      {objectBlock("Box") + objectBlock("Box_position"), {}, "mesh = Box_position }"},
+  };
+  for (const Case& c : cases) {
+    emptyLog();
+    const std::string script = converted(kHeader + c.scene);
+    EXPECT_EQ(repeatedScriptNames(script), std::vector<std::string>{}) << c.scene;
+    EXPECT_TRUE(contains(script, c.part)) << c.scene;
+    EXPECT_EQ(logLinesFrom(renamed), c.renames) << c.scene;
+  }
+}
+
+TEST_F(Ase2scriptTest, SceneFileNameKeepsTheCommentsWhole) {
+  struct Case {
+    std::string file;
+    std::string written;
+  } cases[] = {{"x>y.ase", "x_y.ase"}, {"a\nb.ase", "a_b.ase"}, {"c\rd>>.ase", "c_d__.ase"}};
+  for (const Case& c : cases) {
+    emptyLog();
+    writeFile(c.file, kHeader + objectBlock("Box"));
+    convert("ase_filename = \"" + c.file + "\"");
+    const std::vector<std::string> script = readLines("scene.txt");
+    ASSERT_GE(script.size(), 3u);
+    EXPECT_EQ(script[1], "\tGenerated script from the ASE file : " + c.written);
+    EXPECT_EQ(script[script.size() - 3], "# end of conversion from " + c.written);
+    EXPECT_TRUE(logHas("Ase2script: the scene file's name is written in the script's comments as : " + c.written));
+    EXPECT_TRUE(logHas("# Model Info : Box")) << "the file read is the one named";
+  }
+}
+
+TEST_F(Ase2scriptTest, SceneThatHoldsNothingIsLoggedAndWritten) {
+  for (const std::string& scene : {std::string(), kHeader, kHeader + "create Node n\nwait 1\n"}) {
+    emptyLog();
+    const std::string script = converted(scene);
+    EXPECT_TRUE(logHas("Ase2script: the scene holds no object, camera or light : scene.ase")) << scene;
+    EXPECT_TRUE(contains(script, "create Node scene\n")) << scene;
+  }
+  emptyLog();
+  converted(kHeader + lightBlock("Spot", "Target"));
+  EXPECT_FALSE(logHas("Ase2script: the scene holds no object, camera or light : scene.ase"));
 }
 
 TEST_F(Ase2scriptTest, NamesBecomeSingleTokens) {
@@ -318,8 +448,7 @@ TEST_F(Ase2scriptTest, APlayBlockPastTheInterpretersEntriesIsLogged) {
     std::string scene = kHeader;
     for (int i = 0; i < c.objects; ++i) scene += "*GEOMOBJECT {\n\t*NODE_NAME \"o" + std::to_string(i) + "\"\n}\n";
     if (c.withCamera) scene += camera;
-    logstream::instance().reset();  // an empty log for each case
-    logstream::instance().open();
+    emptyLog();
     converted(scene);
     std::vector<std::string> logged;
     for (const std::string& line : logLines())

@@ -67,6 +67,54 @@ TEST(GeneratedScenePlay, RunsToItsWait) {
   EXPECT_TRUE(logHasInOrder({"create resource scene_player - type is ScenePlayerPainter32bpp", "message : exit by user (escape key)"}));
 }
 
+// A scene file whose script would not load as written, or that holds
+// nothing: the run converts it, loads the script and ends, and the log says
+// what the conversion changed or found.
+TEST(GeneratedScenePlay, ConvertedScriptLoadsAndTheLogSaysWhatHappened) {
+  const std::string camera = "*CAMERAOBJECT {\n\t*NODE_NAME \"Camera01\"\n\t*TM_POS 0 -150 0\n\t*TM_POS 0 0 0\n}\n";
+  auto object = [](const std::string& name) {
+    return "*GEOMOBJECT {\n\t*NODE_NAME \"" + name + "\"\n\t*CONTROL_POS_SAMPLE 0 -40 0 0\n\t*CONTROL_POS_SAMPLE 2 40 0 0\n}\n";
+  };
+  const std::string header = "*3DSMAX_ASCIIEXPORT\t200\n";
+  struct Case {
+    std::string file;  // the scene file, written unless it is config.txt or main.txt
+    std::string scene;
+    std::vector<std::string> meshes;  // under the names the script gives them
+    std::vector<std::string> log;
+  } cases[] = {
+      {"scene.ase", header + object("b") + object("b_instance") + camera, {"b", "b_instance_2"},
+       {"Ase2script: repeated name renamed : b_instance -> b_instance_2"}},
+      {"x>y.ase", header + object("ship") + camera, {"ship"},
+       {"Ase2script: the scene file's name is written in the script's comments as : x_y.ase"}},
+      {"a\nb.ase", header + object("ship") + camera, {"ship"},
+       {"Ase2script: the scene file's name is written in the script's comments as : a_b.ase"}},
+      {"scene.ase", header + object("ship"), {"ship"},
+       {"Ase2script: the scene has no camera; the script's camera is named : _"}},
+      {"empty.ase", "", {},
+       {"Ase2script: the scene holds no object, camera or light : empty.ase",
+        "Ase2script: the scene has no camera; the script's camera is named : _"}},
+      {"config.txt", "", {}, {"Ase2script: the scene holds no object, camera or light : config.txt"}},
+      {"main.txt", "", {}, {"Ase2script: the scene holds no object, camera or light : main.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScopedDemoDir dir;
+    if (c.file != "config.txt" && c.file != "main.txt") writeFile(c.file, c.scene);
+    writeFile("ship.msh", cubeMsh());
+    std::string main = "create Material chrome\ncreate Layer32bpp glow = size 8 8\n";
+    for (const std::string& mesh : c.meshes) main += "create Mesh " + mesh + " = ship.msh chrome\n";
+    main += "execute Ase2script { ase_filename = \"" + c.file + "\" out_filename = \"scene.txt\" }\n"
+            "execute Interpreter { filename = \"scene.txt\" }\nend\n";
+    RunResult run = runScript(dir, main);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(readFile("logfile.txt").find("exception :"), std::string::npos) << readFile("logfile.txt");
+    std::vector<std::string> expected = c.log;
+    expected.push_back("create resource scene_player - type is ScenePlayerPainter32bpp");
+    expected.push_back("message : end of demo");
+    EXPECT_TRUE(logHasInOrder(expected));
+  }
+}
+
 // The lit columns of frame n: their mean, or -1 when nothing is lit.
 double litCentre(int n) {
   PngImage frame = readCapturedFrame(n);

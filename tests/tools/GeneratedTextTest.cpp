@@ -35,3 +35,10 @@ TEST(GeneratedText, DateAndHeader) {
             ">\n"
             "\n");
 }
+
+TEST(GeneratedText, CommentSafeTextKeepsTheCommentAndTheLine) {
+  EXPECT_EQ(commentSafe("scene.ase"), "scene.ase");
+  EXPECT_EQ(commentSafe("a<b>c\nd\re#f"), "a_b_c_d_e#f");
+  EXPECT_EQ(commentSafe(std::string_view("x\0y", 3)), "x_y");
+  EXPECT_EQ(commentSafe(""), "");
+}
