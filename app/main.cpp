@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argv[i][0] == '-' || demoDir) {
+      if (argv[i][0] == '-') std::fprintf(stderr, "demoplayer: unknown option %s\n", argv[i]);
+      else std::fprintf(stderr, "demoplayer: one demo folder only, %s is one too many\n", argv[i]);
       printUsage(stderr);
       return 2;
     }

@@ -30,6 +30,8 @@ class Display {
 };
 
 // A window through SDL2 unless the options ask for headless; when SDL finds no
-// display the headless backend is used instead.
+// display (its video does not start, or starts only on its offscreen or dummy
+// driver without SDL_VIDEODRIVER asking for it) the headless backend is used
+// instead, after one "no display" line on standard error.
 std::unique_ptr<Display> makeDisplay(const PlatformOptions& options);
 std::unique_ptr<Display> makeHeadlessDisplay(const PlatformOptions& options);

@@ -40,6 +40,7 @@ class MusicMixer : public SoundSystem {
   ~MusicMixer() override;
 
   std::optional<SoundLibrary> outdatedLibrary() override;
+  bool hasOutput() const override { return mixingEnabled(); }
 
   int loadModule(const std::string& fileName) override;
   void playModule(int module) override { play(module, Kind::Module); }

@@ -1,10 +1,17 @@
 // The window backend: an SDL2 window with a streaming texture that each
 // present fills from the player's frame (no vsync wait, as the loop paces nothing).
+// What SDL's video drivers print while SDL tries them is held back and shown
+// only when a screen opens: without one, the player's "no display" line says it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "platform/Display.h"
+#include "platform/HeldBackStderr.h"
+#include "platform/NoScreenDriver.h"
 #include "platform/SdlLibrary.h"
 
 namespace {
@@ -80,18 +87,33 @@ class SdlDisplay final : public Display {
   int64_t frame_ = 0;
   std::deque<int> keys_;
 };
+
+
+// Starts SDL's video on a driver that shows a screen; otherwise leaves it
+// stopped and gives the reason. The destructor of the held-back lines drops
+// them when there is no screen.
+std::optional<std::string> startVideoOnAScreen(const SdlLibrary& sdl) {
+  HeldBackStderr probeLines;
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(sdl.SDL_GetError());
+  std::optional<std::string> noScreen = noScreenReason(sdl.SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
+  if (noScreen) {
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return noScreen;
+  }
+  probeLines.release();
+  return std::nullopt;
+}
+
+std::unique_ptr<Display> headlessForNoDisplay(const PlatformOptions& options, const std::string& reason) {
+  std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", reason.c_str());
+  return makeHeadlessDisplay(options);
+}
 }  // namespace
 
 std::unique_ptr<Display> makeDisplay(const PlatformOptions& options) {
   if (options.headless) return makeHeadlessDisplay(options);
   const SdlLibrary* sdl = sdlLibrary();
-  if (!sdl) {
-    std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", sdlLibraryFailure());
-    return makeHeadlessDisplay(options);
-  }
-  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", sdl->SDL_GetError());
-    return makeHeadlessDisplay(options);
-  }
+  if (!sdl) return headlessForNoDisplay(options, sdlLibraryFailure());
+  if (std::optional<std::string> noScreen = startVideoOnAScreen(*sdl)) return headlessForNoDisplay(options, *noScreen);
   return std::make_unique<SdlDisplay>(*sdl, options);
 }

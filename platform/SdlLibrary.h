@@ -6,6 +6,7 @@
 
 #define DEMOPLAYER_SDL_FUNCTIONS(X)                                                                              \
   X(SDL_GetVersion) X(SDL_GetError) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_ShowSimpleMessageBox)       \
+  X(SDL_GetCurrentVideoDriver)                                                                                  \
   X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice) X(SDL_NewAudioStream)                  \
   X(SDL_FreeAudioStream) X(SDL_AudioStreamPut) X(SDL_AudioStreamGet) X(SDL_AudioStreamFlush)                    \
   X(SDL_AudioStreamClear) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \

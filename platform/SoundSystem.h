@@ -37,6 +37,9 @@ class SoundSystem {
   virtual bool init(int mixRate, int maxChannels) = 0;
   // Stops the output and releases all music; harmless before init and twice.
   virtual void close() = 0;
+  // False when there is nothing to play the music on (no sound device, or
+  // before init): every load then fails.
+  virtual bool hasOutput() const = 0;
 
   // Modules (MOD, S3M, XM, IT): loaded stopped at the song's start; 0 when
   // the file cannot be read or is no module. A module plays once and ends.

@@ -72,8 +72,11 @@ bool beginMusicStart(SoundState& state, const std::string& fileName, float timeO
   return true;
 }
 
-void endMusicLoad(int handle, const std::string& fileName) {
-  if (!handle) logStream() << "loading of " << fileName << " failed" << std::endl;
+// Without a sound device every load fails, whatever the file: the log then
+// names the missing device, not a failed load.
+void endMusicLoad(const SoundSystem& system, int handle, const std::string& fileName) {
+  if (!handle && !system.hasOutput()) logStream() << "no sound device, " << fileName << " is not played" << std::endl;
+  else if (!handle) logStream() << "loading of " << fileName << " failed" << std::endl;
   logStream() << "playing of " << fileName << std::endl;
 }
 
@@ -158,7 +161,7 @@ void startModule(const std::string& fileName, int order, float timeOffset, const
   SoundState& state = sound();
   if (!beginMusicStart(state, fileName, timeOffset, who)) return;
   state.currentModule = state.system->loadModule(fileName);
-  endMusicLoad(state.currentModule, fileName);
+  endMusicLoad(*state.system, state.currentModule, fileName);
   state.system->playModule(state.currentModule);
   state.system->setModuleOrder(state.currentModule, order);
 }
@@ -167,7 +170,7 @@ void startStream(const std::string& fileName, int order, float timeOffset, const
   SoundState& state = sound();
   if (!beginMusicStart(state, fileName, timeOffset, who)) return;
   state.currentStream = state.system->openStream(fileName);
-  endMusicLoad(state.currentStream, fileName);
+  endMusicLoad(*state.system, state.currentStream, fileName);
   state.streamChannel = state.system->playStream(state.currentStream);
   int64_t ms = std::clamp<int64_t>(static_cast<int64_t>(order) * 1000, 0, INT32_MAX);
   state.system->setStreamTimeMs(state.currentStream, static_cast<int>(ms));

@@ -133,6 +133,28 @@ TEST_F(Player, CommandLine) {
   EXPECT_EQ(WEXITSTATUS(std::system((binary + " /nonexistent/folder 2>/dev/null").c_str())), 1);
 }
 
+// A wrong command line names the argument at fault before the usage.
+TEST_F(Player, WrongArgumentsAreNamedBeforeTheUsage) {
+  ScopedDemoDir dir;
+  const struct {
+    const char* arguments;
+    const char* firstLine;
+  } cases[] = {
+      {"--fullscreen demos/sample", "demoplayer: unknown option --fullscreen"},
+      {"- here", "demoplayer: unknown option -"},
+      {"here there", "demoplayer: one demo folder only, there is one too many"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string command = std::string("'" DEMOPLAYER_BINARY "' ") + c.arguments + " >/dev/null 2>stderr.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    std::vector<std::string> lines = readLines("stderr.txt");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.firstLine);
+    EXPECT_EQ(lines[1], "usage: demoplayer [DEMO_DIR]");
+  }
+}
+
 TEST_F(Player, UnopenableLogEndsWithStatusOne) {
   ScopedDemoDir dir;
   std::filesystem::create_directory("logfile.txt");  // a folder cannot be opened as the log

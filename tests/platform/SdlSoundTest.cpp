@@ -39,11 +39,13 @@ TEST(SdlSound, PlaysAModuleWithAClockThatNeverStepsBack) {
 }
 
 // With a display but no sound card the audio library's own lines give way to
-// the player's one "no sound device" line.
+// the player's one "no sound device" line, and the log tells why the music,
+// a sound file, is not played.
 TEST(SdlSound, NoCardGivesOnlyThePlayersLine) {
   ScopedDemoDir dir;
   writeSmallConfig();
-  writeFile("main.txt", "end\n");
+  writeFile("music.xm", makeTestModule(ModuleFormat::Xm, 1, 8));
+  writeFile("main.txt", "execute ModulePlayer { filename = \"music.xm\" }\nend\n");
   // A display of SDL's dummy driver; the ALSA driver asked for a card that is not there.
   RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_HEADLESS=0", "SDL_VIDEODRIVER=dummy",
                                              "SDL_AUDIODRIVER=alsa", "ALSA_CARD=99"});
@@ -51,4 +53,6 @@ TEST(SdlSound, NoCardGivesOnlyThePlayersLine) {
   EXPECT_EQ(run.standardError.rfind("demoplayer: no sound device (", 0), 0u) << run.standardError;
   EXPECT_EQ(run.standardError.find("ALSA lib"), std::string::npos) << run.standardError;
   EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"loading of music.xm", "no sound device, music.xm is not played", "playing of music.xm"}));
+  EXPECT_EQ(readFile("logfile.txt").find("failed"), std::string::npos);
 }

@@ -23,7 +23,9 @@ struct RenderedRun {
     options.captureDir = captureDir;
     system = makeSoundSystem(options);
     EXPECT_FALSE(system->outdatedLibrary());
+    EXPECT_FALSE(system->hasOutput()) << "before init";
     EXPECT_TRUE(system->init(kRate, 32));
+    EXPECT_TRUE(system->hasOutput());
   }
   void frames(int count) {
     for (int i = 0; i < count; ++i) system->framePresented();
@@ -247,6 +249,7 @@ TEST(NullSound, EveryLoadFailsAndEveryCallIsHarmless) {
   std::unique_ptr<SoundSystem> system = makeNullSoundSystem();
   EXPECT_FALSE(system->outdatedLibrary());
   EXPECT_TRUE(system->init(kRate, 32));
+  EXPECT_FALSE(system->hasOutput()) << "its failed loads are told as a missing device";
   EXPECT_EQ(system->loadModule("song.mod"), 0);
   EXPECT_EQ(system->openStream("song.mod"), 0);
   system->playModule(0);

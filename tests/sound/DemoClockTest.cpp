@@ -136,6 +136,21 @@ TEST_F(DemoClockTest, AFailedLoadIsLoggedAndTheClockRunsOnTheTimer) {
   EXPECT_EQ(logLinesWith("missing.mp3 failed").size(), 1u);
 }
 
+// Without a sound device the log names the device, not the file, between the
+// loading and playing lines.
+TEST_F(DemoClockTest, WithoutASoundDeviceTheLogSaysTheMusicIsNotPlayed) {
+  fake.hasOutput = false;
+  fake.loadsFail = true;
+  init();
+  startModule("music.xm", 0, 0.0f);
+  startStream("music.mp3", 0, 0.0f);
+  EXPECT_EQ(logLinesWith("music"),
+            (std::vector<std::string>{"loading of music.xm", "no sound device, music.xm is not played",
+                                      "playing of music.xm", "loading of music.mp3",
+                                      "no sound device, music.mp3 is not played", "playing of music.mp3"}));
+  EXPECT_FALSE(musicLoaded());
+}
+
 TEST_F(DemoClockTest, MusicFileNamesStayInsideTheDemoFolder) {
   init();
   takeCalls();

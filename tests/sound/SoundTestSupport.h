@@ -25,6 +25,7 @@ struct FakeSound {
   std::optional<SoundLibrary> outdated;
   bool initSucceeds = true;
   bool loadsFail = false;
+  bool hasOutput = true;
   int nextHandle = 1;
   int timeMs = 0;
   bool finished = false;
@@ -38,6 +39,8 @@ class RecordingSoundSystem final : public SoundSystem {
   std::optional<SoundLibrary> outdatedLibrary() override { return note("outdatedLibrary"), fake_.outdated; }
   bool init(int rate, int channels) override { return note("init", rate, channels), fake_.initSucceeds; }
   void close() override { note("close"); }
+  // A question that changes nothing: not written down.
+  bool hasOutput() const override { return fake_.hasOutput; }
   int loadModule(const std::string& name) override { return note("loadModule " + name), load(); }
   void playModule(int m) override { note("playModule", m); }
   void setModuleOrder(int m, int order) override { note("setModuleOrder", m, order); }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/LayerManager.h"
 
@@ -72,8 +73,18 @@ std::vector<std::string> readLines(const std::string& path) {
 
 RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment) {
   std::string errPath = demoDir + "/.stderr";
-  std::string command = "env DEMOPLAYER_HEADLESS=1 SDL_AUDIODRIVER=dummy";
-  for (const std::string& setting : environment) command += " '" + setting + "'";
+  std::string command = "env";
+  std::vector<std::string> removed;
+  for (const std::string& setting : environment)
+    if (setting.find('=') == std::string::npos) {
+      command += " -u '" + setting + "'";
+      removed.push_back(setting);
+    }
+  const std::pair<std::string, std::string> defaults[] = {{"DEMOPLAYER_HEADLESS", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+  for (const auto& [name, value] : defaults)
+    if (std::find(removed.begin(), removed.end(), name) == removed.end()) command += " " + name + "=" + value;
+  for (const std::string& setting : environment)
+    if (setting.find('=') != std::string::npos) command += " '" + setting + "'";
   command += " '" DEMOPLAYER_BINARY "' '";
   command += demoDir + "' </dev/null >/dev/null 2>'" + errPath + "'";
   int raw = std::system(command.c_str());

@@ -81,7 +81,8 @@ struct RunResult {
 };
 
 // Runs the demoplayer binary on `demoDir` with extra environment settings
-// ("NAME=value"), headless by default.
+// ("NAME=value"; a bare "NAME" removes that variable), headless and on SDL's
+// dummy audio driver unless those are removed or set otherwise.
 RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {});
 
 // A whole run in the current folder: writeSmallConfig(flags), main.txt (when
