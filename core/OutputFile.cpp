@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <random>
 #include <streambuf>
 #include <vector>
@@ -177,38 +176,35 @@ struct NameSlot {
 NameSlot nameSlots[kNameSlots];
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction signalsBefore[std::size(kCleanedSignals)];
 
-// Removes the named temporaries, then does what the signal did before: the
-// default (ending the process) once the handler returns, or the old handler.
-void removeTemporariesOnSignal(int signal, siginfo_t* info, void* context) {
-  const int savedErrno = errno;
+// Removes the named temporaries, then ends the process as the signal would
+// have (once this handler returns and the signal is unblocked).
+void removeTemporariesAndEnd(int signal) {
   for (NameSlot& slot : nameSlots) {
     const int folder = slot.folder.load();
     if (folder >= 0) unlinkat(folder, slot.name, 0);
   }
-  for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
-    if (kCleanedSignals[i] != signal) continue;
-    const struct sigaction& before = signalsBefore[i];
-    if ((before.sa_flags & SA_SIGINFO) != 0) {
-      before.sa_sigaction(signal, info, context);
-    } else if (before.sa_handler == SIG_DFL) {
-      sigaction(signal, &before, nullptr);
-      raise(signal);  // blocked until this handler returns
-    } else if (before.sa_handler != SIG_IGN) {
-      before.sa_handler(signal);
-    }
-  }
-  errno = savedErrno;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
 }
 
+// Only the signals that would end the process get the handler: one that is
+// ignored, or that the process handles itself (the display library's quit),
+// lets the run go on, and the temporary is then removed as on any other path.
 void cleanTemporariesOnSignals() {
   static const bool installed = [] {
     struct sigaction action {};
-    action.sa_sigaction = removeTemporariesOnSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    action.sa_handler = removeTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kCleanedSignals); ++i) sigaction(kCleanedSignals[i], &action, &signalsBefore[i]);
+    for (const int signal : kCleanedSignals) {
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+          current.sa_handler == SIG_DFL)
+        sigaction(signal, &action, nullptr);
+    }
     return true;
   }();
   (void)installed;

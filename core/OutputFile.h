@@ -33,9 +33,10 @@ void rememberOwnFile(const char* what, const std::string& name);
 
 // A file written whole or not at all (the tools' outputs): the text goes to
 // an unnamed temporary file in the folder of `name` (a short random name
-// where the file system has no unnamed files, removed on SIGINT, SIGTERM and
-// SIGHUP), which commit() links in place of `name`; until then, and when
-// anything fails, an existing file keeps its content and no temporary stays.
+// where the file system has no unnamed files, removed too when SIGINT,
+// SIGTERM or SIGHUP ends the process), which commit() links in place of
+// `name`; until then, and when anything fails, an existing file keeps its
+// content and no temporary stays.
 // The folder part is opened component by component from the demo folder,
 // never through a symbolic link, so the file stays inside the folder. The
 // new file has the old one's permission bits (no set-id or sticky bit), or
