@@ -66,6 +66,7 @@ void logPoolStatistics() {
 
 int runPlayer(const PlatformOptions& options) {
   logstream& log = logstream::instance();
+  rememberOwnFile("the reference manual", "");  // only the manual this run writes is kept from the tools
   log.reset();
   log.open();  // its failure is handled by the caller: there is no log to write to
 
@@ -94,7 +95,10 @@ int runPlayer(const PlatformOptions& options) {
       // A manual that cannot be written is skipped without a word; a link in
       // its place is refused.
       auto manual = openOutputFile("reference_manual.txt", OutputMode::kTruncate, "reference manual");
-      if (manual) printRepository(*manual, repository());
+      if (manual) {
+        printRepository(*manual, repository());
+        rememberOwnFile("the reference manual", "reference_manual.txt");  // no tool output replaces it
+      }
     }
     createLayerManager(cfg.max_64k_slots, cfg.max_screen_slots, cfg.height * cfg.sizex);
     initFustrumPool(cfg.max_polys, cfg.max_verts, cfg.max_edges);

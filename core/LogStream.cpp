@@ -9,6 +9,9 @@
 const char* const kDashLine = "------------------------------------------------------------";
 
 namespace {
+// How a tool's refusal names the log: no output may replace it, by any name.
+const char* const kLogWhat = "the log";
+
 std::ostream& nullStream() {
   static std::ofstream sink;  // never opened: writes are dropped
   return sink;
@@ -16,8 +19,17 @@ std::ostream& nullStream() {
 }  // namespace
 
 logstream& logstream::instance() {
-  static logstream* log = new logstream();  // never deleted, usable until exit
+  static logstream* log = [] {
+    auto* made = new logstream();  // never deleted, usable until exit
+    rememberOwnFile(kLogWhat, made->fileName_);
+    return made;
+  }();
   return *log;
+}
+
+void logstream::setFileName(std::string name) {
+  fileName_ = std::move(name);
+  rememberOwnFile(kLogWhat, fileName_);
 }
 
 std::ostream& logStream() { return logstream::instance().stream(); }
@@ -47,5 +59,5 @@ void logstream::reset() {
 
 void logstream::resetForTests() {
   close();
-  fileName_ = "logfile.txt";
+  setFileName("logfile.txt");
 }

@@ -16,7 +16,8 @@ class logstream {
   void open();
   // Closes an open log (with its closing lines) and leaves an empty file.
   // Both throw `error` for a symbolic link or another non-file in the log's
-  // place (core/OutputFile.h), before the file is touched.
+  // place (core/OutputFile.h), before the file is touched; a log with other
+  // hard links is replaced by a fresh file, so the other names never change.
   void reset();
   // Writes the closing lines and closes the log.
   void close();
@@ -27,7 +28,7 @@ class logstream {
   std::ostream& stream();
 
   // Where the log lives; tests point it elsewhere.
-  void setFileName(std::string name) { fileName_ = std::move(name); }
+  void setFileName(std::string name);
   const std::string& fileName() const { return fileName_; }
   // Closes an open log and points it back at "logfile.txt" of the working
   // folder, as at start-up; for tests.

@@ -1,6 +1,5 @@
 #include "tools/Ase2script.h"
 
-#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -8,12 +7,26 @@
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
+#include "core/OutputFile.h"
 #include "core/Tokenizer.h"
 #include "tools/GeneratedText.h"
 #include "tools/ToolOutput.h"
 
 namespace {
 constexpr const char* kWho = "Ase2script::execute";
+
+// The scene being converted, one of the files no output replaces while it lives.
+class KeptSceneFile {
+ public:
+  explicit KeptSceneFile(const std::string& name) { rememberOwnFile(kScene, name); }
+  ~KeptSceneFile() { rememberOwnFile(kScene, ""); }
+  KeptSceneFile(const KeptSceneFile&) = delete;
+  KeptSceneFile& operator=(const KeptSceneFile&) = delete;
+
+ private:
+  static constexpr const char* kScene = "the scene it reads";
+};
+
 const std::string kDashes(60, '-');
 
 // A name the Tokenizer reads back as one token: no blank, control byte,
@@ -148,11 +161,11 @@ void Ase2script::execute(float) {
   const std::string prefix = objectsPrefix_.value;
   Tokenizer scene(aseFilename);  // a scene that cannot be opened stops here, before the output is touched
   requireToolOutputName(outFilename, kWho);
-  std::error_code failed;
-  if (!InputFile::archiveMode() &&
-      (outFilename == aseFilename || std::filesystem::equivalent(outFilename, aseFilename, failed)))
-    throw error(std::string(kWho) + ": will not overwrite the scene it reads : " + outFilename);
-  ToolOutput out(outFilename, kWho);
+  ToolOutput out = [&] {
+    // The scene on disk is kept from the output by file identity, whatever name reaches it.
+    KeptSceneFile kept(InputFile::archiveMode() ? std::string() : aseFilename);
+    return ToolOutput(outFilename, kWho);
+  }();
   if (commentSafe(aseFilename) != aseFilename)
     logStream() << "Ase2script: the scene file's name is written in the script's comments as : "
                 << commentSafe(aseFilename) << std::endl;

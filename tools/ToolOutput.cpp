@@ -1,6 +1,6 @@
 #include "tools/ToolOutput.h"
 
-#include <filesystem>
+#include <cstring>
 #include <locale>
 
 #include "core/DemoPath.h"
@@ -9,10 +9,7 @@
 
 void requireToolOutputName(const std::string& name, const char* who) {
   requireInsideDemoFolder(name, who);
-  std::error_code failed;
-  const std::string& log = logstream::instance().fileName();
-  if (name == log || std::filesystem::equivalent(name, log, failed))
-    throw error(std::string(who) + ": will not overwrite the log : " + name);
+  logstream::instance();  // the log is one of the files no output replaces
 }
 
 namespace {
@@ -29,5 +26,8 @@ ToolOutput::ToolOutput(const std::string& name, const char* who)
 }
 
 void ToolOutput::commit() {
-  if (!file_.commit()) throw error(std::string(who_) + ": could not write file : " + name_);
+  if (file_.commit()) return;
+  std::string message = std::string(who_) + ": could not write file : " + name_;
+  if (file_.failure() != 0) message += std::string(" (") + std::strerror(file_.failure()) + ")";
+  throw error(message);
 }

@@ -2,7 +2,8 @@
 // The file a tool writes, on disk in the demo folder, whole or not at all.
 // The name is checked first (requireToolOutputName), then the text goes to a
 // temporary file beside it (ReplacingOutputFile's rules: no linked folder, no
-// link, no file with other hard links, none of the run's inputs), written in
+// link, not the log or the manual, no file with other hard links, none of the
+// run's inputs, all compared by file identity whatever the name), written in
 // the classic locale so numbers print the same everywhere; commit() puts it
 // in place. An output dropped before commit(), by an error or a refusal,
 // leaves an existing file as it was.
@@ -12,8 +13,7 @@
 #include "core/OutputFile.h"
 
 // Refuses a name a tool may not write: one outside the demo folder
-// (requireInsideDemoFolder's errors) and the run's log,
-// "<who>: will not overwrite the log : <name>".
+// (requireInsideDemoFolder's errors).
 void requireToolOutputName(const std::string& name, const char* who);
 
 class ToolOutput {
@@ -22,8 +22,9 @@ class ToolOutput {
   ToolOutput(const std::string& name, const char* who);
 
   std::ostream& stream() { return *file_.stream(); }
-  // Throws `error` "<who>: could not write file : <name>" when a write or the
-  // final rename failed; the file then keeps its earlier content.
+  // Throws `error` "<who>: could not write file : <name> (<reason>)" when a
+  // write or the final rename failed, with the system's reason where it has
+  // one; the file then keeps its earlier content.
   void commit();
 
  private:

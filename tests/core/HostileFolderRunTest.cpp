@@ -106,6 +106,21 @@ TEST_F(HostileFolderRun, WrittenFilesAreNeverWrittenThroughALink) {
   EXPECT_TRUE(logHasException("reference manual: will not write through a symbolic link : reference_manual.txt"));
 }
 
+TEST_F(HostileFolderRun, HardLinkedLogAndManualAreReplacedNotWrittenThrough) {
+  // The player's own files are fresh ones in the folder; the outside names of
+  // the old files keep every byte.
+  writeFile("../manual-victim.txt", "manual\n\x02");
+  fs::create_hard_link("../victim.txt", "logfile.txt");
+  fs::create_hard_link("../manual-victim.txt", "reference_manual.txt");
+  RunResult result = run("end\n", "DOCUMENTATION");
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(readFile("../manual-victim.txt"), "manual\n\x02");
+  EXPECT_EQ(readFile("logfile.txt").rfind("Opening log on ", 0), 0u);
+  EXPECT_EQ(readFile("reference_manual.txt").rfind("Repository : registered resources listing :\n", 0), 0u);
+  EXPECT_EQ(fs::hard_link_count("logfile.txt"), 1u);
+  EXPECT_EQ(fs::hard_link_count("reference_manual.txt"), 1u);
+}
+
 TEST_F(HostileFolderRun, DamagedAndOversizedArchiveEntriesAreRefused) {
   const std::string script = "create Layer32bpp pic = pic.pcx\nwait 0.02\nend\n";
   const std::string picture = readFile(DEMOPLAYER_SOURCE_DIR "/tests/fuzz/corpus/pcx/odd-width.pcx");

@@ -60,3 +60,34 @@ TEST(OutputFile, WritesPlainFilesAndNeverThroughALink) {
   EXPECT_EQ(readFile("../victim.txt"), "keep");
   EXPECT_FALSE(fs::exists("../nothere.txt"));
 }
+
+TEST(OutputFile, AFileWithOtherHardLinksIsReplacedNotWrittenThrough) {
+  // "outside.txt" beside the demo folder is a second name of the file; the
+  // player's file becomes a fresh one and the outside name keeps its bytes.
+  for (const OutputMode mode : {OutputMode::kTruncate, OutputMode::kAppend}) {
+    ScopedDemoDir scratch;
+    fs::create_directory("demo");
+    writeFile("outside.txt", "keep\n\x01");
+    fs::create_hard_link("outside.txt", "demo/log.txt");
+    fs::permissions("outside.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(chdir("demo"), 0);
+    EXPECT_EQ(writeNew("log.txt", mode), "");
+    EXPECT_EQ(readFile("log.txt"), "new");
+    EXPECT_EQ(readFile("../outside.txt"), "keep\n\x01");
+    EXPECT_EQ(fs::hard_link_count("log.txt"), 1u);
+    EXPECT_EQ(fs::status("log.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+}
+
+TEST(OutputFile, SetIdAndStickyBitsAreDropped) {
+  ScopedDemoDir scratch;
+  for (const OutputMode mode : {OutputMode::kTruncate, OutputMode::kAppend}) {
+    writeFile("old.txt", "old");
+    ASSERT_EQ(chmod("old.txt", 07755), 0);
+    EXPECT_EQ(writeNew("old.txt", mode), "");
+    struct stat status {};
+    ASSERT_EQ(stat("old.txt", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+  }
+}

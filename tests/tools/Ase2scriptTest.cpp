@@ -395,6 +395,8 @@ TEST_F(Ase2scriptTest, RefusedOutputsLeaveFilesUnchanged) {
   std::filesystem::create_directory("sub");
   writeFile("sub/scene.txt", "kept");
   std::filesystem::create_hard_link("scene.ase", "hard.ase");
+  std::string dots;  // too long for the system's path calls, not for the folder walk
+  for (int i = 0; i < 2100; ++i) dots += "./";
   struct Refused {
     std::string setting;
     std::string message;
@@ -409,11 +411,13 @@ TEST_F(Ase2scriptTest, RefusedOutputsLeaveFilesUnchanged) {
       {"out_filename = \"scene.ase\"", "Ase2script::execute: will not overwrite the scene it reads : scene.ase"},
       {"out_filename = \"./scene.ase\"", "Ase2script::execute: will not overwrite the scene it reads : ./scene.ase"},
       {"out_filename = \"hard.ase\"", "Ase2script::execute: will not overwrite the scene it reads : hard.ase"},
+      {"out_filename = \"" + dots + "scene.ase\"",
+       "Ase2script::execute: will not overwrite the scene it reads : " + dots + "scene.ase"},
       {"out_filename = \"missing/scene.txt\"", "Ase2script::execute: could not create file : missing/scene.txt"},
   };
   const std::string log = readFile("logfile.txt");
   for (const Refused& c : cases) {
-    EXPECT_EQ(errorOf([&] { convert(c.setting); }), c.message) << c.setting;
+    EXPECT_EQ(errorOf([&] { convert(c.setting); }), c.message) << c.setting.substr(0, 60);
     EXPECT_EQ(readFile("scene.ase"), kScene);
     EXPECT_EQ(readFile("sub/scene.txt"), "kept");
   }

@@ -5,7 +5,11 @@
 // the folder keeps its content and no temporary file is left behind. A scene
 // that fails to read leaves the earlier script as it was.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <map>
@@ -147,4 +151,90 @@ TEST(ToolOutputRun, AnOutputReplacesTheOldFileWhole) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   for (const auto& entry : fs::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().back(), '~') << entry.path();
+}
+
+TEST(ToolOutputRun, ThePlayersOwnFilesAreNeverReplacedByAnyName) {
+  // Some 6300 bytes of "./": too long for the system's path calls, not for
+  // the folder walk that reaches the file.
+  std::string dots;
+  for (int i = 0; i < 2100; ++i) dots += "./";
+  struct Case {
+    std::string command;
+    std::string message;
+  } cases[] = {
+      {"execute DumpMsh { mesh = m out_filename = \"" + dots + "logfile.txt\" }",
+       "DumpMsh: will not overwrite the log : " + dots + "logfile.txt"},
+      {"execute DumpRle { source = s palette = p out_filename = \"reference_manual.txt\" }",
+       "DumpRle::execute: will not overwrite the reference manual : reference_manual.txt"},
+      {"execute Ase2script { out_filename = \"" + dots + "reference_manual.txt\" }",
+       "Ase2script::execute: will not overwrite the reference manual : " + dots + "reference_manual.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 60));
+    RefusedOutput folder;
+    writeFile("main.txt", kInputs + c.command + "\nend\n");
+    writeSmallConfig("DOCUMENTATION");
+    std::map<std::string, std::string> inside = contentsOf(".");
+    RunResult run = runScript(folder.dir(), "", "DOCUMENTATION");
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    EXPECT_TRUE(logHasException(c.message));
+    EXPECT_EQ(readFile("logfile.txt").rfind("Opening log on ", 0), 0u);
+    EXPECT_EQ(readFile("reference_manual.txt").rfind("Repository : registered resources listing :\n", 0), 0u);
+    inside["reference_manual.txt"] = readFile("reference_manual.txt");
+    EXPECT_EQ(contentsOf("."), inside);
+  }
+}
+
+TEST(ToolOutputRun, LongNamesWorkAndSetIdBitsAreDropped) {
+  // A 250-byte name is the file system's to take; an old set-id output of
+  // another user becomes a plain file of the run's user.
+  RefusedOutput folder;
+  const std::string longName = std::string(246, 'm') + ".msh";
+  writeFile("object.msh", "old");
+  ASSERT_EQ(chmod("object.msh", 06755), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("object.msh", 12345, 12345), 0);
+    ASSERT_EQ(chmod("object.msh", 06755), 0);
+  }
+  writeFile("main.txt", kInputs + "execute DumpMsh { mesh = m }\n" + "execute DumpMsh { mesh = m out_filename = \"" +
+                           longName + "\" }\nend\n");
+  writeSmallConfig();
+  const std::map<std::string, std::string> before = contentsOf(".");
+  RunResult run = runScript(folder.dir(), "");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_NE(readFile(longName).find("num_verts 3 num_polys 1 num_edges 0\n"), std::string::npos);
+  EXPECT_EQ(readFile("object.msh"), readFile(longName));
+  struct stat status {};
+  ASSERT_EQ(stat("object.msh", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_EQ(status.st_uid, geteuid());
+  std::map<std::string, std::string> expected = before;
+  expected["object.msh"] = readFile("object.msh");
+  expected[longName] = readFile(longName);
+  EXPECT_EQ(contentsOf("."), expected);  // and no temporary
+}
+
+TEST(ToolOutputRun, AFailedWriteSaysWhy) {
+  // A file size limit on the run refuses the long script as a full disk would;
+  // the old script stays and no temporary is left.
+  RefusedOutput folder;
+  std::string scene = "*3DSMAX_ASCIIEXPORT\t200\n";
+  for (int i = 0; i < 128; ++i)
+    scene += "*GEOMOBJECT {\n\t*NODE_NAME \"Box" + std::to_string(i) + "\"\n\t*TM_POS 1 2 3\n}\n";
+  writeFile("scene.ase", scene);
+  writeFile("main.txt", "execute Ase2script { }\nend\n");
+  writeSmallConfig();
+  const std::map<std::string, std::string> before = contentsOf(".");
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit unlimited = limit;
+  limit.rlim_cur = 32 << 10;  // more than the log, less than the script
+  const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);  // the failed write then returns its error
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  RunResult run = runScript(folder.dir(), "");
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, oldAction);
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  EXPECT_TRUE(logHasException("Ase2script::execute: could not write file : scene.txt (File too large)"));
+  EXPECT_EQ(contentsOf("."), before);
 }
