@@ -46,6 +46,10 @@ struct Section {
   double start = 0.0, end = 0.0;
 };
 
+void PrintTo(const Section& section, std::ostream* out) {
+  *out << seconds(section.start) << " s to " << seconds(section.end) << " s";
+}
+
 // The sections of the sample's timeline, one per sub-script: from the time
 // one of its Interpreters starts to the next such time, the last one up to
 // the end of the last play.
