@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Composes the sample demo's music, music.xm: a FastTracker 2 module in A
-minor (Am F C G, 125 BPM) that lasts as long as the demo, 34.56 seconds
-(intro, verse, a second tune, the verse again and a G to Am ending), on seven
-channels: bass, a broken-chord pluck, a pluck melody with its echo, kick,
-snare and hi-hat. The five
-instruments are synthesised here as 16-bit samples (additive plucks, a warm
+minor (Am F C G, 125 BPM) that lasts 34.56 seconds (intro, verse, a second
+tune, the verse again and a G to Am ending; the demo ends at 34 s and fades
+it out over its last second, in main.txt), on seven channels: bass, a
+broken-chord pluck, a pluck melody with its echo, kick, snare and hi-hat.
+The five instruments are synthesised here as 16-bit samples (additive plucks, a warm
 saturated bass, swept-sine kick, noise snare and hat), so the module holds
 nothing made elsewhere. Deterministic: the same file on every run.
 

@@ -50,6 +50,18 @@ void bytesReference(void* dst, const void* src, size_t n, ByteOp op) {
   for (size_t i = 0; i < n; ++i) d[i] = op(d[i], s[i]);
 }
 
+// Byte by byte; back to front when the destination starts inside the source
+// (a row shifted right onto itself), so that no byte is overwritten before
+// it is read.
+void copyReference(void* dst, const void* src, size_t n) {
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  if (writesAheadOfReads(src, dst, n))
+    for (size_t i = n; i-- > 0;) d[i] = s[i];
+  else
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
 uint8_t addSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::min(255, d + s)); }
 uint8_t subtractSaturated(uint8_t d, uint8_t s) { return static_cast<uint8_t>(std::max(0, d - s)); }
 
@@ -122,7 +134,7 @@ void fillSpan(uint32_t* dst, uint32_t value, int count) {
 
 void copyBytes(void* dst, const void* src, size_t n) {
   if (n == 0) return;
-  if (referencePixelPath()) bytesReference(dst, src, n, [](uint8_t, uint8_t s) { return s; });
+  if (referencePixelPath()) copyReference(dst, src, n);
   else std::memmove(dst, src, n);
 }
 

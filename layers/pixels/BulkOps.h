@@ -10,7 +10,8 @@
 
 // dst[i] = value for count pixels.
 void fillSpan(uint32_t* dst, uint32_t value, int count);
-// Copies n bytes; source and destination may overlap.
+// Copies n bytes; source and destination may overlap: the destination ends
+// holding the source's bytes as they were before the call, as memmove does.
 void copyBytes(void* dst, const void* src, size_t n);
 // The same copy (the player's FPU-register variant; the bytes arrive unchanged).
 void copyBytesFpu(void* dst, const void* src, size_t n);

@@ -1,6 +1,6 @@
 // The sample demo plays headless to its end, its captured frames show its
 // fills and its tunnel inside the screen layer's rows only, and its music
-// sounds to the end.
+// sounds to the end, fading out over the last second.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,4 +67,8 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   constexpr size_t kSecond = 44100;
   for (size_t second = 17; second < 34; ++second)
     EXPECT_GT(peakOf(wav, second * kSecond, (second + 1) * kSecond), 4000) << "second " << second;
+  // It fades out over the last second instead of being cut: at two frames a
+  // second the fade's frame at 33.5 s sets the volume to 0.45.
+  const int full = peakOf(wav, 33 * kSecond, 33 * kSecond + kSecond / 2);
+  EXPECT_LT(peakOf(wav, 33 * kSecond + kSecond / 2, 34 * kSecond), full / 2) << full;
 }

@@ -208,3 +208,28 @@ TEST_F(BulkOps, SaturatingBytesOntoTheirOwnSourceGoInOrder) {
     }
   }
 }
+
+// A copy onto its own buffer, shifted either way by a pixel, a byte or most of
+// the run, short and long runs with odd tails: the destination ends holding
+// the source's bytes as they were before, on every path.
+TEST_F(BulkOps, CopyBytesOntoItsOwnSourceMovesTheBytesAsTheyWere) {
+  for (uint32_t caseNo = 1; caseNo <= 200; ++caseNo) {
+    CaseRandom random(caseNo);
+    const size_t lengths[] = {1, 3, 4, 15, 33, 257, 1283, 4099};
+    const size_t n = caseNo % 4 == 0 ? static_cast<size_t>(random.below(5000)) + 1 : lengths[caseNo % 8];
+    const int far = static_cast<int>(n) - 1;
+    const int shifts[] = {1, 4, 3, 16, 64, far, -1, -4, -7, -64, -far, 0};
+    const int shift = shifts[caseNo % 12];
+    const size_t from = static_cast<size_t>(std::max(0, -shift)), to = static_cast<size_t>(std::max(0, shift));
+    const std::vector<uint8_t> before = random.bytes(n + from + to + 8);
+    std::vector<uint8_t> expected = before;
+    for (size_t i = 0; i < n; ++i) expected[to + i] = before[from + i];
+    for (PixelPath path : {PixelPath::Reference, PixelPath::Fast, PixelPath::Sse2}) {
+      std::vector<uint8_t> b = before;
+      setPixelPath(path);
+      copyBytes(b.data() + to, b.data() + from, n);
+      ASSERT_EQ(b, expected) << "case " << caseNo << " n " << n << " shift " << shift << " path "
+                             << static_cast<int>(path);
+    }
+  }
+}
