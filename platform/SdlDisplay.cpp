@@ -88,7 +88,6 @@ class SdlDisplay final : public Display {
   std::deque<int> keys_;
 };
 
-
 // Starts SDL's video on a driver that shows a screen; otherwise leaves it
 // stopped and gives the reason. The destructor of the held-back lines drops
 // them when there is no screen.
