@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the player twice, a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite on both.
+# UndefinedBehaviorSanitizer, and runs the whole test suite on both; between
+# them builds the fuzz targets with clang and runs each for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh tests
@@ -18,6 +19,11 @@ echo "Each test program whole, shuffled with --gtest_random_seed=$seed"
 for program in build/tests/*_tests; do
   (cd build/tests && "./$(basename "$program")" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1)
 done
+
+# The fuzz targets (tests/fuzz), so that a change that breaks one fails here.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDEMOPLAYER_FUZZ=ON -DDEMOPLAYER_TESTS=OFF -DDEMOPLAYER_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzzers
+bash tests/fuzz/run-fuzzers.sh build-fuzz 3
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEMOPLAYER_SANITIZE=ON -DDEMOPLAYER_TESTS=ON -DDEMOPLAYER_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"

@@ -15,6 +15,16 @@
 
 using namespace opruns;
 
+// The scattered fetch loops stay scalar: gcc takes it for the function,
+// clang (which ignores that attribute) for the loop.
+#if defined(__clang__)
+#define DEMOPLAYER_SCALAR_FUNCTION
+#define DEMOPLAYER_SCALAR_LOOP _Pragma("clang loop vectorize(disable)")
+#else
+#define DEMOPLAYER_SCALAR_FUNCTION __attribute__((optimize("no-tree-vectorize")))
+#define DEMOPLAYER_SCALAR_LOOP
+#endif
+
 namespace {
 
 constexpr size_t kMap256Pixels = 256 * 256;
@@ -40,7 +50,8 @@ struct FetchedWords {
   }
   // Not vectorised: texel fetches are scattered, and the coordinate steps of
   // the clamped maps vectorise into far slower code than they run as is.
-  __attribute__((optimize("no-tree-vectorize"))) static void fetchScattered(Source& source, uint32_t* out, int n) {
+  DEMOPLAYER_SCALAR_FUNCTION static void fetchScattered(Source& source, uint32_t* out, int n) {
+    DEMOPLAYER_SCALAR_LOOP
     for (int i = 0; i < n; ++i) out[i] = source.next(0);
   }
 #if DEMOPLAYER_HAVE_WORD4
@@ -618,8 +629,9 @@ void dualTextureBlocks(const SpanBlocks& blocks, const uint8_t* map, const uint8
 namespace {
 
 // The plain loops, the definitions.
-__attribute__((optimize("no-tree-vectorize"))) void texture8Plain(uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                                                                  const uint8_t* map, uint8_t* dst, int count) {
+DEMOPLAYER_SCALAR_FUNCTION void texture8Plain(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* map,
+                                              uint8_t* dst, int count) {
+  DEMOPLAYER_SCALAR_LOOP
   for (int i = 0; i < count; ++i, u += du, v += dv) dst[i] = map[texelIndex256(u, v)];
 }
 
@@ -627,19 +639,19 @@ void gouraud8Plain(uint32_t i, uint32_t di, uint8_t* dst, int count) {
   for (int k = 0; k < count; ++k, i += di) dst[k] = static_cast<uint8_t>(i >> 16);
 }
 
-__attribute__((optimize("no-tree-vectorize"))) void textureGouraudPlain(uint32_t u, uint32_t v, uint32_t i,
-                                                                        uint32_t du, uint32_t dv, uint32_t di,
-                                                                        const uint8_t* map, const uint32_t* lut32,
-                                                                        uint32_t* dst, int count) {
+DEMOPLAYER_SCALAR_FUNCTION void textureGouraudPlain(uint32_t u, uint32_t v, uint32_t i, uint32_t du, uint32_t dv,
+                                                    uint32_t di, const uint8_t* map, const uint32_t* lut32,
+                                                    uint32_t* dst, int count) {
+  DEMOPLAYER_SCALAR_LOOP
   for (int k = 0; k < count; ++k, u += du, v += dv, i += di)
     dst[k] = lut32[((i >> 8) & 0xFF00u) | map[texelIndex256(u, v)]];
 }
 
-__attribute__((optimize("no-tree-vectorize"))) void dualTexturePlain(uint32_t a0, uint32_t a1, uint32_t a2,
-                                                                     uint32_t a3, uint32_t da0, uint32_t da1,
-                                                                     uint32_t da2, uint32_t da3, const uint8_t* map,
-                                                                     const uint8_t* lightmap, const uint32_t* lut32,
-                                                                     uint32_t* dst, int count) {
+DEMOPLAYER_SCALAR_FUNCTION void dualTexturePlain(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t da0,
+                                                 uint32_t da1, uint32_t da2, uint32_t da3, const uint8_t* map,
+                                                 const uint8_t* lightmap, const uint32_t* lut32, uint32_t* dst,
+                                                 int count) {
+  DEMOPLAYER_SCALAR_LOOP
   for (int k = 0; k < count; ++k, a0 += da0, a1 += da1, a2 += da2, a3 += da3)
     dst[k] = lut32[(static_cast<uint32_t>(lightmap[texelIndex256(a2, a3)]) << 8) | map[texelIndex256(a0, a1)]];
 }

@@ -160,10 +160,17 @@ inline constexpr LevelLookups kLevelLookups = [] {
 
 // table[index lane] for each lane, index taken modulo 32 (one vpermt2d).
 DEMOPLAYER_WORD_INLINE Word16 lookUp(const uint32_t (&table)[32], const Word16::Lanes& index) {
+#if defined(__clang__)
+  // Clang has no shuffle by a run-time index: the lanes one by one.
+  Word16::Lanes out{};
+  for (int lane = 0; lane < 16; ++lane) out[lane] = table[index[lane] & 31];
+  return {out};
+#else
   Word16::Lanes low, high;
   std::memcpy(&low, table, sizeof low);
   std::memcpy(&high, table + 16, sizeof high);
   return {__builtin_shuffle(low, high, index)};
+#endif
 }
 
 // Adds term t (1..5) of S and D, times each pixel's factors, to the two

@@ -28,10 +28,10 @@ struct Word16 {
 
 // DEMOPLAYER_WORD16_ASM: as with Word8, a few words are written as AVX-512
 // assembly where the vector extensions give poor code; it needs the word in
-// a 64-byte register, which only optimised builds (inlining every Word16
+// a 64-byte register, which only optimised gcc builds (inlining every Word16
 // function into the AVX-512 loops) give. Unoptimised ones take the portable
-// forms.
-#if defined(__OPTIMIZE__)
+// forms, and so does clang (see DEMOPLAYER_WORD8_ASM).
+#if defined(__OPTIMIZE__) && !defined(__clang__)
 #define DEMOPLAYER_WORD16_ASM 1
 #endif
 

@@ -74,12 +74,14 @@ DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return 
 DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
 }
-// DEMOPLAYER_WORD8_ASM: a few words are written as AVX2 assembly (the
-// compiler's vector extensions give poor code for them). The assembly needs
-// the word in a 32-byte register, which only code compiled for AVX2 has;
-// optimised builds inline every Word8 function into the AVX2 loops (flatten),
-// unoptimised ones may not, and take the portable forms.
-#if defined(__OPTIMIZE__)
+// DEMOPLAYER_WORD8_ASM: a few words are written as AVX2 assembly (gcc's
+// vector extensions give poor code for them). The assembly needs the word in
+// a 32-byte register, which only code compiled for AVX2 has; optimised gcc
+// builds inline every Word8 function into the AVX2 loops (flatten),
+// unoptimised ones may not, and take the portable forms. Clang takes them
+// too: it checks an operand's register against the function the asm is
+// written in, which is not compiled for AVX2, and refuses the 32-byte one.
+#if defined(__OPTIMIZE__) && !defined(__clang__)
 #define DEMOPLAYER_WORD8_ASM 1
 #endif
 

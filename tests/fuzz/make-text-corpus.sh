@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Rebuilds the seeds of the text reader fuzzers (config, script, zip) and the
-# script dictionary from the project's own files: the sample demo's sections,
+# script dictionary from the project's own files: the sample demo's scripts,
 # scripts of the kind the tests run (2D, 3D, isosurfaces, tools), and the
 # words the registry gives (printed by script_words of a normal build with the
-# tests). The files are committed; run this only to change them:
+# tests). The files are committed; run this after changing what they come
+# from:
 #   tests/fuzz/make-text-corpus.sh build
+# Given a folder, it writes them there instead (its corpus/ and script.dict),
+# which is how the tests check that the committed ones are these.
 set -euo pipefail
-words=$(realpath "${1:?usage: make-text-corpus.sh BUILD_DIR}")/tests/script_words
+words=$(realpath "${1:?usage: make-text-corpus.sh BUILD_DIR [OUT_DIR]}")/tests/script_words
 here=$(cd "$(dirname "$0")" && pwd)
+out=${2:-$here}
 sample="$here/../../demos/sample"
-corpus="$here/corpus"
+corpus="$out/corpus"
 
 rm -rf "$corpus/config" "$corpus/script" "$corpus/zip"
 mkdir -p "$corpus/config" "$corpus/script" "$corpus/zip"
@@ -36,14 +40,21 @@ script() {  # name, main text, sub-script text
   { printf '%s' "$2"; printf '\0'; printf '%s' "$3"; } >"$corpus/script/$1"
 }
 # The sample's timeline with the fills as its sub-script, then each other
-# section as a main.txt of its own (the media are in the fuzzers' folder;
-# the fuzz run's screen is 64 x 40, so the depth buffer is made that size).
-sample_main=$(sed 's/{ filename = "fills.txt" }/{ }/; /ModulePlayer/d' "$sample/main.txt" |
-  grep -v -e 'filename = "' -e '^play \(tunnel_part\|warpers\|blurs_part\|filters\|round_shapes\|scene_part\) ')
+# script its interpreters read as a main.txt of its own (the media are in
+# the fuzzers' folder; the fuzz run's screen is 64 x 40, so the depth buffer
+# is made that size). Only those scripts: the sample's folder also gets the
+# player's log and manual.
+sections=()
+drop=(-e 'filename = "')
+while read -r player section; do
+  [ "$section" = fills.txt ] && continue
+  sections+=("$section")
+  drop+=(-e "^play $player ")
+done < <(sed -n 's/^create Interpreter \([A-Za-z0-9_]*\) { filename = "\([^"]*\)" }.*/\1 \2/p' "$sample/main.txt")
+sample_main=$(sed 's/{ filename = "fills.txt" }/{ }/; /ModulePlayer/d' "$sample/main.txt" | grep -v "${drop[@]}")
 script sample.txt "$sample_main" "$(cat "$sample/fills.txt")"
-for section in "$sample"/*.txt; do
-  case $(basename "$section") in config.txt | main.txt | fills.txt) continue ;; esac
-  script "sample-$(basename "$section")" "$(sed 's/create Zbuffer zbuffer = 640 400/create Zbuffer zbuffer = 64 40/' "$section")" ''
+for section in "${sections[@]}"; do
+  script "sample-$section" "$(sed 's/create Zbuffer zbuffer = 640 400/create Zbuffer zbuffer = 64 40/' "$sample/$section")" ''
 done
 script movers.txt '
 create KeytrackFloat t = { 3 , [ { 0 , 0 } , { 1 , 10 } , { 2 , 0 } ] }
@@ -184,6 +195,6 @@ archive("small.zip", [("a.txt", b"wait 0.02 end\n", zipfile.ZIP_STORED), ("b.txt
 PY
 
 # ---- the dictionary: the registry's words ----
-"$words" >"$here/script.dict"
+"$words" >"$out/script.dict"
 echo "seeds: $(ls "$corpus/config" | wc -l) config, $(ls "$corpus/script" | wc -l) script, $(ls "$corpus/zip" | wc -l) zip;" \
-  "dictionary: $(grep -c '^"' "$here/script.dict") words"
+  "dictionary: $(grep -c '^"' "$out/script.dict") words"

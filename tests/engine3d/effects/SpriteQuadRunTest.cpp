@@ -16,7 +16,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-constexpr int kFirstRow = 4;
 constexpr uint32_t kRed = 0xFF0000;
 
 // The covered pixels of a captured frame: those that are not black.

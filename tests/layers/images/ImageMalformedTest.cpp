@@ -74,7 +74,6 @@ int rlePaletteReader(std::span<const uint8_t> bytes) {
 }
 
 constexpr int kJpegHeader = static_cast<int>(JpegResult::HeaderFailed);
-constexpr int kJpegData = static_cast<int>(JpegResult::DataFailed);
 
 struct BadFile {
   const char* name;
