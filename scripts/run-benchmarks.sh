@@ -7,7 +7,10 @@
 #   scripts/run-benchmarks.sh [FILTER]   FILTER: a regex of row names (both rows of a pair)
 # Environment: BENCH_REPETITIONS (default 5), BENCH_MIN_TIME (seconds a
 # repetition runs at least, default Google Benchmark's), BENCH_CORE (default
-# the last core this shell may run on). The whole report is kept in build-bench/benchmarks.json.
+# the last core this shell may run on), DEMOPLAYER_BENCH_AVX2_ONLY=1 (the fast
+# paths as on a processor without AVX-512). The report starts with the
+# processor and whether the AVX-512 paths ran; it is kept whole in
+# build-bench/benchmarks.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh tests
@@ -33,7 +36,10 @@ python3 - "$report" bench/peers.txt <<'EOF'
 import json, re, sys
 
 report, table = sys.argv[1], sys.argv[2]
-runs = json.load(open(report))["benchmarks"]
+whole = json.load(open(report))
+context = whole.get("context", {})
+print(f"Processor: {context.get('processor', 'unknown')}; AVX-512 paths: {context.get('avx512_paths', 'unknown')}")
+runs = whole["benchmarks"]
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 median = {}  # row -> ns
 for run in runs:

@@ -2,3 +2,4 @@
 
 void setPixelPath(PixelPath path) { pixelpath::current = path; }
 void resetPixelPathForTests() { pixelpath::current = PixelPath::Fast; }
+void limitFastPathsToAvx2() { pixelpath::fastPathTakesAvx512 = false; }

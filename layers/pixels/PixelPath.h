@@ -32,6 +32,9 @@ inline const bool processorHasAvx512 = [] {
 inline const bool processorHasAvx2 = false;
 inline const bool processorHasAvx512 = false;
 #endif
+// Whether the Fast path takes the AVX-512 routines; off only where a
+// benchmark measures what an AVX2-only processor runs (limitFastPathsToAvx2).
+inline bool fastPathTakesAvx512 = processorHasAvx512;
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -44,7 +47,7 @@ inline bool avx2PixelPath() {
 }
 // True on the Fast path when the processor has AVX-512 (F, BW, DQ, VL and
 // VBMI), for the routines that have an AVX-512 path.
-inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::processorHasAvx512; }
+inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::fastPathTakesAvx512; }
 // Whether the processor has those AVX-512 parts, whatever the path; tests of
 // the AVX-512 paths are skipped without them.
 inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
@@ -52,6 +55,9 @@ inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
 // Back to the fast paths; for tests.
 void resetPixelPathForTests();
+// From now on the Fast path runs as on a processor without AVX-512, for the
+// whole process; the benchmarks' AVX2-only setting.
+void limitFastPathsToAvx2();
 
 // A run of `bytes` bytes that reads `source` and writes `destination` front
 // to back is defined in that order: where the destination starts ahead of

@@ -1,0 +1,48 @@
+// The benchmarks' entry point: Google Benchmark's own, after the process-wide
+// settings, and with the processor and the pixel paths written into the
+// report's context so that two reports can be compared.
+//   DEMOPLAYER_BENCH_AVX2_ONLY=1   the Fast path runs as on a processor without
+//                                  AVX-512 (what AVX2-only machines run).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "layers/pixels/PixelPath.h"
+
+namespace {
+
+std::string processorModelName() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) != 0) continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) break;
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return "unknown";
+}
+
+bool avx2OnlyAsked() {
+  const char* value = std::getenv("DEMOPLAYER_BENCH_AVX2_ONLY");
+  return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (avx2OnlyAsked()) limitFastPathsToAvx2();
+  setPixelPath(PixelPath::Fast);
+  benchmark::AddCustomContext("processor", processorModelName());
+  benchmark::AddCustomContext("avx512_paths", avx512PixelPath() ? "ran"
+                                              : processorHasAvx512() ? "not run (DEMOPLAYER_BENCH_AVX2_ONLY)"
+                                                                     : "not run (the processor has no AVX-512)");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
