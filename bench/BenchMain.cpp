@@ -13,17 +13,23 @@
 
 namespace {
 
+// The model name as /proc/cpuinfo gives it, with the family and model numbers
+// (a virtual machine's name may say no more than the vendor's brand).
 std::string processorModelName() {
   std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("model name", 0) != 0) continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) break;
-    const size_t start = line.find_first_not_of(" \t", colon + 1);
-    return start == std::string::npos ? std::string() : line.substr(start);
+  std::string line, name = "unknown", family, model;
+  auto valueOf = [](const std::string& entry) {
+    const size_t colon = entry.find(':');
+    const size_t start = colon == std::string::npos ? colon : entry.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? std::string() : entry.substr(start);
+  };
+  while (std::getline(cpuinfo, line) && !line.empty()) {
+    if (line.rfind("model name", 0) == 0) name = valueOf(line);
+    else if (line.rfind("cpu family", 0) == 0) family = valueOf(line);
+    else if (line.rfind("model", 0) == 0 && line.find_first_of(" \t") == 5) model = valueOf(line);
   }
-  return "unknown";
+  if (!family.empty() && !model.empty()) name += " (family " + family + ", model " + model + ")";
+  return name;
 }
 
 bool avx2OnlyAsked() {
