@@ -1,11 +1,16 @@
 // The sample demo plays headless to its end, its captured frames show its
 // fills and its tunnel inside the screen layer's rows only, and its music
-// sounds to the end, fading out over the last second.
+// sounds to the end, fading out over the last second. Watched frame by frame
+// at its cuts, no frame flashes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/Player.h"
+#include "support/SampleTimeline.h"
 #include "support/TestMusic.h"
 #include "support/TestSupport.h"
 
@@ -71,4 +76,73 @@ TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   // second the fade's frame at 33.5 s sets the volume to 0.45.
   const int full = peakOf(wav, 33 * kSecond, 33 * kSecond + kSecond / 2);
   EXPECT_LT(peakOf(wav, 33 * kSecond + kSecond / 2, 34 * kSecond), full / 2) << full;
+}
+
+namespace {
+constexpr double kWatchedRate = 30.0;
+
+// The mean brightness of a frame: its red, green and blue bytes averaged, over 255.
+double meanBrightness(const PngImage& image) {
+  uint64_t sum = 0;
+  for (uint8_t byte : image.rgb) sum += byte;
+  return image.rgb.empty() ? 0.0 : static_cast<double>(sum) / (255.0 * static_cast<double>(image.rgb.size()));
+}
+
+// The sample's folder copied into the current one, its main.txt cut to
+// [from, to) and played in this process at 30 frames a second; its frames.
+std::vector<PngImage> playStretch(const ScopedDemoDir& dir, double from, double to) {
+  int plays = 0;
+  writeFile("main.txt", sampleStretchScript(from, to, plays));
+  EXPECT_GT(plays, 0);
+  std::filesystem::create_directory("capture");
+  PlatformOptions options;
+  options.headless = true;
+  options.framesPerSecond = kWatchedRate;
+  options.captureDir = dir.path() + "/capture";
+  resetPlayerForTests();
+  const int status = runPlayer(options);
+  resetPlayerForTests();
+  EXPECT_EQ(status, 0) << readFile("logfile.txt");
+  std::vector<PngImage> frames;
+  for (int n = 0;; ++n) {
+    PngImage frame = readCapturedFrame(n);
+    if (frame.width == 0) break;
+    frames.push_back(std::move(frame));
+  }
+  std::filesystem::remove_all("capture");
+  return frames;
+}
+
+void copySample(const ScopedDemoDir& dir) {
+  std::filesystem::copy(kSampleDir, dir.path(), std::filesystem::copy_options::recursive);
+}
+
+}  // namespace
+
+// A frame flashes when its mean brightness lies above both neighbours' or
+// below both, by more than the margin each way: 0.02 of full white, about
+// five levels of 255 over the whole picture. The first frame of the 3D
+// scene once did (0.103, 0.203, 0.159), lit before its node's first render
+// without the node's scale. Every cut of the timeline is watched at 30
+// frames a second, 0.2 s either side.
+TEST(SampleDemo, NoFrameAtACutOfTheTimelineFlashesAgainstBothNeighbours) {
+  constexpr double kMargin = 0.02;
+  constexpr double kAside = 0.2;
+  const std::vector<double> cuts = sampleCuts();
+  ASSERT_GE(cuts.size(), 6u);
+  for (double cut : cuts) {
+    SCOPED_TRACE("the cut at " + seconds(cut) + " s");
+    ScopedDemoDir dir;
+    copySample(dir);
+    const std::vector<PngImage> frames = playStretch(dir, cut - kAside, cut + kAside);
+    ASSERT_GE(frames.size(), 12u);
+    std::vector<double> means;
+    for (const PngImage& frame : frames) means.push_back(meanBrightness(frame));
+    for (size_t n = 1; n + 1 < means.size(); ++n) {
+      const double up = means[n] - means[n - 1], down = means[n] - means[n + 1];
+      const bool flashes = (up > kMargin && down > kMargin) || (up < -kMargin && down < -kMargin);
+      EXPECT_FALSE(flashes) << "frame " << n << " at " << seconds(cut - kAside + n / kWatchedRate)
+                            << " s: mean brightness " << means[n - 1] << ", " << means[n] << ", " << means[n + 1];
+    }
+  }
 }
