@@ -1,12 +1,13 @@
 // The sample demo plays headless to its end, its captured frames show its
 // fills and its tunnel inside the screen layer's rows only, and its music
 // sounds to the end, fading out over the last second. Watched frame by frame
-// at its cuts, no frame flashes.
+// at its cuts, no frame flashes; the line tunnel fills the screen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Player.h"
@@ -143,6 +144,51 @@ TEST(SampleDemo, NoFrameAtACutOfTheTimelineFlashesAgainstBothNeighbours) {
       const bool flashes = (up > kMargin && down > kMargin) || (up < -kMargin && down < -kMargin);
       EXPECT_FALSE(flashes) << "frame " << n << " at " << seconds(cut - kAside + n / kWatchedRate)
                             << " s: mean brightness " << means[n - 1] << ", " << means[n] << ", " << means[n + 1];
+    }
+  }
+}
+
+// The line-drawn tunnel of 26 to 30 s, drawn alone on its night-blue ground
+// (the discs, the corona and the trail left out): its lines reach over the
+// whole screen, into nearly every cell of a grid of 8 x 5 cells of 80 x 80
+// pixels, and ring the centre, in each quarter of the screen, near and far.
+TEST(SampleDemo, TheLineTunnelFillsTheScreenWithRings) {
+  ScopedDemoDir dir;
+  copySample(dir);
+  std::string tunnelsOnly;
+  for (const std::string& line : readLines("roundshapes.txt")) {
+    PlayLine play;
+    if (readPlay(line, play) && play.name != "night" && play.name.rfind("tunnel", 0) != 0) continue;
+    tunnelsOnly += line + "\n";
+  }
+  writeFile("roundshapes.txt", tunnelsOnly);
+  const std::vector<PngImage> frames = playStretch(dir, 26.0, 30.0);
+  ASSERT_GE(frames.size(), 120u);
+  constexpr uint32_t kNight = 0x080A18u;
+  for (size_t n : {size_t{0}, size_t{30}, size_t{60}, size_t{90}, size_t{119}}) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const PngImage& frame = frames[n];
+    int cells = 0;
+    for (int cy = 0; cy < 5; ++cy)
+      for (int cx = 0; cx < 8; ++cx) {
+        int lit = 0;
+        for (int y = 40 + cy * 80; y < 120 + cy * 80; ++y)
+          for (int x = cx * 80; x < cx * 80 + 80; ++x) lit += frame.at(x, y) != kNight;
+        cells += lit > 40;
+      }
+    EXPECT_GE(cells, 36);
+    // Along each half axis from the middle, the lines of several rings are crossed.
+    const int midX = 320, midY = 240;
+    const std::pair<int, int> ways[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& [dx, dy] : ways) {
+      int crossings = 0;
+      bool onLine = false;
+      for (int step = 0; step < 200; ++step) {
+        const bool lit = frame.at(midX + dx * step, midY + dy * step) != kNight;
+        crossings += lit && !onLine;
+        onLine = lit;
+      }
+      EXPECT_GE(crossings, 5) << "along (" << dx << ", " << dy << ")";
     }
   }
 }
