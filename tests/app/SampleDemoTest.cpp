@@ -1,7 +1,8 @@
 // The sample demo plays headless to its end, its captured frames show its
 // fills and its tunnel inside the screen layer's rows only, and its music
 // sounds to the end, fading out over the last second. Watched frame by frame
-// at its cuts, no frame flashes; the line tunnel fills the screen.
+// at its cuts, no frame flashes; the fire starts over a picture; the line
+// tunnel fills the screen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -118,6 +119,13 @@ void copySample(const ScopedDemoDir& dir) {
   std::filesystem::copy(kSampleDir, dir.path(), std::filesystem::copy_options::recursive);
 }
 
+// The pixels of a frame's screen rows (40 to 439) that are not `ground`.
+int pixelsOtherThan(const PngImage& frame, uint32_t ground) {
+  int count = 0;
+  for (int y = 40; y < 440; ++y)
+    for (int x = 0; x < frame.width; ++x) count += frame.at(x, y) != ground;
+  return count;
+}
 }  // namespace
 
 // A frame flashes when its mean brightness lies above both neighbours' or
@@ -146,6 +154,28 @@ TEST(SampleDemo, NoFrameAtACutOfTheTimelineFlashesAgainstBothNeighbours) {
                             << " s: mean brightness " << means[n - 1] << ", " << means[n] << ", " << means[n + 1];
     }
   }
+}
+
+// At 17 s the fire starts from its bottom row, added over the ray-cast
+// tunnel that goes on under it: no frame of 17.0 to 17.5 s is black, most
+// of each one's screen shows the tunnel, and the fire rises in the bottom rows.
+TEST(SampleDemo, TheFireStartsOverAPicture) {
+  ScopedDemoDir dir;
+  copySample(dir);
+  const std::vector<PngImage> frames = playStretch(dir, 17.0, 17.5);
+  ASSERT_GE(frames.size(), 15u);
+  for (size_t n = 0; n < frames.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_GT(pixelsOtherThan(frames[n], 0u), 640 * 400 * 3 / 4);
+  }
+  // The flames add red: the bottom rows of the last frame are redder than its middle.
+  const PngImage& last = frames.back();
+  uint64_t bottomRed = 0, middleRed = 0;
+  for (int x = 24; x < 616; ++x) {
+    bottomRed += last.at(x, 430) >> 16;
+    middleRed += last.at(x, 240) >> 16;
+  }
+  EXPECT_GT(bottomRed, middleRed + 592 * 40) << bottomRed << " " << middleRed;
 }
 
 // The line-drawn tunnel of 26 to 30 s, drawn alone on its night-blue ground
