@@ -30,6 +30,7 @@ template <class LightEach>
 void lightMesh(Node& node, Light& light, LightEach lightEach) {
   Mesh* mesh = node.mesh();
   if (!mesh) return;
+  node.fillWorldIfNeverUpdated();  // lit before the scene's first render: as that render will place it
   light.placeInObjectSpace(node.worldPosition, node.worldPivot, node.worldMatrix);
   if (const auto* direct = dynamic_cast<const Directlight*>(&light))
     lightEach(*mesh, *direct);

@@ -4,7 +4,8 @@
 // itself (the polygon colour words, or the vertex colour attributes u, v, j
 // that gouraud32bpp reads as red, green, blue). The light is placed in the
 // mesh's own space once per call, from the world fields the last render left
-// in the node. A node without a mesh is left alone.
+// in the node (a node not rendered yet: those its first render will make). A
+// node without a mesh is left alone.
 #include <cstdint>
 
 class Light;

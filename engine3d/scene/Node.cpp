@@ -113,30 +113,66 @@ void Node::setTransform(const Vector3& newPosition, const Vector3& newPivot, con
   pivot = newPivot;
   scale = newScale;
   rotation = Matrix3::fromEuler(angles);
-  if (!worldUpdated_) {
-    worldPosition = position;
-    worldPivot = pivot;
-    worldMatrix = rotation;
-    inverseWorld = rotation.transposed();
-  }
 }
+
+namespace {
+struct WorldFields {
+  Vector3 position, pivot;
+  Matrix3 matrix, inverse;
+};
+
+WorldFields worldFieldsOf(const Node& node) {
+  return {node.worldPosition, node.worldPivot, node.worldMatrix, node.inverseWorld};
+}
+
+// The world fields of a node from its local values, composed with its
+// parent's (`up`, none at a root); the parent's matrix does not act on the
+// node's position or pivot.
+WorldFields composeWorld(const Node& node, const WorldFields* up) {
+  Vector3 inverseScale{reciprocalOrZero(node.scale.x), reciprocalOrZero(node.scale.y),
+                       reciprocalOrZero(node.scale.z)};
+  WorldFields world{node.position, node.pivot, scaledRows(node.rotation, node.scale),
+                    scaledRows(node.rotation.transposed(), inverseScale)};
+  if (up) {
+    world.matrix = world.matrix * up->matrix;
+    world.position += up->position;
+    world.pivot += up->pivot;
+    world.inverse = up->inverse * world.inverse;
+  }
+  return world;
+}
+
+void storeWorld(Node& node, const WorldFields& world) {
+  node.worldPosition = world.position;
+  node.worldPivot = world.pivot;
+  node.worldMatrix = world.matrix;
+  node.inverseWorld = world.inverse;
+}
+}  // namespace
 
 void Node::updateWorld() {
   forEachInTree(*this, [](Node& node) {
-    node.worldMatrix = scaledRows(node.rotation, node.scale);
-    node.worldPosition = node.position;
-    node.worldPivot = node.pivot;
-    Vector3 inverseScale{reciprocalOrZero(node.scale.x), reciprocalOrZero(node.scale.y),
-                         reciprocalOrZero(node.scale.z)};
-    node.inverseWorld = scaledRows(node.rotation.transposed(), inverseScale);
-    if (const Node* up = node.parent) {
-      node.worldMatrix = node.worldMatrix * up->worldMatrix;
-      node.worldPosition += up->worldPosition;
-      node.worldPivot += up->worldPivot;
-      node.inverseWorld = up->inverseWorld * node.inverseWorld;
-    }
+    WorldFields up;
+    if (node.parent) up = worldFieldsOf(*node.parent);
+    storeWorld(node, composeWorld(node, node.parent ? &up : nullptr));
     node.worldUpdated_ = true;
   });
+}
+
+void Node::fillWorldIfNeverUpdated() {
+  if (worldUpdated_) return;
+  // The ancestors' fields are made afresh from their local values, root
+  // first, apart from their own: those stay as their last render left them.
+  // Each ancestor is found by walking up again, so nothing is allocated.
+  int depth = 0;
+  for (const Node* up = parent; up; up = up->parent) ++depth;
+  WorldFields above;
+  for (int level = depth; level > 0; --level) {
+    const Node* ancestor = this;
+    for (int step = 0; step < level; ++step) ancestor = ancestor->parent;
+    above = composeWorld(*ancestor, level == depth ? nullptr : &above);
+  }
+  storeWorld(*this, composeWorld(*this, depth == 0 ? nullptr : &above));
 }
 
 bool Node::canLinkUnder(const Node& newParent) const {

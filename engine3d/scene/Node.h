@@ -43,8 +43,8 @@ class Node {
   Vector3 pivot;                  // added to every mesh point before the rotation
   Vector3 scale{1.0f, 1.0f, 1.0f};  // of rotation rows 0, 1, 2
   Matrix3 rotation;
-  // Computed by updateWorld; until the first update they follow the local
-  // values (world matrix = rotation, inverse = its transpose).
+  // Computed by updateWorld, and kept between renders for mesh lighting; a
+  // node that no render has updated yet gets them from fillWorldIfNeverUpdated.
   Vector3 worldPosition;
   Vector3 worldPivot;
   Matrix3 worldMatrix;
@@ -58,13 +58,18 @@ class Node {
   void drawMesh(const std::string& name);
   void drawIsosurface(const std::string& name);
 
-  // Sets the local transform (rotation from Euler angles in radians); a node
-  // that no render has updated keeps its world fields at the local values.
+  // Sets the local transform (rotation from Euler angles in radians).
   void setTransform(const Vector3& newPosition, const Vector3& newPivot, const Vector3& newScale,
                     const Vector3& angles);
 
   // World fields of this node and all its descendants.
   void updateWorld();
+  // Until a render first updates this node: its world fields as that
+  // render's updateWorld will make them from the local values of the node and
+  // its ancestors, scale included, so a mesh lit before the scene's first
+  // render is lit as in the frames after it. A node once updated keeps the
+  // fields of its last render.
+  void fillWorldIfNeverUpdated();
   // Makes this node the first child of `newParent`, leaving its old parent's
   // list first; its children come along. `newParent` must not be this node or
   // one of its descendants (see canLinkUnder).

@@ -16,86 +16,11 @@
 
 #include "app/Player.h"
 #include "layers/pixels/PixelPath.h"
+#include "support/SampleTimeline.h"
 #include "support/TestSupport.h"
 
 namespace {
-const std::string kSampleDir = DEMOPLAYER_SOURCE_DIR "/demos/sample";
 constexpr double kFramesPerSecond = 10.0;
-
-struct PlayLine {
-  std::string name, rest;  // rest: the base value, the speed and the layer
-  double start = 0.0, end = 0.0;
-};
-
-// A line "play NAME START END ..." of the timeline; false for any other line.
-bool readPlay(const std::string& line, PlayLine& play) {
-  std::istringstream words(line);
-  std::string keyword;
-  if (!(words >> keyword) || keyword != "play" || !(words >> play.name >> play.start >> play.end)) return false;
-  std::getline(words, play.rest);
-  return true;
-}
-
-std::string seconds(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
-struct Section {
-  double start = 0.0, end = 0.0;
-};
-
-void PrintTo(const Section& section, std::ostream* out) {
-  *out << seconds(section.start) << " s to " << seconds(section.end) << " s";
-}
-
-// The sections of the sample's timeline, one per sub-script: from the time
-// one of its Interpreters starts to the next such time, the last one up to
-// the end of the last play.
-std::vector<Section> sampleSections() {
-  std::vector<std::string> interpreters;
-  std::vector<double> starts;
-  double last = 0.0;
-  for (const std::string& line : readLines(kSampleDir + "/main.txt")) {
-    std::istringstream words(line);
-    std::string create, type, name;
-    if (words >> create >> type >> name && create == "create" && type == "Interpreter") interpreters.push_back(name);
-    PlayLine play;
-    if (!readPlay(line, play)) continue;
-    last = std::max(last, play.end);
-    if (std::find(interpreters.begin(), interpreters.end(), play.name) != interpreters.end() &&
-        std::find(starts.begin(), starts.end(), play.start) == starts.end())
-      starts.push_back(play.start);
-  }
-  std::sort(starts.begin(), starts.end());
-  std::vector<Section> sections;
-  for (size_t i = 0; i < starts.size(); ++i) sections.push_back({starts[i], i + 1 < starts.size() ? starts[i + 1] : last});
-  return sections;
-}
-
-// The sample's main.txt cut to one section, played from time 0: its own
-// plays moved back by the section's start, every other play dropped, the
-// music left out (the clock is the virtual one), and the end after the
-// section's length. Everything the timeline creates is still created.
-std::string sectionScript(const Section& section, int& plays) {
-  std::string text;
-  plays = 0;
-  for (const std::string& line : readLines(kSampleDir + "/main.txt")) {
-    PlayLine play;
-    if (readPlay(line, play)) {
-      if (play.start < section.start || play.start >= section.end) continue;
-      text += "play " + play.name + " " + seconds(play.start - section.start) + " " +
-              seconds(play.end - section.start) + play.rest + "\n";
-      ++plays;
-    } else if (line.rfind("execute ModulePlayer", 0) == 0 || line.rfind("wait ", 0) == 0 || line == "end") {
-      continue;
-    } else {
-      text += line + "\n";
-    }
-  }
-  return text + "wait " + seconds(section.end - section.start) + "\nend\n";
-}
 
 uint64_t fnv1a(const std::string& bytes) {
   uint64_t hash = 14695981039346656037ull;
@@ -141,7 +66,7 @@ TEST_P(SamplePaths, EveryPathDrawsTheSameFrames) {
   ScopedDemoDir dir;
   std::filesystem::copy(kSampleDir, dir.path(), std::filesystem::copy_options::recursive);
   int plays = 0;
-  writeFile("main.txt", sectionScript(section, plays));
+  writeFile("main.txt", sampleStretchScript(section.start, section.end, plays));
   ASSERT_GT(plays, 0);
   const std::vector<uint64_t> reference = frameHashes(PixelPath::Reference, "reference");
   // One frame at time 0 and one per tenth of a second up to the end.

@@ -121,15 +121,42 @@ TEST_F(NodeTest, ANewNodeHasTheDefaultsAndWorldFieldsAtItsLocalValues) {
   EXPECT_EQ(node.worldMatrix, Matrix3::identity());
   EXPECT_EQ(node.inverseWorld, Matrix3::identity());
 
-  // Set but never rendered: the world fields follow (unscaled, as the local rotation).
+  // Set but never rendered: filled on demand as the first update will make
+  // them, the scale included; once updated, kept until the next update.
   node.setTransform({1, 2, 3}, {4, 5, 6}, {2, 2, 2}, {kQuarterTurn, 0, 0});
+  node.fillWorldIfNeverUpdated();
   EXPECT_EQ(node.worldPosition, (Vector3{1, 2, 3}));
   EXPECT_EQ(node.worldPivot, (Vector3{4, 5, 6}));
-  EXPECT_EQ(node.worldMatrix, node.rotation);
-  EXPECT_EQ(node.inverseWorld, node.rotation.transposed());
+  expectRows(node.worldMatrix, {{0, 2, 0}, {-2, 0, 0}, {0, 0, 2}});
+  expectRows(node.inverseWorld, {{0, -0.5f, 0}, {0.5f, 0, 0}, {0, 0, 0.5f}});
   node.updateWorld();
   node.setTransform({7, 7, 7}, {}, {1, 1, 1}, {});
-  EXPECT_EQ(node.worldPosition, (Vector3{1, 2, 3}));  // rendered once: kept until the next update
+  node.fillWorldIfNeverUpdated();
+  EXPECT_EQ(node.worldPosition, (Vector3{1, 2, 3}));
+  expectRows(node.worldMatrix, {{0, 2, 0}, {-2, 0, 0}, {0, 0, 2}});
+}
+
+TEST_F(NodeTest, ANeverUpdatedNodeFillsItsWorldFromItsAncestorsLocalValues) {
+  Node root, parent, child;
+  root.setTransform({100, 0, 0}, {}, {1, 1, 1}, {});
+  parent.setTransform({10, 0, 0}, {0, 1, 0}, {1, 1, 1}, {kQuarterTurn, 0, 0});  // x into y
+  child.setTransform({1, 0, 0}, {0.5f, 0, 0}, {3, 1, 1}, {});
+  parent.link(root);
+  child.link(parent);
+  child.fillWorldIfNeverUpdated();
+  Node fresh, freshParent, freshRoot;
+  freshRoot.setTransform({100, 0, 0}, {}, {1, 1, 1}, {});
+  freshParent.setTransform({10, 0, 0}, {0, 1, 0}, {1, 1, 1}, {kQuarterTurn, 0, 0});
+  fresh.setTransform({1, 0, 0}, {0.5f, 0, 0}, {3, 1, 1}, {});
+  freshParent.link(freshRoot);
+  fresh.link(freshParent);
+  freshRoot.updateWorld();
+  EXPECT_EQ(child.worldPosition, (Vector3{111, 0, 0}));
+  EXPECT_EQ(child.worldPivot, (Vector3{0.5f, 1, 0}));
+  EXPECT_EQ(child.worldMatrix, fresh.worldMatrix);
+  EXPECT_EQ(child.inverseWorld, fresh.inverseWorld);
+  EXPECT_EQ(parent.worldPosition, (Vector3{0, 0, 0}));  // the ancestors' own fields are not touched
+  EXPECT_EQ(root.worldMatrix, Matrix3::identity());
 }
 
 TEST_F(NodeTest, TheParentMatrixDoesNotActOnTheChildPosition) {

@@ -255,6 +255,39 @@ TEST_F(SceneTreeTypes, VertexLightingAddsPerChannel) {
   EXPECT_EQ(mesh.verts[3].j, 100.0f);
 }
 
+TEST_F(SceneTreeTypes, AMeshLitBeforeItsFirstRenderIsLitAsThatRenderPlacesIt) {
+  // A light along +z on a face of normal +z, under two halvings of z: the
+  // node's own and its parent's. The light in the mesh's space is
+  // (0, 0, 0.5 x 0.5), so the intensity 0.25 picks entry trunc(0.25 x 254 + 1) = 64.
+  Node& parent = makeNode("parent");
+  Node& child = makeNode("child");
+  Mesh& mesh = insertMesh("m", makeQuadMesh());
+  insertCountingPalette("lut");
+  insertObject<Directlight>("sun");
+  run("LinkMeshToNode { node = child mesh = m }");
+  run("LinkNodeToNode { parent = parent node = child }");
+  run("SetNodeTransformations { node = parent scale = const ( 1 , 1 , 0.5 ) }");
+  run("SetNodeTransformations { node = child scale = const ( 1 , 1 , 0.5 ) }");
+  run("SetLightTransformations { type = \"directlight\" directlight = sun position = const ( 0 , 0 , 0 ) lookat = const ( 0 , 0 , 10 ) }");
+  std::string light = "LightMesh32bpp { node = child type = \"directlight\" directlight = sun palette = lut }";
+  run(light);
+  EXPECT_EQ(mesh.polys[0].color, 64u);
+  EXPECT_EQ(child.worldMatrix.row(2).z, 0.25f);
+  EXPECT_EQ(parent.worldMatrix, Matrix3::identity());  // the parent's own fields wait for the render
+
+  // The render makes the same fields; from then on the lighting keeps those
+  // of the last render, whatever the transform set since.
+  parent.updateWorld();
+  run(light);
+  EXPECT_EQ(mesh.polys[0].color, 64u);
+  run("SetNodeTransformations { node = child scale = const ( 1 , 1 , 1 ) }");
+  run(light);
+  EXPECT_EQ(mesh.polys[0].color, 64u);
+  parent.updateWorld();
+  run(light);
+  EXPECT_EQ(mesh.polys[0].color, 128u);
+}
+
 TEST_F(SceneTreeTypes, OnlyTheNodesOwnMeshIsLit) {
   Node& parent = makeNode("parent");
   Node& child = makeNode("child");
