@@ -33,6 +33,7 @@
 #include "layers/drawing/TextConsole.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
+#include "platform/StopSignals.h"
 #include "platform/Timer.h"
 #include "sound/DemoClock.h"
 
@@ -65,6 +66,8 @@ void logPoolStatistics() {
 }  // namespace
 
 int runPlayer(const PlatformOptions& options) {
+  // From here on SIGINT, SIGTERM and SIGHUP end the run at its next frame.
+  catchStopSignals();
   logstream& log = logstream::instance();
   rememberOwnFile("the reference manual", "");  // only the manual this run writes is kept from the tools
   log.reset();
@@ -84,6 +87,7 @@ int runPlayer(const PlatformOptions& options) {
   std::unique_ptr<Display> display;
   std::vector<uint32_t> surface;
   int status = 0;
+  KeyPoller keys;
   Repository::instance();
   try {
     Config& cfg = config();
@@ -115,13 +119,13 @@ int runPlayer(const PlatformOptions& options) {
     const ScreenResources screen = makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer, options);
+    catchStopSignals();  // again, over whatever the display and sound libraries set
     // The console's glyph sheet is needed with or without COUNTERS.
     TextConsole& console = TextConsole::instance();
     FrameCounter counter;
     CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
-    KeyPoller keys;
     for (;;) {
       float t = demoTime();
       keys.poll(*display, t);
@@ -138,10 +142,14 @@ int runPlayer(const PlatformOptions& options) {
   } catch (const error& failure) {
     logSection("exception : ", failure.message);
     std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+    // No frame comes while the box waits: a stop signal then ends the process at once.
+    releaseStopSignals();
     showErrorBox(kErrorBoxTitle, failure.message, !display || display->isHeadless());
+    catchStopSignals();
     status = 1;
   } catch (const std::string& text) {
     logSection("message : ", text);
+    if (keys.endingSignal()) status = stopSignalExitStatus(keys.endingSignal());
   } catch (const std::bad_alloc&) {
     logSection("exception : ", "out of memory");
     std::fprintf(stderr, "demoplayer: out of memory\n");
@@ -175,4 +183,5 @@ void resetPlayerForTests() {
   resetScenePlayerRampsForTests();
   resetSceneRenderersForTests();
   logstream::instance().resetForTests();
+  resetStopSignalsForTests();
 }
