@@ -45,6 +45,14 @@ void logSection(const char* heading, const std::string& text) {
   logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
 }
 
+// Said once, when the first step of main.txt finds the end of the text: the
+// screen then stays black until Escape, a signal or DEMOPLAYER_FRAMES ends the run.
+void tellNoCommand() {
+  static const char kNoCommand[] = "main.txt holds no command";
+  logStream() << kNoCommand << std::endl;
+  std::fprintf(stderr, "demoplayer: %s\n", kNoCommand);
+}
+
 void logStatisticsHeading(const char* heading) {
   logStream() << std::endl << heading << std::endl << kDashLine << std::endl << std::endl;
 }
@@ -126,10 +134,11 @@ int runPlayer(const PlatformOptions& options) {
     CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
-    for (;;) {
+    for (bool firstStep = true;; firstStep = false) {
       float t = demoTime();
       keys.poll(*display, t);
       mainScript.step(t);
+      if (firstStep && mainScript.endedWithoutCommand()) tellNoCommand();
       counter.countFrame();
       if (cfg.COUNTERS) counter.show(t, console, *screen.layer, *screen.window);
       display->present(surface.data());
