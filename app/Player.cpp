@@ -1,6 +1,5 @@
 #include "app/Player.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -34,6 +33,7 @@
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
 #include "platform/StopSignals.h"
+#include "platform/TerminalText.h"
 #include "platform/Timer.h"
 #include "sound/DemoClock.h"
 
@@ -50,7 +50,7 @@ void logSection(const char* heading, const std::string& text) {
 void tellNoCommand() {
   static const char kNoCommand[] = "main.txt holds no command";
   logStream() << kNoCommand << std::endl;
-  std::fprintf(stderr, "demoplayer: %s\n", kNoCommand);
+  printMessage(kNoCommand);
 }
 
 void logStatisticsHeading(const char* heading) {
@@ -146,11 +146,11 @@ int runPlayer(const PlatformOptions& options) {
       soundFramePresented();
     }
   } catch (const PlatformError& failure) {
-    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    printMessage(failure.what());
     status = 1;
   } catch (const error& failure) {
     logSection("exception : ", failure.message);
-    std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+    printMessage(failure.message);
     // No frame comes while the box waits: a stop signal then ends the process at once.
     releaseStopSignals();
     showErrorBox(kErrorBoxTitle, failure.message, !display || display->isHeadless());
@@ -161,11 +161,11 @@ int runPlayer(const PlatformOptions& options) {
     if (keys.endingSignal()) status = stopSignalExitStatus(keys.endingSignal());
   } catch (const std::bad_alloc&) {
     logSection("exception : ", "out of memory");
-    std::fprintf(stderr, "demoplayer: out of memory\n");
+    printMessage("out of memory");
     status = 1;
   } catch (const std::exception& failure) {
     logSection("exception : ", failure.what());
-    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    printMessage(failure.what());
     status = 1;
   }
   logPoolStatistics();

@@ -1,10 +1,11 @@
 #include "platform/ErrorBox.h"
 
 #include "platform/SdlLibrary.h"
+#include "platform/TerminalText.h"
 
 void showErrorBox(const std::string& title, const std::string& message, bool headless) {
   if (headless) return;
   const SdlLibrary* sdl = sdlLibrary();
   if (!sdl) return;  // the message is on standard error and in the log already
-  sdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+  sdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), escapeControlBytes(message).c_str(), nullptr);
 }
