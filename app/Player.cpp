@@ -1,6 +1,5 @@
 #include "app/Player.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -33,6 +32,8 @@
 #include "layers/drawing/TextConsole.h"
 #include "platform/Display.h"
 #include "platform/ErrorBox.h"
+#include "platform/StopSignals.h"
+#include "platform/TerminalText.h"
 #include "platform/Timer.h"
 #include "sound/DemoClock.h"
 
@@ -42,6 +43,14 @@ const char* const kErrorBoxTitle = "Plim & Borzanel - demo player : Error";
 namespace {
 void logSection(const char* heading, const std::string& text) {
   logStream() << std::endl << kDashLine << std::endl << heading << text << std::endl;
+}
+
+// Said once, when the first step of main.txt finds the end of the text: the
+// screen then stays black until Escape, a signal or DEMOPLAYER_FRAMES ends the run.
+void tellNoCommand() {
+  static const char kNoCommand[] = "main.txt holds no command";
+  logStream() << kNoCommand << std::endl;
+  printMessage(kNoCommand);
 }
 
 void logStatisticsHeading(const char* heading) {
@@ -65,6 +74,8 @@ void logPoolStatistics() {
 }  // namespace
 
 int runPlayer(const PlatformOptions& options) {
+  // From here on SIGINT, SIGTERM and SIGHUP end the run at its next frame.
+  catchStopSignals();
   logstream& log = logstream::instance();
   rememberOwnFile("the reference manual", "");  // only the manual this run writes is kept from the tools
   log.reset();
@@ -84,6 +95,7 @@ int runPlayer(const PlatformOptions& options) {
   std::unique_ptr<Display> display;
   std::vector<uint32_t> surface;
   int status = 0;
+  KeyPoller keys;
   Repository::instance();
   try {
     Config& cfg = config();
@@ -115,17 +127,18 @@ int runPlayer(const PlatformOptions& options) {
     const ScreenResources screen = makeScreenResources(surface.data(), cfg);
     display->open(kPlayerTitle, cfg.sizex, cfg.sizey, cfg.WINDOWED);
     initSound(timer, options);
+    catchStopSignals();  // again, over whatever the display and sound libraries set
     // The console's glyph sheet is needed with or without COUNTERS.
     TextConsole& console = TextConsole::instance();
     FrameCounter counter;
     CommandInterpreter mainScript("main.txt");
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
-    KeyPoller keys;
-    for (;;) {
+    for (bool firstStep = true;; firstStep = false) {
       float t = demoTime();
       keys.poll(*display, t);
       mainScript.step(t);
+      if (firstStep && mainScript.endedWithoutCommand()) tellNoCommand();
       counter.countFrame();
       if (cfg.COUNTERS) counter.show(t, console, *screen.layer, *screen.window);
       display->present(surface.data());
@@ -133,22 +146,26 @@ int runPlayer(const PlatformOptions& options) {
       soundFramePresented();
     }
   } catch (const PlatformError& failure) {
-    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    printMessage(failure.what());
     status = 1;
   } catch (const error& failure) {
     logSection("exception : ", failure.message);
-    std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+    printMessage(failure.message);
+    // No frame comes while the box waits: a stop signal then ends the process at once.
+    releaseStopSignals();
     showErrorBox(kErrorBoxTitle, failure.message, !display || display->isHeadless());
+    catchStopSignals();
     status = 1;
   } catch (const std::string& text) {
     logSection("message : ", text);
+    if (keys.endingSignal()) status = stopSignalExitStatus(keys.endingSignal());
   } catch (const std::bad_alloc&) {
     logSection("exception : ", "out of memory");
-    std::fprintf(stderr, "demoplayer: out of memory\n");
+    printMessage("out of memory");
     status = 1;
   } catch (const std::exception& failure) {
     logSection("exception : ", failure.what());
-    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    printMessage(failure.what());
     status = 1;
   }
   logPoolStatistics();
@@ -175,4 +192,5 @@ void resetPlayerForTests() {
   resetScenePlayerRampsForTests();
   resetSceneRenderersForTests();
   logstream::instance().resetForTests();
+  resetStopSignalsForTests();
 }

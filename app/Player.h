@@ -1,8 +1,10 @@
 #pragma once
 // The whole life of a run, in the demo folder that is the working directory:
 // log, config.txt, the run's subsystems, the display, the frame loop until
-// `end`, Escape or an error, and the exit work. Returns the process exit
-// status: 0 after a normal end, 1 after an error or a platform failure.
+// `end`, Escape, a stop signal (SIGINT, SIGTERM, SIGHUP) or an error, and the
+// exit work. Returns the process exit status: 0 after a normal end, 128 plus
+// the signal's number after a stop signal, 1 after an error or a platform
+// failure.
 #include "platform/PlatformOptions.h"
 
 int runPlayer(const PlatformOptions& options);

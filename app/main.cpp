@@ -2,15 +2,18 @@
 // DEMO_DIR (default: the current folder), writing logfile.txt there.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "app/Player.h"
 #include "core/Error.h"
 #include "platform/CaptureFolder.h"
 #include "platform/PlatformOptions.h"
+#include "platform/TerminalText.h"
 
 namespace {
 void printUsage(std::FILE* out) {
@@ -37,8 +40,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argv[i][0] == '-' || demoDir) {
-      if (argv[i][0] == '-') std::fprintf(stderr, "demoplayer: unknown option %s\n", argv[i]);
-      else std::fprintf(stderr, "demoplayer: one demo folder only, %s is one too many\n", argv[i]);
+      if (argv[i][0] == '-') printMessage(std::string("unknown option ") + argv[i]);
+      else printMessage(std::string("one demo folder only, ") + argv[i] + " is one too many");
       printUsage(stderr);
       return 2;
     }
@@ -53,18 +56,19 @@ int main(int argc, char** argv) {
     }
     if (!options.captureDir.empty()) makeCaptureFolder(options.captureDir);
     if (demoDir && chdir(demoDir) != 0) {
-      std::fprintf(stderr, "demoplayer: cannot enter the demo folder %s: %s\n", demoDir, std::strerror(errno));
+      const int reason = errno;
+      printMessage(std::string("cannot enter the demo folder ") + demoDir + ": " + std::strerror(reason));
       return 1;
     }
     return runPlayer(options);
   } catch (const error& failure) {
-    std::fprintf(stderr, "demoplayer: %s\n", failure.message.c_str());
+    printMessage(failure.message);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "demoplayer: out of memory\n");
+    printMessage("out of memory");
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "demoplayer: %s\n", failure.what());
+    printMessage(failure.what());
   } catch (...) {
-    std::fprintf(stderr, "demoplayer: unexpected failure\n");
+    printMessage("unexpected failure");
   }
   return 1;
 }

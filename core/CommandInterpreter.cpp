@@ -105,6 +105,7 @@ void CommandInterpreter::readCommands(float t) {
   if (t < waitTime_) return;
   while (tokens_.good()) {
     tokens_.nextToken();
+    readAnyToken_ = true;
     const std::string& word = tokens_.token();
     if (word == "play") {
       play(t);

@@ -45,6 +45,9 @@ class CommandInterpreter {
   int activeCount() const { return activeCount_; }
   const PlayEntry& active(int k) const { return entries_[active_[k]]; }
   float waitTime() const { return waitTime_; }
+  // True when the text ended before any command was read: an empty file, or
+  // one of comments only.
+  bool endedWithoutCommand() const { return !tokens_.good() && !readAnyToken_; }
   std::string where() const { return tokens_.where(); }
 
  private:
@@ -58,6 +61,7 @@ class CommandInterpreter {
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
   bool stepping_ = false;
+  bool readAnyToken_ = false;
 };
 
 // Executes the effect stored under `name` at `value` (Repository::aquire

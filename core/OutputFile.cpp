@@ -192,8 +192,9 @@ void removeTemporariesAndEnd(int signal) {
 }
 
 // Only the signals that would end the process get the handler: one that is
-// ignored, or that the process handles itself (the display library's quit),
-// lets the run go on, and the temporary is then removed as on any other path.
+// ignored, or that the process handles itself (the player notes a stop signal
+// and ends the run between two frames), lets the write go on, and the
+// temporary is then committed or removed as on any other path.
 void cleanTemporariesOnSignals() {
   static const bool installed = [] {
     struct sigaction action {};

@@ -1,7 +1,9 @@
 #pragma once
 // The modal error box of the top level. It needs no window; in headless runs it
 // shows nothing and never blocks (the caller has already written the message to
-// standard error).
+// standard error). The message's control bytes are shown escaped, as on
+// standard error (TerminalText.h). A box that cannot be shown adds the line
+// "demoplayer: the error box could not be shown: " and SDL's reason.
 #include <string>
 
 void showErrorBox(const std::string& title, const std::string& message, bool headless);

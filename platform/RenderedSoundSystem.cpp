@@ -8,11 +8,11 @@
 // so the file lines up with the captured pictures.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "platform/Display.h"
 #include "platform/MusicMixer.h"
+#include "platform/TerminalText.h"
 #include "platform/Timer.h"
 #include "platform/WavWriter.h"
 
@@ -39,7 +39,7 @@ class RenderedSoundSystem final : public MusicMixer {
   // cannot be completed is only told on standard error.
   void close() override {
     disableMixing();
-    if (!wav_.close()) std::fprintf(stderr, "demoplayer: could not complete captured sound %s\n", wavPath().c_str());
+    if (!wav_.close()) printMessage("could not complete captured sound " + wavPath());
   }
 
   void framePresented() override {

@@ -2,7 +2,6 @@
 // present fills from the player's frame (no vsync wait, as the loop paces nothing).
 // What SDL's video drivers print while SDL tries them is held back and shown
 // only when a screen opens: without one, the player's "no display" line says it.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,6 +12,7 @@
 #include "platform/HeldBackStderr.h"
 #include "platform/NoScreenDriver.h"
 #include "platform/SdlLibrary.h"
+#include "platform/TerminalText.h"
 
 namespace {
 class SdlDisplay final : public Display {
@@ -104,7 +104,7 @@ std::optional<std::string> startVideoOnAScreen(const SdlLibrary& sdl) {
 }
 
 std::unique_ptr<Display> headlessForNoDisplay(const PlatformOptions& options, const std::string& reason) {
-  std::fprintf(stderr, "demoplayer: no display (%s), running headless\n", reason.c_str());
+  printMessage("no display (" + reason + "), running headless");
   return makeHeadlessDisplay(options);
 }
 }  // namespace

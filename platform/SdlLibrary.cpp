@@ -43,6 +43,9 @@ OpenedSdl openSdl() {
     opened.failure = libraryFault(" is older than 2.0.7");
     return opened;
   }
+  // Before any SDL_Init: SDL's own handlers would turn the signals into quit
+  // events, which a run without a screen never reads.
+  opened.functions.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   opened.ready = true;
   return opened;
 }

@@ -5,11 +5,11 @@
 // shown only when it opens: a failure is told by the one "no sound device"
 // line.
 #include <chrono>
-#include <cstdio>
 
 #include "platform/HeldBackStderr.h"
 #include "platform/MusicMixer.h"
 #include "platform/SdlLibrary.h"
+#include "platform/TerminalText.h"
 
 namespace {
 int64_t steadyNowNs() {
@@ -81,7 +81,7 @@ class SdlSoundSystem final : public MusicMixer {
   }
 
   bool noDevice() {
-    std::fprintf(stderr, "demoplayer: no sound device (%s), music is not played\n", sdl_->SDL_GetError());
+    printMessage(std::string("no sound device (") + sdl_->SDL_GetError() + "), music is not played");
     return true;
   }
 

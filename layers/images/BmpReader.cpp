@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "layers/images/ByteReader.h"
+#include "platform/TerminalText.h"
 
 namespace {
 constexpr size_t kHeaderBytes = 54;
@@ -112,7 +113,7 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
   bool bm = h.type[0] == 'B' && (h.type[1] == 'M' || h.type[1] == 'A');
   if (!bm) {
     std::printf("\n\nError : Unsupported file format.");
-    std::printf("\n\nFile : %s\n\n", fileName.c_str());
+    std::printf("\n\nFile : %s\n\n", escapeControlBytes(fileName).c_str());  // the name comes from the script
     return -1;
   }
   if (bytes.size() < kHeaderBytes) return -1;

@@ -218,3 +218,24 @@ TEST_F(Player, CaptureFolderIsMadeWhenMissing) {
   EXPECT_NE(run.standardError.find("could not make capture folder " + dir.path() + "/blocker/frames"), std::string::npos)
       << run.standardError;
 }
+
+// Script and file text quoted on standard error has its control bytes
+// escaped; the log keeps them as they are.
+TEST_F(Player, ControlBytesAreEscapedOnStandardError) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  writeFile("main.txt", "\x1b" "c\x07\x7f\x01 end\n");
+  RunResult run = runDemoplayer(dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError,
+            "demoplayer: line 1 of main.txt: command interpreter : unknow keyword : \\x1bc\\x07\\x7f\\x01\n");
+  EXPECT_TRUE(logHasException("line 1 of main.txt: command interpreter : unknow keyword : \x1b" "c\x07\x7f\x01"));
+
+  writeFile("blocker\x1b[2J", "a file where a folder would go\n");
+  run = runDemoplayer(dir.path(), {"DEMOPLAYER_FRAMES=1", "DEMOPLAYER_CAPTURE=" + dir.path() + "/blocker\x1b[2J/frames"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError.find('\x1b'), std::string::npos) << run.standardError;
+  EXPECT_NE(run.standardError.find("could not make capture folder " + dir.path() + "/blocker\\x1b[2J/frames"),
+            std::string::npos)
+      << run.standardError;
+}

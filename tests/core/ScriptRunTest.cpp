@@ -1,6 +1,7 @@
 // Whole runs of the player over a script, through the built binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/LogStream.h"
@@ -43,6 +44,39 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
     RunResult run = runScript(dir, c.mainText);
     EXPECT_EQ(run.exitStatus, 1) << c.mainText;
     EXPECT_TRUE(logHasException(c.message));
+  }
+}
+
+// A main.txt without a command plays nothing until Escape (here from
+// DEMOPLAYER_FRAMES), and says so once, on standard error and in the log. A
+// blank after the last comment is read as a token, as after a last command.
+TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
+  const std::string kLine = "main.txt holds no command";
+  const struct {
+    std::string mainText;
+    int exitStatus;
+    std::string standardError;
+  } cases[] = {
+      {"", 0, "demoplayer: " + kLine + "\n"},
+      {"# a comment with no line break", 0, "demoplayer: " + kLine + "\n"},
+      {"<a <nested> comment>", 0, "demoplayer: " + kLine + "\n"},
+      {"wait 99999\n", 0, ""},
+      {"# a comment\n", 1, "demoplayer: line 2 of main.txt: command interpreter : unknow keyword : end of file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mainText);
+    ScopedDemoDir dir;
+    writeSmallConfig();
+    writeFile("main.txt", c.mainText);
+    RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=20"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
+    EXPECT_EQ(run.standardError, c.standardError);
+    const bool holdsNone = c.standardError.find(kLine) != std::string::npos;
+    const std::vector<std::string> log = readLines("logfile.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), kLine), holdsNone ? 1 : 0);
+    if (holdsNone)
+      EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", kDashLine, "", kLine, "", kDashLine,
+                                 "message : exit by user (escape key)"}));
   }
 }
 

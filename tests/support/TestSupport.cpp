@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +12,15 @@
 #include "core/LogStream.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "core/LayerManager.h"
@@ -71,28 +75,74 @@ std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
-RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment) {
-  std::string errPath = demoDir + "/.stderr";
-  std::string command = "env";
+StartedDemoplayer startDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment,
+                                  const std::vector<int>& ignoredSignals) {
+  // Everything the child needs is made before the fork: it only calls what a
+  // forked child may.
+  std::vector<std::string> arguments = {"env"};
   std::vector<std::string> removed;
   for (const std::string& setting : environment)
     if (setting.find('=') == std::string::npos) {
-      command += " -u '" + setting + "'";
+      arguments.insert(arguments.end(), {"-u", setting});
       removed.push_back(setting);
     }
   const std::pair<std::string, std::string> defaults[] = {{"DEMOPLAYER_HEADLESS", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
   for (const auto& [name, value] : defaults)
-    if (std::find(removed.begin(), removed.end(), name) == removed.end()) command += " " + name + "=" + value;
+    if (std::find(removed.begin(), removed.end(), name) == removed.end()) arguments.push_back(name + "=" + value);
   for (const std::string& setting : environment)
-    if (setting.find('=') != std::string::npos) command += " '" + setting + "'";
-  command += " '" DEMOPLAYER_BINARY "' '";
-  command += demoDir + "' </dev/null >/dev/null 2>'" + errPath + "'";
-  int raw = std::system(command.c_str());
+    if (setting.find('=') != std::string::npos) arguments.push_back(setting);
+  arguments.insert(arguments.end(), {DEMOPLAYER_BINARY, demoDir});
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  StartedDemoplayer run;
+  run.errPath = demoDir + "/.stderr";
+  const int errFile = open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (errFile < 0) throw std::runtime_error("cannot make " + run.errPath);
+  run.pid = fork();
+  if (run.pid == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    for (const int signal : ignoredSignals) std::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    dup2(errFile, 2);
+    execvp("env", argv.data());
+    _exit(127);
+  }
+  close(errFile);
+  if (run.pid < 0) throw std::runtime_error("fork failed");
+  return run;
+}
+
+RunResult waitForDemoplayer(const StartedDemoplayer& run, int killAfterSeconds) {
+  int raw = 0;
+  if (killAfterSeconds > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(killAfterSeconds);
+    while (waitpid(run.pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &raw, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    waitpid(run.pid, &raw, 0);
+  }
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.standardError = readFile(errPath);
-  std::remove(errPath.c_str());
+  result.standardError = readFile(run.errPath);
+  std::remove(run.errPath.c_str());
   return result;
+}
+
+RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment) {
+  return waitForDemoplayer(startDemoplayer(demoDir, environment));
 }
 
 void writeZip(const std::string& path, const std::vector<ZipItem>& items) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the test programs.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,20 @@ struct RunResult {
 // ("NAME=value"; a bare "NAME" removes that variable), headless and on SDL's
 // dummy audio driver unless those are removed or set otherwise.
 RunResult runDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {});
+
+// The demoplayer binary started as runDemoplayer starts it, and still
+// running. SIGINT, SIGTERM, SIGHUP and SIGQUIT start with their default
+// action, whatever this test program was given, but those in
+// `ignoredSignals`, which start ignored (as under nohup).
+struct StartedDemoplayer {
+  pid_t pid = -1;
+  std::string errPath;  // its standard error
+};
+StartedDemoplayer startDemoplayer(const std::string& demoDir, const std::vector<std::string>& environment = {},
+                                  const std::vector<int>& ignoredSignals = {});
+// Waits for it to end. With `killAfterSeconds`, a run still going then is
+// killed and reads exit status -1, so a test that fails does not hang.
+RunResult waitForDemoplayer(const StartedDemoplayer& run, int killAfterSeconds = 0);
 
 // A whole run in the current folder: writeSmallConfig(flags), main.txt (when
 // `mainText` is not empty), then the player for at most 1000 frames at 100
