@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "animation/RandomGenerator.h"
 #include "core/EffectAllocator.h"
 #include "core/FloatConversion.h"
@@ -169,6 +173,84 @@ int NoiseLinesEngine::layOutDashesStepwise(PixelRun* dashes) {
   return count;
 }
 
+#if defined(__x86_64__)
+namespace {
+// 997^k modulo 2^16 for k = 1 .. 16, in the 16-bit lanes of eight steps:
+// lane 2j holds the power of step j's gap seed, lane 2j + 1 its dash seed's.
+struct StepPowers {
+  alignas(32) uint16_t lanes[16];
+};
+constexpr StepPowers kStepPowers = [] {
+  StepPowers powers{};
+  uint32_t power = 1;
+  for (int k = 0; k < 16; ++k) powers.lanes[k] = static_cast<uint16_t>(power = (power * 997u) & 0xFFFFu);
+  return powers;
+}();
+
+// The batched layout (see layOutDashes, whose checks it relies on) eight
+// steps at a time in AVX2: each step's gap and dash share a 32-bit lane, so
+// one multiply draws the eight steps' seeds and one multiply-add their
+// lengths. The running sums of a batch do not wait for x: the only chain
+// from batch to batch is one add (and the seed's multiply), so the layout
+// of one line runs alongside the stores of the line above. Writes eight
+// dashes per batch, those past the row's end included.
+__attribute__((target("avx2"))) int layOutEightStepsAvx2(uint32_t& seed, int width, int gapMin, int gapRange,
+                                                        int lengthMin, int lengthRange, PixelRun* dashes,
+                                                        const uint16_t* stepPower) {
+  if (width <= 0) return 0;
+  auto pairOf = [](int gap, int dash) {
+    return static_cast<int>((static_cast<uint32_t>(dash) << 16) | (static_cast<uint32_t>(gap) & 0xFFFFu));
+  };
+  const __m256i powers = _mm256_load_si256(reinterpret_cast<const __m256i*>(kStepPowers.lanes));
+  const __m256i low = _mm256_set1_epi32(pairOf(gapMin, lengthMin));
+  const __m256i span = _mm256_set1_epi32(pairOf(gapRange, lengthRange));
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i beforeEnd = _mm256_set1_epi32(width - 1);
+  const __m256i lowHalfLast = _mm256_set_epi32(3, 3, 3, 3, 0, 0, 0, 0);
+  const __m256i lastLane = _mm256_set1_epi32(7);
+  __m256i x = _mm256_setzero_si256();
+  uint32_t first = seed & 0xFFFFu;
+  int count = 0;
+  for (;;) {
+    const __m256i seeds = _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(first)), powers);
+    // gap | dash << 16 per step, each at least 1 (below 2^14 either way).
+    const __m256i steps = _mm256_max_epi16(_mm256_add_epi16(low, _mm256_mulhi_epu16(seeds, span)), one);
+    const __m256i dash = _mm256_srli_epi32(steps, 16);
+    __m256i sum = _mm256_madd_epi16(steps, one);  // gap + dash
+    sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 4));
+    sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 8));
+    sum = _mm256_add_epi32(
+        sum, _mm256_blend_epi32(_mm256_setzero_si256(), _mm256_permutevar8x32_epi32(sum, lowHalfLast), 0xF0));
+    const __m256i ends = _mm256_add_epi32(x, sum);
+    const __m256i starts = _mm256_sub_epi32(ends, dash);
+    const __m256i front = _mm256_unpacklo_epi32(starts, dash), back = _mm256_unpackhi_epi32(starts, dash);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dashes + count), _mm256_permute2x128_si256(front, back, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dashes + count + 4), _mm256_permute2x128_si256(front, back, 0x31));
+    const auto reached =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(ends, beforeEnd))));
+    if (reached == 0) {
+      count += 8;
+      x = _mm256_permutevar8x32_epi32(ends, lastLane);
+      first = (first * stepPower[16]) & 0xFFFFu;
+      continue;
+    }
+    // Step k is the first to reach the row's end: its dash is drawn, cut at
+    // the end, unless it starts there or past it. The line ends with it.
+    const int k = __builtin_ctz(reached);
+    const auto startsPast =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(starts, beforeEnd))));
+    count += k;
+    if (((startsPast >> k) & 1u) == 0) {
+      dashes[count].length = width - dashes[count].x;
+      ++count;
+    }
+    seed = (first * stepPower[2 * (k + 1)]) & 0xFFFFu;
+    return count;
+  }
+}
+}  // namespace
+#endif
+
 // The same steps kDashBatch at a time, when the ranges and minimums are
 // small enough for 16 bits and the row is narrower than 2^30 (else step by
 // step): a batch's seeds are the batch's first seed times the powers of 997
@@ -189,6 +271,10 @@ int NoiseLinesEngine::layOutDashes(PixelRun* dashes) {
   if (!small(gapMin) || !small(lengthMin) || !small(gapMax) || !small(lengthMax) || gapRange < 0 ||
       lengthRange < 0 || width >= (1 << 30))
     return layOutDashesStepwise(dashes);
+#if defined(__x86_64__)
+  if (avx2PixelPath())
+    return layOutEightStepsAvx2(seed, width, gapMin, gapRange, lengthMin, lengthRange, dashes, kSeedPowers.upTo);
+#endif
   int count = 0;
   int x = 0;
   const __m128i one = _mm_set1_epi16(1);

@@ -9,6 +9,7 @@
 #include "core/FloatConversion.h"
 #include "layers/effects/LayerEffectParameters.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/RenderOps.h"
 
 namespace {
 constexpr const char* kOffsetHelp = "offset in pixels, usefull for repetitive scrolling";
@@ -54,6 +55,24 @@ void repeatRow(T* row, const T* sourceRow, int w, int phase, int n) {
   }
 }
 
+// Tiles drawn as plain copies, straight into the layer: each row of the
+// clip is its source row repeated from the clip's phase, so the first h rows
+// are built in place (repeatRow) and every later row, which has the source
+// row and phase of the row h above, is a copy of that row. The caller has
+// made sure that the source lies outside the layer.
+template <class T>
+void copyTileRows(T* pixels, int pitch, const PixelRect& clip, const T* source, int w, int h, int x0, int y0) {
+  const int n = clip.width();
+  const int phase = (clip.left - x0) % w;
+  const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+  const size_t band = static_cast<size_t>(h) * static_cast<size_t>(pitch);
+  for (int y = clip.top; y < clip.bottom; ++y) {
+    T* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(clip.left);
+    if (y - clip.top >= h) std::memcpy(row, row - band, bytes);
+    else repeatRow(row, source + static_cast<size_t>((y - y0) % h) * static_cast<size_t>(w), w, phase, n);
+  }
+}
+
 // Covers `screen` with tiles of `source` (the grid from the offset, anchored
 // at the layer's corner), clipped to the window cut to the layer, through
 // draw(first source element, w, h, source pitch) with the layer's cursor on
@@ -61,9 +80,11 @@ void repeatRow(T* row, const T* sourceRow, int w, int phase, int n) {
 // visited. Tiles never overlap, so the order of the blocks changes nothing,
 // except where the source is the layer's own buffer: then the tiles go one
 // by one, left to right and top to bottom, each reading what the ones
-// before wrote.
+// before wrote. `plainCopy` says that draw copies the source elements as
+// they are; the fast paths then write the layer's rows themselves.
 template <class Screen, class Source, class Draw>
-void tileLayer(Screen& screen, const Source& source, const Vector2& offset, const Window& window, Draw draw) {
+void tileLayer(Screen& screen, const Source& source, const Vector2& offset, const Window& window, bool plainCopy,
+               Draw draw) {
   using T = std::remove_cv_t<std::remove_pointer_t<decltype(source.pixels)>>;
   const PixelRect clip = window.clipTo(screen);
   if (clip.empty()) return;
@@ -75,7 +96,14 @@ void tileLayer(Screen& screen, const Source& source, const Vector2& offset, cons
   const int firstY = y0 + (clip.top - y0) / h * h;
   const size_t sourceBytes = source.elementCount() * sizeof(T);
   const size_t screenBytes = screen.elementCount() * sizeof(*screen.pixels);
-  if (firstX + w < clip.right && !rangesMeet(source.pixels, sourceBytes, screen.pixels, screenBytes)) {
+  const bool apart = !rangesMeet(source.pixels, sourceBytes, screen.pixels, screenBytes);
+  if constexpr (std::is_same_v<T, std::remove_pointer_t<decltype(screen.pixels)>>) {
+    if (plainCopy && apart && !referencePixelPath()) {
+      copyTileRows(screen.pixels, screen.width, clip, source.pixels, w, h, x0, y0);
+      return;
+    }
+  }
+  if (firstX + w < clip.right && apart && !referencePixelPath()) {
     T row[kRowPiece];
     for (int left = clip.left; left < clip.right; left += kRowPiece) {
       const int n = std::min(kRowPiece, clip.right - left);
@@ -141,7 +169,7 @@ void FillLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render) && !isKeyedRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](const uint32_t* first, int w, int h, int pitch) {
+  tileLayer(screen, source, offset, window, render == kRenderCopy, [&](const uint32_t* first, int w, int h, int pitch) {
     screen.blitRect(first, w, h, pitch, render);
   });
 }
@@ -162,7 +190,7 @@ void FillBitmapLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](const uint8_t* first, int w, int h, int pitch) {
+  tileLayer(screen, source, offset, window, false, [&](const uint8_t* first, int w, int h, int pitch) {
     screen.blitRect8(first, palette.entries, w, h, pitch, render);
   });
 }
@@ -185,7 +213,7 @@ void FillBlendedLayer32bpp::execute(float value) {
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
   if (!isRenderOp(render)) return;
-  tileLayer(screen, source, offset, window, [&](const uint32_t* first, int w, int h, int pitch) {
+  tileLayer(screen, source, offset, window, false, [&](const uint32_t* first, int w, int h, int pitch) {
     screen.blitRectLut(first, w, h, pitch, lut.pixels, render);
   });
 }
@@ -201,7 +229,7 @@ void FillLayer8bpp::execute(float value) {
   Layer8bpp& source = source_.get();
   const Vector2 offset = offset_.get(value);
   const Window& window = window_.get();
-  tileLayer(screen, source, offset, window, [&](const uint8_t* first, int w, int h, int pitch) {
+  tileLayer(screen, source, offset, window, true, [&](const uint8_t* first, int w, int h, int pitch) {
     screen.blitRect(first, w, h, pitch, false);
   });
 }

@@ -1,6 +1,12 @@
 #include "layers/pixels/Blits.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "layers/pixels/AlphaRuns.h"
 #include "layers/pixels/OpRuns.h"
@@ -94,9 +100,96 @@ void forEachScaledColumn(const ScaledBlit& blit, PixelFn pixelFn) {
   }
 }
 
+// Scaled copies (render 32). Every row takes its samples from the same
+// columns, so the columns are worked out once per call, in pieces of
+// kCopyPiece output columns; an output row whose source row is the one of
+// the row above is a copy of that output row (a plain copy puts nothing of
+// the old destination into a row, so the two rows are equal).
+constexpr int kCopyPiece = 1024;
+
+struct CopyColumns {
+  int32_t column[kCopyPiece];              // source column of each output column of the piece
+  int32_t blockBase[kCopyPiece / 8];       // AVX2: where each block of eight reads eight source pixels
+  alignas(32) int32_t lane[kCopyPiece];    // AVX2: each sample's place among them
+};
+
+// The blocks of eight may read eight neighbouring source pixels and pick
+// their samples among them: steps of at most one pixel keep a block's
+// samples within eight columns, and a source of eight columns or more holds
+// eight pixels from the block's base (moved left at the row's end).
+bool copiesInBlocks(const ScaledBlit& blit) {
+  return avx2PixelPath() && blit.xStep >= -0x10000 && blit.xStep <= 0x10000 && blit.srcWidth >= 8;
+}
+
+void layOutColumns(CopyColumns& columns, const ScaledBlit& blit, int first, int n, bool blocks) {
+  for (int i = 0; i < n; ++i) columns.column[i] = static_cast<int32_t>(sampleIndex(blit.xStart, blit.xStep, first + i));
+  if (!blocks) return;
+  for (int b = 0; b + 8 <= n; b += 8) {
+    const int32_t low = std::min(columns.column[b], columns.column[b + 7]);
+    const int32_t base = std::min(low, blit.srcWidth - 8);
+    columns.blockBase[b / 8] = base;
+    for (int k = 0; k < 8; ++k) columns.lane[b + k] = columns.column[b + k] - base;
+  }
+}
+
+// One output row of the piece from one source row, sample by sample.
+void copySamples(uint32_t* out, const uint32_t* row, const int32_t* column, int from, int n) {
+  for (int i = from; i < n; ++i) out[i] = row[column[i]];
+}
+
+#if defined(__x86_64__)
+// The same eight at a time: one load of the block's source pixels and one
+// permutation (no gather, which is slow on several processors); the samples
+// past the last whole block one by one.
+__attribute__((target("avx2"))) void copySampleBlocks(uint32_t* out, const uint32_t* row, const CopyColumns& columns,
+                                                      int n) {
+  int b = 0;
+  for (; b + 8 <= n; b += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + columns.blockBase[b / 8]));
+    const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.lane + b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_permutevar8x32_epi32(pixels, lanes));
+  }
+  copySamples(out, row, columns.column, b, n);
+}
+#endif
+
+// The scaled copy when the destination block meets neither the source rows
+// it reads nor itself (rows at least w apart, source rows in order); false,
+// with nothing drawn, otherwise.
+bool scaledCopy(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit) {
+  if (blit.dstPitch < blit.w || blit.srcPitch < 0) return false;
+  const int64_t firstRow = sampleIndex(blit.yStart, blit.yStep, 0);
+  const int64_t lastRow = sampleIndex(blit.yStart, blit.yStep, blit.h - 1);
+  const int64_t lowRow = std::min(firstRow, lastRow), highRow = std::max(firstRow, lastRow);
+  const size_t sourceBytes = static_cast<size_t>((highRow - lowRow) * blit.srcPitch + blit.srcWidth) * 4;
+  const size_t destinationBytes = (static_cast<size_t>(blit.h - 1) * blit.dstPitch + blit.w) * 4;
+  if (rangesMeet(src + lowRow * blit.srcPitch, sourceBytes, dst, destinationBytes)) return false;
+  const bool blocks = copiesInBlocks(blit);
+  CopyColumns columns;
+  for (int first = 0; first < blit.w; first += kCopyPiece) {
+    const int n = std::min(kCopyPiece, blit.w - first);
+    layOutColumns(columns, blit, first, n, blocks);
+    int64_t previous = -1;
+    forEachScaledRow(dst + first, blit, [&](uint32_t* out, int64_t rowOffset) {
+      if (rowOffset == previous) {
+        std::memcpy(out, out - blit.dstPitch, static_cast<size_t>(n) * 4);
+        return;
+      }
+      previous = rowOffset;
+      const uint32_t* row = src + rowOffset;
+#if defined(__x86_64__)
+      if (blocks) return copySampleBlocks(out, row, columns, n);
+#endif
+      copySamples(out, row, columns.column, 0, n);
+    });
+  }
+  return true;
+}
+
 template <bool keyed>
 void scaledBlitWithOp(uint32_t* dst, const uint32_t* src, const ScaledBlit& blit, int render) {
   if (!isRenderOp(render) || !scaledBlitInsideSource(blit)) return;
+  if (!keyed && render == kRenderCopy && !referencePixelPath() && scaledCopy(dst, src, blit)) return;
   if (referencePixelPath()) {
     RenderOp op = renderOpTable[render];
     forEachScaledRow(dst, blit, [&](uint32_t* out, int64_t rowOffset) {

@@ -147,6 +147,23 @@ TEST_F(LineEffectsTest, NoiseLinesDashesAndGaps) {
   EXPECT_EQ(zeros, (std::vector<uint32_t>{0, c, 0, c, 0, c, 0, c, 0, c}));
 }
 
+namespace {
+// What `engine` leaves on `pixels`, followed by its seed: the flagged lines
+// one after another through drawLine on the reference path, the frame's
+// draw on the others (the path is already set).
+std::vector<uint32_t> noiseLinesResult(NoiseLinesEngine& engine, std::vector<uint32_t> pixels, PixelPath path) {
+  if (path == PixelPath::Reference) {
+    for (int y = 0; y < engine.height; ++y)
+      if (engine.lineFlags[static_cast<size_t>(y)])
+        engine.drawLine(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(engine.width));
+  } else {
+    engine.draw(pixels.data());
+  }
+  pixels.push_back(engine.seed);
+  return pixels;
+}
+}  // namespace
+
 // Random sizes, seeds, dash and gap ranges (small, huge, negative), render
 // values and flagged lines: the batched layout, the fills and the frame's
 // draw (which lays out each line before filling the one above) leave the
@@ -179,20 +196,43 @@ TEST_F(LineEffectsTest, NoiseLinesFastPathsMatchReference) {
       engine.render = render;
       engine.gapMin = gapMin, engine.gapMax = gapMax, engine.lengthMin = lengthMin, engine.lengthMax = lengthMax;
       engine.seed = seed;
-      std::vector<uint32_t> pixels = ground;
       engine.lineFlags = flags;
-      if (path == PixelPath::Reference) {
-        for (int y = 0; y < kRows; ++y)
-          if (flags[static_cast<size_t>(y)]) engine.drawLine(pixels.data() + static_cast<size_t>(y) * width);
-      } else {
-        engine.draw(pixels.data());
-      }
-      pixels.push_back(engine.seed);
-      return pixels;
+      return noiseLinesResult(engine, ground, path);
     };
     const std::vector<uint32_t> reference = run(PixelPath::Reference);
     for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
       ASSERT_EQ(run(path), reference) << "case " << caseNo;
+  }
+}
+
+// The engine's own ranges (dashes of 4 to 32 after gaps of 1 to 64) over
+// rows of every width up to a screen's, every line flagged, from random
+// seeds, and then short and long dashes without gaps: lines that end in
+// the first batch of steps, on its last step, or many batches on; dashes
+// cut at the row's end or starting past it. Every path leaves the
+// reference's pixels and seed.
+TEST_F(LineEffectsTest, NoiseLinesOfTheEngineRangesMatchReference) {
+  for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int width = caseNo <= 64 ? static_cast<int>(caseNo) : 1 + random.below(700);
+    constexpr int kRows = 12;
+    const uint32_t seed = random.next() & 0xFFFFu;
+    const int ranges = random.below(4);
+    const std::vector<uint32_t> ground = random.pixels(static_cast<size_t>(width) * kRows);
+    auto run = [&](PixelPath path) {
+      setPixelPath(path);
+      NoiseLinesEngine engine(width, kRows);
+      engine.color = 0x00ABCDEF;
+      if (ranges == 1) engine.gapMin = engine.gapMax = 1;                    // dashes nearly touch
+      if (ranges == 2) engine.lengthMin = engine.lengthMax = 1;              // one-pixel dashes
+      if (ranges == 3) engine.lengthMin = 40, engine.lengthMax = 300;        // runs past the short ones
+      engine.seed = seed;
+      engine.lineFlags.assign(kRows, 1);
+      return noiseLinesResult(engine, ground, path);
+    };
+    const std::vector<uint32_t> reference = run(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+      ASSERT_EQ(run(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
   }
 }
 

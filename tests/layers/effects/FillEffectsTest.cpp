@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layers/LayerEffectFixture.h"
+#include "layers/PixelTestSupport.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 class FillEffectsTest : public LayerEffectFixture {
@@ -251,4 +255,53 @@ TEST_F(FillEffectsTest, ALayerTiledOntoItselfBlendsInOrder) {
   const uint32_t expected[] = {0x787878, 0x444444, 0x323232, 0x313131, 0x383838};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(at(screen, x, y), expected[x]) << x << "," << y;
+}
+
+// Tiles of random sizes and offsets under random windows (some reaching past
+// the layer, some of one column or row), drawn on every pixel path: the fast
+// paths, which write copied rows straight into the layer, give the
+// reference's tile-by-tile result. Now and then a layer wider than the
+// pieces the blended rows are built in.
+TEST_F(FillEffectsTest, TiledFillsMatchTheReferenceOnEveryPath) {
+  const int renders[] = {32, 32, 32, 16, 288, 33};
+  for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
+    CaseRandom random(caseNo);
+    const bool wide = caseNo % 50 == 0;
+    const int sw = wide ? 2049 + random.below(200) : 1 + random.below(90);
+    const int sh = wide ? 1 + random.below(3) : 1 + random.below(60);
+    const int tw = 1 + random.below(wide ? 300 : 40), th = 1 + random.below(30);
+    const std::string name = std::to_string(caseNo);
+    const std::vector<uint32_t> before = random.pixels(static_cast<size_t>(sw) * sh);
+    const std::vector<uint8_t> before8 = random.bytes(static_cast<size_t>(sw) * sh);
+    Layer32bpp& screen = layer32("s" + name, sw, sh, before);
+    Layer8bpp& screen8 = layer8("b" + name, sw, sh, before8);
+    layer32("t" + name, tw, th, random.pixels(static_cast<size_t>(tw) * th));
+    layer8("u" + name, tw, th, random.bytes(static_cast<size_t>(tw) * th));
+    const int top = random.below(sh + 4) - 2, left = random.below(sw + 4) - 2;
+    window("w" + name, top, top + 1 + random.below(sh + 2), left, left + 1 + random.below(sw + 2));
+    const int render = renders[random.below(6)];
+    const std::string block = " window = w" + name + " render = const " + std::to_string(render) +
+                              offset(std::to_string(random.below(401) - 200) + " , " +
+                                     std::to_string(random.below(401) - 200));
+    const std::string block8 =
+        " window = w" + name + offset(std::to_string(random.below(401) - 200) + " , " + std::to_string(random.below(41)));
+    std::vector<uint32_t> reference;
+    std::vector<uint8_t> reference8;
+    for (PixelPath path : {PixelPath::Reference, PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+      const std::string effect = name + "_" + std::to_string(static_cast<int>(path));
+      std::copy(before.begin(), before.end(), screen.pixels);
+      std::copy(before8.begin(), before8.end(), screen8.pixels);
+      setPixelPath(path);
+      run("FillLayer32bpp f" + effect + " { screen = s" + name + " source = t" + name + block + "}");
+      run("FillLayer8bpp g" + effect + " { screen = b" + name + " source = u" + name + block8 + "}");
+      resetPixelPathForTests();
+      if (path == PixelPath::Reference) {
+        reference = pixelsOf(screen);
+        reference8 = bytesOf(screen8);
+        continue;
+      }
+      ASSERT_EQ(pixelsOf(screen), reference) << "case " << caseNo << " path " << static_cast<int>(path);
+      ASSERT_EQ(bytesOf(screen8), reference8) << "case " << caseNo << " path " << static_cast<int>(path);
+    }
+  }
 }

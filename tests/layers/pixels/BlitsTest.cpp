@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "layers/pixels/PixelPath.h"
@@ -100,6 +101,52 @@ TEST_F(Blits, ScaledFastPathsMatchReference) {
         ASSERT_EQ(run(path, original), reference) << "kind " << kind << " case " << caseNo << " path "
                                                   << static_cast<int>(path);
     }
+  }
+}
+
+// Scaled copies (render 32) as sprites are enlarged: steps of at most one
+// pixel either way (exactly a half or a whole one now and then), rows taken
+// twice or more, widths that end inside a block of eight, sources narrower
+// than eight columns, rows closer than the block's width (which the copy
+// path leaves to the run loop), and now and then a block wider than the
+// pieces the columns are worked out in. Every path gives the reference.
+TEST_F(Blits, ScaledCopiesMatchReference) {
+  for (uint32_t caseNo = 1; caseNo <= 1500; ++caseNo) {
+    CaseRandom random(caseNo);
+    const bool wide = caseNo % 100 == 0;
+    const int srcWidth = 1 + random.below(wide ? 1200 : 60), srcHeight = 1 + random.below(20);
+    ScaledBlit blit = geometry(1 + random.below(wide ? 2100 : 130), 1 + random.below(12), srcWidth, srcHeight);
+    blit.srcPitch = srcWidth + random.below(3);
+    blit.dstPitch = blit.w + random.below(4) - (random.below(8) == 0 ? 1 : 0);
+    auto along = [&](int out, int size, int32_t& start, int32_t& step) {
+      const int32_t steps[] = {0x8000, 0x10000, 0x4000, static_cast<int32_t>(random.next() % 0x10001)};
+      step = steps[random.below(4)];
+      if (random.below(4) == 0) step = -step;
+      const int64_t span = static_cast<int64_t>(size) * 65536 - 1;
+      const int64_t reach = static_cast<int64_t>(step) * (out - 1);
+      // Steps that would leave the source shrink until they fit.
+      if (reach > span || -reach > span) step = static_cast<int32_t>(step / (std::abs(reach) / span + 1));
+      const int64_t fits = static_cast<int64_t>(step) * (out - 1);
+      const int64_t low = fits < 0 ? -fits : 0, high = span - (fits > 0 ? fits : 0);
+      start = static_cast<int32_t>(low + static_cast<int64_t>(random.next()) % (high - low + 1));
+      if (random.below(3) == 0) start &= ~0xFFFF;
+      if (start < low) start = static_cast<int32_t>(low);
+    };
+    along(blit.w, srcWidth, blit.xStart, blit.xStep);
+    along(blit.h, srcHeight, blit.yStart, blit.yStep);
+    const std::vector<uint32_t> src = random.pixels(static_cast<size_t>(blit.srcPitch) * srcHeight);
+    const std::vector<uint32_t> before =
+        random.pixels(static_cast<size_t>(std::max(blit.dstPitch, 1)) * blit.h + blit.w + random.below(4));
+    auto run = [&](PixelPath path) {
+      std::vector<uint32_t> dst = before;
+      setPixelPath(path);
+      scaledBlitOp(dst.data(), src.data(), blit, 32);
+      return dst;
+    };
+    const std::vector<uint32_t> reference = run(PixelPath::Reference);
+    ASSERT_NE(reference, before) << "case " << caseNo;  // every case draws
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+      ASSERT_EQ(run(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
   }
 }
 
