@@ -177,7 +177,7 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
       }
     });
   } else {
-    pixelsComplete = readRows(bytes, h, rows, stride, out, [&colors, bits](ByteReader& row, uint32_t* dst, uint64_t width) {
+    const auto indexRow = [&colors, bits](ByteReader& row, uint32_t* dst, uint64_t width) {
       const int perByte = 8 / bits;
       const uint8_t mask = static_cast<uint8_t>((1 << bits) - 1);
       uint8_t byte = 0;
@@ -186,7 +186,8 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
         if (slot == 0) byte = row.u8();
         dst[x] = colors[(byte >> (8 - bits * (slot + 1))) & mask];
       }
-    });
+    };
+    pixelsComplete = readRows(bytes, h, rows, stride, out, indexRow);
   }
   out.dataEndEarly = !tableComplete || !pixelsComplete;
   return 0;
