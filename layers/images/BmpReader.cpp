@@ -8,13 +8,25 @@
 
 namespace {
 constexpr size_t kHeaderBytes = 54;
+constexpr size_t kFileHeaderBytes = 14;
+// The shortest info header whose layout this reader knows; V4 and V5 headers
+// extend it.
+constexpr uint32_t kMinInfoBytes = 40;
 
 struct BmpHeader {
   uint8_t type[2];
   uint32_t fileSize, reserved, dataOffset, infoSize;
   int32_t width, height;
   uint16_t planes, bitsPerPixel;
-  uint32_t compression;
+  uint32_t compression, imageSize, xResolution, yResolution, colorsUsed;
+};
+
+// The picture's rows: how many, and whether the file stores the top one first.
+struct BmpRows {
+  int64_t count;
+  bool topDown;
+  // The picture row of the file's row `fileRow`.
+  int64_t pictureRow(int64_t fileRow) const { return topDown ? fileRow : count - 1 - fileRow; }
 };
 
 BmpHeader readHeader(ByteReader& in) {
@@ -30,14 +42,24 @@ BmpHeader readHeader(ByteReader& in) {
   h.planes = in.u16le();
   h.bitsPerPixel = in.u16le();
   h.compression = in.u32le();
+  h.imageSize = in.u32le();
+  h.xResolution = in.u32le();
+  h.yResolution = in.u32le();
+  h.colorsUsed = in.u32le();
   return h;
 }
 
-ColorTable readColorTable(std::span<const uint8_t> bytes, int entries) {
+// The colour table right after the info header: colours-used entries when
+// that count fits the bit depth, else all 2^bits. Entries the file does not
+// hold stay 0 and clear `complete`.
+ColorTable readColorTable(std::span<const uint8_t> bytes, const BmpHeader& h, bool& complete) {
   ColorTable colors{};
+  const uint32_t fullTable = 1u << h.bitsPerPixel;
+  const uint32_t entries = h.colorsUsed >= 1 && h.colorsUsed <= fullTable ? h.colorsUsed : fullTable;
   ByteReader in(bytes);
-  in.seek(kHeaderBytes);
-  for (int i = 0; i < entries; ++i) {
+  in.seek(kFileHeaderBytes + uint64_t{h.infoSize});
+  complete = in.remaining() / 4 >= entries;
+  for (uint32_t i = 0; i < entries && in.remaining() >= 4; ++i) {
     uint32_t blue = in.u8(), green = in.u8(), red = in.u8();
     in.u8();
     colors[i] = packRgb(red, green, blue);
@@ -48,22 +70,26 @@ ColorTable readColorTable(std::span<const uint8_t> bytes, int entries) {
 // Bytes one row of `bits`-per-pixel pixels needs.
 uint64_t rowBytes(uint64_t width, int bits) { return (width * bits + 7) / 8; }
 
-// Uncompressed rows, bottom-up, `stride` bytes apart from the data offset.
+// Uncompressed rows, `stride` bytes apart from the data offset. Returns false
+// when the file ends before the last row's pixels.
 template <class PixelOfRow>
-void readRows(std::span<const uint8_t> bytes, const BmpHeader& h, uint64_t stride, BmpImage& out,
-              PixelOfRow pixelOfRow) {
+bool readRows(std::span<const uint8_t> bytes, const BmpHeader& h, const BmpRows& rows, uint64_t stride,
+              BmpImage& out, PixelOfRow pixelOfRow) {
   const uint64_t width = static_cast<uint64_t>(h.width);
-  for (int64_t fileRow = 0; fileRow < h.height; ++fileRow) {
+  for (int64_t fileRow = 0; fileRow < rows.count; ++fileRow) {
     ByteReader row(bytes);
     row.seek(h.dataOffset + static_cast<uint64_t>(fileRow) * stride);
-    if (row.atEnd()) break;  // the rest of the picture is missing: it stays 0
-    uint32_t* dst = out.pixels.data() + (static_cast<uint64_t>(h.height - 1 - fileRow)) * width;
+    if (row.atEnd()) return false;  // the rest of the picture is missing: it stays 0
+    uint32_t* dst = out.pixels.data() + static_cast<uint64_t>(rows.pictureRow(fileRow)) * width;
     pixelOfRow(row, dst, width);
+    if (row.failed()) return false;
   }
+  return true;
 }
 
-// BI_RLE8 (bits 8) and BI_RLE4 (bits 4) data.
-void readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits, const ColorTable& colors,
+// BI_RLE8 (bits 8) and BI_RLE4 (bits 4) data, stored bottom-up. Returns false
+// when the file ends while rows remain and no end-of-picture escape came.
+bool readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits, const ColorTable& colors,
                    BmpImage& out) {
   ByteReader in(bytes);
   in.seek(h.dataOffset);
@@ -85,7 +111,7 @@ void readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits,
       column = 0;
       --row;
     } else if (value == 1) {
-      return;
+      return true;
     } else if (value == 2) {
       uint8_t right = in.u8();
       uint8_t up = in.u8();
@@ -104,6 +130,7 @@ void readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits,
       column = std::min<int64_t>(column + value, width);
     }
   }
+  return row < 0 && !in.failed();
 }
 }  // namespace
 
@@ -122,31 +149,36 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
     std::printf("\nError : Unsupported biBitCount.\n\n");
     return -1;
   }
-  if (!imageSizeAllowed(h.width, h.height, maxPixels)) return -1;
+  if (h.infoSize < kMinInfoBytes || kFileHeaderBytes + uint64_t{h.infoSize} > h.dataOffset) return -1;
+  const BmpRows rows{h.height < 0 ? -int64_t{h.height} : int64_t{h.height}, h.height < 0};
+  if (!imageSizeAllowed(h.width, rows.count, maxPixels)) return -1;
   const bool runLength = (bits == 8 || bits == 4) && h.compression != 0;
+  if (runLength && rows.topDown) return -1;
   uint64_t stride = 0;
   if (!runLength) {
     if (h.fileSize < h.dataOffset) return -1;
-    stride = (static_cast<uint64_t>(h.fileSize) - h.dataOffset) / static_cast<uint64_t>(h.height);
+    stride = (static_cast<uint64_t>(h.fileSize) - h.dataOffset) / static_cast<uint64_t>(rows.count);
     if (stride < rowBytes(static_cast<uint64_t>(h.width), bits)) return -1;
   }
 
   out.width = h.width;
-  out.height = h.height;
-  out.pixels.assign(static_cast<size_t>(static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height)), 0);
-  const ColorTable colors = bits == 24 ? ColorTable{} : readColorTable(bytes, 1 << bits);
+  out.height = static_cast<int32_t>(rows.count);
+  out.pixels.assign(static_cast<size_t>(static_cast<uint64_t>(h.width) * static_cast<uint64_t>(rows.count)), 0);
+  bool tableComplete = true;
+  const ColorTable colors = bits == 24 ? ColorTable{} : readColorTable(bytes, h, tableComplete);
 
+  bool pixelsComplete = true;
   if (runLength) {
-    readRunLength(bytes, h, bits, colors, out);
+    pixelsComplete = readRunLength(bytes, h, bits, colors, out);
   } else if (bits == 24) {
-    readRows(bytes, h, stride, out, [](ByteReader& row, uint32_t* dst, uint64_t width) {
+    pixelsComplete = readRows(bytes, h, rows, stride, out, [](ByteReader& row, uint32_t* dst, uint64_t width) {
       for (uint64_t x = 0; x < width; ++x) {
         uint32_t blue = row.u8(), green = row.u8(), red = row.u8();
         dst[x] = packRgb(red, green, blue);
       }
     });
   } else {
-    readRows(bytes, h, stride, out, [&colors, bits](ByteReader& row, uint32_t* dst, uint64_t width) {
+    const auto indexRow = [&colors, bits](ByteReader& row, uint32_t* dst, uint64_t width) {
       const int perByte = 8 / bits;
       const uint8_t mask = static_cast<uint8_t>((1 << bits) - 1);
       uint8_t byte = 0;
@@ -155,7 +187,9 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
         if (slot == 0) byte = row.u8();
         dst[x] = colors[(byte >> (8 - bits * (slot + 1))) & mask];
       }
-    });
+    };
+    pixelsComplete = readRows(bytes, h, rows, stride, out, indexRow);
   }
+  out.dataEndEarly = !tableComplete || !pixelsComplete;
   return 0;
 }

@@ -1,21 +1,28 @@
 #pragma once
 // Reads a BMP picture from memory into 32-bit pixels 0x00RRGGBB.
 //
-// Accepted: type "BM" or "BA"; the 40-byte info header layout; bottom-up rows
-// (positive height); 24 bits (any compression field), 8 and 4 bits with the
-// colour table (uncompressed, or BI_RLE8 / BI_RLE4 when the compression field
-// is not 0), 1 bit (any compression field). The colour table is read right
-// after the 54 header bytes, 2, 16 or 256 entries of blue, green, red, unused.
+// Accepted: type "BM" or "BA"; an info header of 40 bytes or longer (the V4
+// and V5 headers of 108 and 124 bytes), whose first 40 bytes give the fields
+// read here; bottom-up rows (positive height) and, uncompressed, top-down
+// rows (negative height); 24 bits (any compression field), 8 and 4 bits with
+// the colour table (uncompressed, or BI_RLE8 / BI_RLE4 when the compression
+// field is not 0), 1 bit (any compression field). The colour table is read
+// right after the info header (from byte 14 + its size): the header's
+// colours-used count of entries when that is 1 to 2^bits, else 2, 16 or 256,
+// each blue, green, red, unused; the entries not in the file stay 0.
 // Uncompressed rows are `stride` bytes apart, stride = (file size field -
 // pixel data offset) / height.
 //
 // Input is untrusted: nothing is read outside `bytes` (pixel data cut short
-// read as 0); a file shorter than the 54 header bytes, a width or height
-// below 1, width x height above `maxPixels`, a
-// pixel data offset past the file size field, or a stride shorter than one row
-// is refused before allocating. Run-length data end at the end of the file,
-// at the end-of-picture escape or once the rows run past the top; pixels
-// outside the picture are not written (they stay 0).
+// read as 0, and set `dataEndEarly`, as a colour table cut short does); a file
+// shorter than the 54 header bytes, an info header shorter than 40 bytes (the
+// 12-byte core header has another layout), a width or height of 0, a
+// negative width, width x height above `maxPixels`, a compressed top-down
+// file (the format has none), a pixel data offset past the file size field,
+// or a stride shorter than one row is refused before allocating. Run-length
+// data end at the end of the file (which sets `dataEndEarly`), at the
+// end-of-picture escape or once the rows run past the top; pixels outside the
+// picture are not written (they stay 0).
 //
 // Returns 0, or -1 for any refusal; an unknown type writes "\n\nError :
 // Unsupported file format." and "\n\nFile : <fileName>\n\n", an unknown bit
@@ -32,6 +39,7 @@ struct BmpImage {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // width * height, rows top to bottom, 0x00RRGGBB
+  bool dataEndEarly = false;     // the pixel data or the colour table stop before their end
 };
 
 int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out,

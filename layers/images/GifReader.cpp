@@ -1,5 +1,6 @@
 #include "layers/images/GifReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,7 +22,8 @@ int readScreen(ByteReader& in, std::span<const uint8_t>& screen) {
 }
 
 // Reads a colour table of `entries` red, green, blue triples; the other
-// entries become 0. A table cut short keeps what could be read.
+// entries become 0. A table cut short keeps what could be read (and leaves
+// too few bytes for an image, which then fails or ends its data early).
 void readColorTable(ByteReader& in, int entries, ColorTable& colors) {
   colors.fill(0);
   for (int i = 0; i < entries && in.remaining() >= 3; ++i) {
@@ -49,6 +51,9 @@ class GifDecoder {
         codeSize_(minCodeSize + 1),
         sizeLimit_(2 * clearCode_),
         nextCode_(clearCode_ + 2) {}
+
+  // True once the image data are over: every index from then on is 0.
+  bool dataEnded() const { return endOfData_; }
 
   // The next colour index of the picture.
   uint8_t readGifByte() {
@@ -100,13 +105,17 @@ class GifDecoder {
       if (endOfData_) return endCode_;
       block_[0] = block_[validBytes_ - 2];
       block_[1] = block_[validBytes_ - 1];
-      uint8_t size = in_.u8();
-      if (size == 0 || !in_.read(std::span<uint8_t>(block_ + 2, size))) {
+      // A sub-block cut short by the end of the file still gives the bytes it
+      // has; the next refill then finds the end.
+      const size_t declared = in_.u8();
+      const size_t size = std::min(declared, in_.remaining());
+      if (size == 0) {
         endOfData_ = true;
         return endCode_;
       }
+      in_.read(std::span<uint8_t>(block_ + 2, size));
       bitCursor_ = bitCursor_ - validBits_ + 16;
-      validBytes_ = size + 2;
+      validBytes_ = static_cast<int>(size) + 2;
       validBits_ = 8 * validBytes_;
     }
     // The block keeps two zero bytes past its largest fill, so this 3-byte
@@ -159,6 +168,83 @@ class GifDecoder {
   uint8_t stack_[kMaxCodes] = {};
   int stackTop_ = 0;
 };
+// Where the image's rows land in the caller's buffer: each picture row y at
+// (left, top + y) of the logical screen, cut at the screen's right and bottom
+// edges and at the buffer's end.
+class ScreenPlacement {
+ public:
+  ScreenPlacement(std::span<uint8_t> indices, uint64_t screenWidth, uint64_t screenHeight, uint64_t left,
+                  uint64_t top, uint64_t imageWidth, uint64_t imageHeight)
+      : indices_(indices.data()),
+        screenBytes_(std::min<uint64_t>(screenWidth * screenHeight, indices.size())),
+        screenWidth_(screenWidth),
+        left_(left),
+        top_(top),
+        imageWidth_(imageWidth) {
+    // The picture rows from visibleRows() on fall outside the screen or the buffer.
+    const uint64_t bufferRows =
+        left < screenWidth && screenBytes_ > left ? (screenBytes_ - left + screenWidth - 1) / screenWidth : 0;
+    const uint64_t screenRows = std::min<uint64_t>(screenHeight, bufferRows);
+    visibleRows_ = screenRows > top ? std::min(screenRows - top, imageHeight) : 0;
+  }
+
+  // The uncovered part of the screen is index 0.
+  void clearScreen() const {
+    if (screenBytes_ > 0) std::memset(indices_, 0, screenBytes_);
+  }
+  uint64_t visibleRows() const { return visibleRows_; }
+
+  // Decodes picture row y: its visible pixels into place, the rest read and dropped.
+  void decodeRow(uint64_t y, GifDecoder& decoder) const {
+    uint64_t visible = 0;
+    uint8_t* out = nullptr;
+    if (y < visibleRows_) {
+      const uint64_t rowStart = (top_ + y) * screenWidth_ + left_;
+      out = indices_ + rowStart;
+      visible = std::min({imageWidth_, screenWidth_ - left_, screenBytes_ - rowStart});
+    }
+    for (uint64_t x = 0; x < visible; ++x) out[x] = decoder.readGifByte();
+    for (uint64_t x = visible; x < imageWidth_; ++x) decoder.readGifByte();
+  }
+
+ private:
+  uint8_t* indices_;
+  uint64_t screenBytes_;
+  uint64_t screenWidth_;
+  uint64_t left_;
+  uint64_t top_;
+  uint64_t imageWidth_;
+  uint64_t visibleRows_ = 0;
+};
+
+// The rows of a pass: first, first + step, ... below the image height.
+struct RowPass {
+  uint64_t first;
+  uint64_t step;
+};
+constexpr RowPass kStoredOrder[] = {{0, 1}};
+constexpr RowPass kInterlacedOrder[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+
+// Decodes the image's rows in the order the file stores them, each into its
+// picture row. Stops once the data are over (the rest is index 0 already) or
+// no later row can be seen. Returns false when the data ended early.
+bool decodeImage(std::span<const RowPass> passes, uint64_t imageHeight, const ScreenPlacement& placement,
+                 GifDecoder& decoder) {
+  const uint64_t visibleRows = placement.visibleRows();
+  // The last pass holding a visible row; rows after it are not needed.
+  size_t lastPass = passes.size();
+  for (size_t p = 0; p < passes.size(); ++p)
+    if (passes[p].first < visibleRows) lastPass = p;
+  if (lastPass == passes.size()) return true;
+  for (size_t p = 0; p <= lastPass; ++p) {
+    for (uint64_t y = passes[p].first; y < imageHeight; y += passes[p].step) {
+      if (p == lastPass && y >= visibleRows) return true;
+      placement.decodeRow(y, decoder);
+      if (decoder.dataEnded()) return false;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels) {
@@ -173,7 +259,8 @@ int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t m
   return 0;
 }
 
-int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors) {
+int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors, bool* dataEndEarly) {
+  if (dataEndEarly) *dataEndEarly = false;
   ByteReader in(bytes);
   std::span<const uint8_t> screen;
   if (int failedStep = readScreen(in, screen)) return -3 - failedStep;
@@ -192,8 +279,11 @@ int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTa
 
   std::span<const uint8_t> descriptor = in.take(9);
   if (descriptor.empty()) return -8;
-  uint64_t imageWidth = descriptor[4] | descriptor[5] << 8;
-  uint64_t imageHeight = descriptor[6] | descriptor[7] << 8;
+  const uint64_t left = descriptor[0] | descriptor[1] << 8;
+  const uint64_t top = descriptor[2] | descriptor[3] << 8;
+  const uint64_t imageWidth = descriptor[4] | descriptor[5] << 8;
+  const uint64_t imageHeight = descriptor[6] | descriptor[7] << 8;
+  const bool interlaced = descriptor[8] & 0x40;
   if (descriptor[8] & 0x80) readColorTable(in, 2 << (descriptor[8] & 7), colors);
 
   int minCodeSize = in.u8();
@@ -201,7 +291,12 @@ int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTa
   std::unique_ptr<GifDecoder> decoder(new (std::nothrow) GifDecoder(in, minCodeSize));
   if (!decoder) return -10;
 
-  uint64_t count = std::min<uint64_t>(imageWidth * imageHeight, indices.size());
-  for (uint64_t i = 0; i < count; ++i) indices[i] = decoder->readGifByte();
+  const uint64_t screenWidth = screen[0] | screen[1] << 8;
+  const uint64_t screenHeight = screen[2] | screen[3] << 8;
+  const ScreenPlacement placement(indices, screenWidth, screenHeight, left, top, imageWidth, imageHeight);
+  placement.clearScreen();
+  const bool complete = interlaced ? decodeImage(kInterlacedOrder, imageHeight, placement, *decoder)
+                                   : decodeImage(kStoredOrder, imageHeight, placement, *decoder);
+  if (dataEndEarly) *dataEndEarly = !complete;
   return 0;
 }

@@ -52,19 +52,38 @@ std::unique_ptr<Layer32bpp> layerOfIndices(const uint8_t* indices, const ColorTa
   return layer;
 }
 
-PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart) {
+// A new layer of 0x00RRGGBB pixels (render 32).
+std::unique_ptr<Layer32bpp> layerOfColours(const uint32_t* colours, int width, int height) {
+  auto layer = std::make_unique<Layer32bpp>(width, height);
+  layer->blit(colours, static_cast<int>(layer->elementCount()), 32);
+  return layer;
+}
+
+// Logs, once per loaded file, that its data stop before the picture is whole.
+void noteDataEndEarly(bool dataEndEarly, const std::string& fileName) {
+  if (dataEndEarly) logStream() << imageDataEndEarlyLine(fileName) << std::endl;
+}
+
+enum class PcxUse { Colours, Indices };
+
+// A three-plane file holds colours, not indices: it is refused where indices
+// are asked for, as a file the reader cannot use there.
+PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart, PcxUse use) {
   PcxImage image;
-  if (readPcx(readWholeFile(fileName), image) != 0) throw error(messageStart + fileName);
+  if (readPcx(readWholeFile(fileName), image) != 0 || (use == PcxUse::Indices && image.planes != 1))
+    throw error(messageStart + fileName);
+  noteDataEndEarly(image.dataEndEarly, fileName);
   return image;
 }
 
 std::unique_ptr<Layer32bpp> loadPcx32(const std::string& fileName) {
-  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ");
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Colours);
+  if (image.planes != 1) return layerOfColours(image.colours.data(), image.width, image.height);
   return layerOfIndices(image.pixels.data(), image.palette, image.width, image.height);
 }
 
 std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
-  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ");
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Indices);
   auto layer = std::make_unique<Layer8bpp>(image.width, image.height);
   layer->copy(image.pixels.data(), static_cast<int>(layer->elementCount()), false);
   return layer;
@@ -76,12 +95,14 @@ std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
   if (get_size(bytes, width, height) != 0) throw error("loadGif error, the file was : " + fileName);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
-  if (read_gif(bytes, indices, colors) != 0) {
+  bool dataEndEarly = false;
+  if (read_gif(bytes, indices, colors, &dataEndEarly) != 0) {
     logStream() << kDashLine << std::endl;
     logStream() << "loadGif error in read_gif, the file was : " << fileName << std::endl;
     logStream() << kDashLine << std::endl;
     throw error("loadGif error");
   }
+  noteDataEndEarly(dataEndEarly, fileName);
   return layerOfIndices(indices.data(), colors, width, height);
 }
 
@@ -91,19 +112,19 @@ std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
   if (get_size(bytes, width, height) != 0) throw error("loadGif error in get_size, the file was : " + fileName);
   auto layer = std::make_unique<Layer8bpp>(width, height);
   ColorTable colors{};
-  // The indices go straight into the layer; an image larger than the logical
-  // screen stops at the layer's end.
-  if (read_gif(bytes, {layer->pixels, layer->elementCount()}, colors) != 0)
+  bool dataEndEarly = false;
+  // The indices go straight into the layer, which is the logical screen.
+  if (read_gif(bytes, {layer->pixels, layer->elementCount()}, colors, &dataEndEarly) != 0)
     throw error("loadGif error in read_gif, the file was : " + fileName);
+  noteDataEndEarly(dataEndEarly, fileName);
   return layer;
 }
 
 std::unique_ptr<Layer32bpp> loadBmp(const std::string& fileName) {
   BmpImage image;
   if (readBmp(readWholeFile(fileName), fileName, image) != 0) throw error("loadBmp error, the file was : " + fileName);
-  auto layer = std::make_unique<Layer32bpp>(image.width, image.height);
-  layer->blit(image.pixels.data(), static_cast<int>(layer->elementCount()), 32);
-  return layer;
+  noteDataEndEarly(image.dataEndEarly, fileName);
+  return layerOfColours(image.pixels.data(), image.width, image.height);
 }
 
 std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
@@ -118,12 +139,13 @@ std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
   auto layer = std::make_unique<Layer32bpp>(decoder.width(), decoder.height());
   if (!decoder.readPixels({layer->pixels, layer->elementCount()}))
     throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
+  noteDataEndEarly(decoder.dataEndedEarly(), fileName);
   if (!decoder.release()) logStream() << kJpegReleaseFailedLine << std::endl;
   return layer;
 }
 
 std::unique_ptr<Palette> loadPalettePcx(const std::string& fileName) {
-  return paletteOf(readPcxOrThrow(fileName, "loadPalettePcx error, the file was : ").palette);
+  return paletteOf(readPcxOrThrow(fileName, "loadPalettePcx error, the file was : ", PcxUse::Indices).palette);
 }
 
 std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
@@ -133,7 +155,10 @@ std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
     throw error("loadPaletteGif error in get_size, the file was : " + fileName);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
-  if (read_gif(bytes, indices, colors) != 0) throw error("loadGif error in read_gif_8, the file was : " + fileName);
+  bool dataEndEarly = false;
+  if (read_gif(bytes, indices, colors, &dataEndEarly) != 0)
+    throw error("loadGif error in read_gif_8, the file was : " + fileName);
+  noteDataEndEarly(dataEndEarly, fileName);
   return paletteOf(colors);
 }
 
@@ -155,6 +180,10 @@ std::unique_ptr<LayerRle> layerOfPacked(const std::vector<uint8_t>& packed, int 
   return layer;
 }
 }  // namespace
+
+std::string imageDataEndEarlyLine(const std::string& fileName) {
+  return fileName + ": image data end early, the rest of the picture is left as it is";
+}
 
 ImageFormat imageFormatOf(const std::string& fileName) {
   const int index = extensionIndex(fileName, kExtensions);
@@ -189,12 +218,12 @@ std::unique_ptr<Palette> ImageLoader::LoadPalette(const std::string& fileName) {
 }
 
 std::unique_ptr<LayerRle> loadRle(const std::string& bitmapName, const std::string& alphamapName) {
-  const PcxImage bitmap = readPcxOrThrow(bitmapName, "loadPcx error, the file was : ");
+  const PcxImage bitmap = readPcxOrThrow(bitmapName, "loadPcx error, the file was : ", PcxUse::Indices);
   std::vector<uint8_t> alphas;
   if (alphamapName == "null") {
     alphas.assign(bitmap.pixels.size(), 255);
   } else {
-    PcxImage alphamap = readPcxOrThrow(alphamapName, "loadPcx error, the file was : ");
+    PcxImage alphamap = readPcxOrThrow(alphamapName, "loadPcx error, the file was : ", PcxUse::Indices);
     if (alphamap.width != bitmap.width || alphamap.height != bitmap.height)
       throw error("loadPcx error, bitmap and alphamap have different sizes : (" + bitmapName + " & " + alphamapName +
                   ")");

@@ -20,9 +20,13 @@
 // Errors: every failure throws `error` with the loader's texts (a file that
 // cannot be opened: InputFile's texts; a pool exhausted: the LayerManager's).
 // A header the decoder refuses, or a ".rle" file that is cut short or not well
-// formed, is an error; pixel data cut short within an accepted header give the
-// picture as far as it goes: the rest 0 (GIF: index 0; JPEG: as libjpeg-turbo
-// recovers it).
+// formed, is an error; pixel data (or a colour table) cut short within an
+// accepted header give the picture as far as it goes: the rest 0 (GIF: index
+// 0; JPEG: as libjpeg-turbo recovers it), and the log gets the one line of
+// imageDataEndEarlyLine for the file.
+// A three-plane (24-bit) PCX holds colours, not indices: LoadLayer8bpp,
+// LoadPalette and loadRle refuse it with their "loadPcx" / "loadPalettePcx"
+// message.
 #include <memory>
 #include <string>
 
@@ -35,6 +39,10 @@ enum class ImageFormat { Pcx, Gif, Bmp, Jpg, Rle, Unknown };
 
 // The format named by the file name's extension (see above).
 ImageFormat imageFormatOf(const std::string& fileName);
+
+// The log line for a file whose image data end before the picture is whole:
+// "<file>: image data end early, the rest of the picture is left as it is".
+std::string imageDataEndEarlyLine(const std::string& fileName);
 
 class ImageLoader {
  public:

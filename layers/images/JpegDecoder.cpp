@@ -16,6 +16,7 @@ namespace {
 struct JumpingErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool dataEndEarly;  // the library ran out of data and made up the rest
 };
 
 [[noreturn]] void jumpBack(j_common_ptr info) {
@@ -23,6 +24,15 @@ struct JumpingErrorManager {
 }
 
 void dropMessage(j_common_ptr) {}
+
+// Warnings are not shown; the two that mean the data stop before the picture
+// is whole (the file ends, or the entropy data end at a marker) are noted.
+void noteWarning(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  auto* errors = reinterpret_cast<JumpingErrorManager*>(info->err);
+  if (errors->base.msg_code == JWRN_JPEG_EOF || errors->base.msg_code == JWRN_HIT_MARKER) errors->dataEndEarly = true;
+  ++errors->base.num_warnings;
+}
 
 void limitScans(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
@@ -99,6 +109,7 @@ JpegDecoder::JpegDecoder(uint64_t maxPixels) : state_(std::make_unique<State>())
   s.info.err = jpeg_std_error(&s.errors.base);
   s.errors.base.error_exit = jumpBack;
   s.errors.base.output_message = dropMessage;
+  s.errors.base.emit_message = noteWarning;
   if (setjmp(s.errors.jump)) return;
   jpeg_create_decompress(&s.info);
   s.created = true;
@@ -116,6 +127,7 @@ bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
   State& s = *state_;
   if (!s.created) return false;
   s.headerRead = false;
+  s.errors.dataEndEarly = false;
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
     return false;
@@ -133,6 +145,7 @@ bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
 
 int JpegDecoder::width() const { return state_->headerRead ? static_cast<int>(state_->info.image_width) : 0; }
 int JpegDecoder::height() const { return state_->headerRead ? static_cast<int>(state_->info.image_height) : 0; }
+bool JpegDecoder::dataEndedEarly() const { return state_->errors.dataEndEarly; }
 int JpegDecoder::channels() const { return state_->headerRead ? state_->info.num_components : 0; }
 
 bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
@@ -203,6 +216,7 @@ JpegResult readJpeg(std::span<const uint8_t> bytes, JpegImage& out, uint64_t max
   out.width = static_cast<int32_t>(width);
   out.height = static_cast<int32_t>(height);
   out.pixels = std::move(pixels);
+  out.dataEndEarly = decoder.dataEndedEarly();
   return JpegResult::Ok;
 }
 

@@ -46,6 +46,10 @@ class JpegDecoder {
   // words); false when the channel count or the size is refused or the data
   // cannot be decoded.
   bool readPixels(std::span<uint32_t> pixels);
+  // After readPixels: true when the data stopped before the picture was whole
+  // (the file ends early, or its entropy data do), so the library made up the
+  // rest.
+  bool dataEndedEarly() const;
   // Frees the library's record (the destructor does it otherwise); false when
   // freeing failed, which the loader logs and then goes on.
   bool release();
@@ -59,6 +63,7 @@ struct JpegImage {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // width * height, 0x00RRGGBB
+  bool dataEndEarly = false;     // see JpegDecoder::dataEndedEarly
 };
 
 enum class JpegResult { Ok, InitFailed, HeaderFailed, DataFailed };

@@ -1,23 +1,30 @@
 #pragma once
-// Reads an 8-bit run-length PCX picture from memory into colour indices and
-// its 256-colour table.
+// Reads a run-length PCX picture of 8 bits per plane from memory: one plane
+// gives colour indices and the 256-colour table, three planes give colours.
 //
-// Accepted: manufacturer 10, version 5, a non-zero encoding, 8 bits per pixel.
-// Width and height come from xmin..xmax and ymin..ymax. Each row of the data is
-// bytes-per-line times planes bytes long when that covers the width (as the
-// format writes odd widths, padded to even), otherwise exactly the width; the
-// first `width` bytes of each row are the picture. After the data: one byte
-// (not examined) and 256 red, green, blue triples.
+// Accepted: manufacturer 10, version 5, a non-zero encoding, 8 bits per pixel,
+// one plane (a plane count of 0 reads as one) or three. Width and height come
+// from xmin..xmax and ymin..ymax.
+// - One plane: each row of the data is bytes-per-line bytes long when that
+//   covers the width (as the format writes odd widths, padded to even),
+//   otherwise exactly the width; the first `width` bytes of each row are the
+//   indices. After the data: one byte (not examined) and 256 red, green, blue
+//   triples.
+// - Three planes: each row holds a red, a green and a blue line of
+//   bytes-per-line bytes (which must cover the width), of which the first
+//   `width` bytes are the picture's; there is no colour table.
+// A run may carry on from one row into the next.
 //
 // Input is untrusted: nothing is read outside `bytes`; width x height is
 // computed in 64 bits and checked against `maxPixels` before allocating;
 // decoding stops at the end of the data (pixels not reached stay 0, a run byte
 // with no value byte after it ends the data) and at the end of the picture
 // (a run that overshoots is cut). A palette cut short leaves its missing
-// colours 0.
+// colours 0. Pixel data or a palette cut short set `dataEndEarly`.
 //
-// Returns 0, or -1 when the header does not match, the size is below 1 or over
-// the cap, or the file is shorter than its header. Never throws, keeps no state.
+// Returns 0, or -1 when the header does not match (other plane counts, three
+// planes with lines shorter than the width), the size is below 1 or over the
+// cap, or the file is shorter than its header. Never throws, keeps no state.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,8 +34,11 @@
 struct PcxImage {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> pixels;  // width * height indices, rows top to bottom, no padding
-  ColorTable palette{};
+  int32_t planes = 1;            // 1: `pixels` and `palette` hold the picture; 3: `colours`
+  std::vector<uint8_t> pixels;   // one plane: width * height indices, rows top to bottom, no padding
+  ColorTable palette{};          // one plane: the file's colours
+  std::vector<uint32_t> colours; // three planes: width * height 0x00RRGGBB, rows top to bottom
+  bool dataEndEarly = false;     // the pixel data or the palette stop before their end
 };
 
 int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels = kMaxImagePixels);

@@ -27,7 +27,8 @@ uint32_t foldFuzzOutput(const Range& values, uint32_t sum = 0) {
 inline int fuzzPcx(std::span<const uint8_t> bytes) {
   PcxImage image;
   int result = readPcx(bytes, image, kFuzzMaxPixels);
-  volatile uint32_t sink = foldFuzzOutput(image.palette, foldFuzzOutput(image.pixels));
+  volatile uint32_t sink =
+      foldFuzzOutput(image.colours, foldFuzzOutput(image.palette, foldFuzzOutput(image.pixels))) + image.dataEndEarly;
   (void)sink;
   return result;
 }
@@ -39,8 +40,9 @@ inline int fuzzGif(std::span<const uint8_t> bytes) {
   // small buffer, so the LZW decoder sees every input.
   std::vector<uint8_t> indices(result == 0 ? static_cast<size_t>(width) * height : 64);
   ColorTable colors;
-  int decoded = read_gif(bytes, indices, colors);
-  volatile uint32_t sink = foldFuzzOutput(colors, foldFuzzOutput(indices));
+  bool dataEndEarly = false;
+  int decoded = read_gif(bytes, indices, colors, &dataEndEarly);
+  volatile uint32_t sink = foldFuzzOutput(colors, foldFuzzOutput(indices)) + dataEndEarly;
   (void)sink;
   return result != 0 ? result : decoded;
 }
@@ -48,7 +50,7 @@ inline int fuzzGif(std::span<const uint8_t> bytes) {
 inline int fuzzBmp(std::span<const uint8_t> bytes) {
   BmpImage image;
   int result = readBmp(bytes, "fuzz.bmp", image, kFuzzMaxPixels);
-  volatile uint32_t sink = foldFuzzOutput(image.pixels);
+  volatile uint32_t sink = foldFuzzOutput(image.pixels) + image.dataEndEarly;
   (void)sink;
   return result;
 }

@@ -33,17 +33,20 @@ mkdir -p pcx gif bmp jpeg rle
 ppmtopcx -8bit "$work/odd.ppm" >pcx/odd-width.pcx 2>/dev/null
 ppmtopcx -8bit "$work/even.ppm" >pcx/even-width.pcx 2>/dev/null
 ppmtopcx -8bit "$work/few.ppm" >pcx/long-runs.pcx 2>/dev/null
+convert "$work/odd.ppm" PCX:pcx/three-planes.pcx
 
 ppmtogif "$work/odd.ppm" >gif/colours.gif 2>/dev/null
 ppmtogif "$work/few.ppm" >gif/small-table.gif 2>/dev/null
 pamtogif -interlace -comment "made here" "$work/odd.ppm" >gif/interlaced-comment.gif 2>/dev/null
 pamtogif -transparent "#000000" "$work/two.ppm" >gif/extension.gif 2>/dev/null
+convert "$work/odd.ppm" -interlace GIF -page 20x12+3+2 GIF:gif/interlaced-offset.gif
 
 ppmtobmp -bpp 24 "$work/odd.ppm" >bmp/24-bit.bmp 2>/dev/null
 ppmtobmp -bpp 8 "$work/odd.ppm" >bmp/8-bit.bmp 2>/dev/null
 ppmtobmp -bpp 4 "$work/sixteen.ppm" >bmp/4-bit.bmp 2>/dev/null
 ppmtobmp -bpp 1 "$work/two.ppm" >bmp/1-bit.bmp 2>/dev/null
 convert "$work/odd.ppm" -type Palette -compress RLE bmp3:bmp/rle8.bmp
+convert "$work/odd.ppm" -type Palette -compress None BMP:bmp/8-bit-v5.bmp
 # BI_RLE4, 7 x 2: a run, an absolute stretch of 5 with its pad, a delta, end of picture.
 printf 'BM\x88\x00\x00\x00\x00\x00\x00\x00\x76\x00\x00\x00\x28\x00\x00\x00\x07\x00\x00\x00\x02\x00\x00\x00\x01\x00\x04\x00\x02\x00\x00\x00' >bmp/rle4.bmp
 head -c 20 /dev/zero >>bmp/rle4.bmp

@@ -1,6 +1,6 @@
 #pragma once
 // Hand-made files for tests of every folder: a little-endian byte builder,
-// file reading and writing, and 8-bit PCX pictures (textures, palettes,
+// file reading and writing, and PCX pictures (textures, palettes,
 // patterns and maps that effect tests load by name).
 #include <cstdint>
 #include <initializer_list>
@@ -31,3 +31,6 @@ void writeBytes(const std::string& path, std::span<const uint8_t> bytes);
 // An 8-bit PCX of the indices (each written as one byte, or as a run of one
 // when it would read as a run count) and the colours.
 Bytes pcxFile(int width, int height, std::span<const uint8_t> indices, const ColorTable& colors);
+// A 24-bit PCX of three planes: each row a red, a green and a blue line of the
+// colours' bytes, padded to an even length, with no colour table.
+Bytes pcxThreePlaneFile(int width, int height, std::span<const uint32_t> colours);

@@ -8,14 +8,16 @@ namespace {
 const uint32_t kRed = packRgb(255, 0, 0), kGreen = packRgb(0, 255, 0), kBlue = packRgb(0, 0, 255);
 
 // A BMP with `tableEntries` colours (index i: red i*16, green 255 - i, blue 7,
-// unused byte 0xAB) and the given pixel data right after the table.
+// unused byte 0xAB) and the given pixel data right after the table. An info
+// header longer than 40 bytes (V4: 108, V5: 124) carries on with bytes 0x5A,
+// which read as colours would show.
 Bytes bmpFile(int width, int height, int bits, uint32_t compression, int tableEntries,
-              const std::vector<uint8_t>& data) {
-  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(tableEntries);
+              const std::vector<uint8_t>& data, uint32_t infoSize = 40, uint32_t colorsUsed = 0) {
+  const uint32_t offset = 14 + infoSize + 4 * static_cast<uint32_t>(tableEntries);
   Bytes b;
-  b.text("BM").u32(offset + static_cast<uint32_t>(data.size())).u32(0).u32(offset).u32(40);
+  b.text("BM").u32(offset + static_cast<uint32_t>(data.size())).u32(0).u32(offset).u32(infoSize);
   b.u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(compression);
-  b.u32(0).u32(0).u32(0).u32(0).u32(0);
+  b.u32(0).u32(0).u32(0).u32(colorsUsed).u32(0).fill(infoSize - 40, 0x5A);
   for (int i = 0; i < tableEntries; ++i) b.u8({7, 255 - i, (i * 16) & 0xFF, 0xAB});
   b.append(data);
   return b;
@@ -40,7 +42,7 @@ TEST(BmpReader, TwentyFourBitRowsSkipTheirPadding) {
             (std::vector<uint32_t>{kBlue, kGreen, kRed}));
 }
 
-TEST(BmpReader, PalettedRowsGiveTheTableColours) {
+TEST(BmpReader, PalettedRowsGiveTheTableColoursFromAfterTheInfoHeader) {
   struct Case {
     const char* name;
     int width, bits, entries;
@@ -51,10 +53,56 @@ TEST(BmpReader, PalettedRowsGiveTheTableColours) {
       {"4-bit, high nibble first", 3, 4, 16, {0x12, 0xF0, 0xEE, 0xEE}, {1, 2, 15}},
       {"1-bit, highest bit first", 10, 1, 2, {0xA5, 0x80, 0xEE, 0xEE}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0}},
   };
-  for (const Case& c : cases) {
-    std::vector<uint32_t> expected;
-    for (int i : c.indices) expected.push_back(tableColor(i));
-    EXPECT_EQ(decode(bmpFile(c.width, 1, c.bits, 0, c.entries, c.data)), expected) << c.name;
+  for (const Case& c : cases)
+    for (uint32_t infoSize : {40u, 108u, 124u}) {
+      std::vector<uint32_t> expected;
+      for (int i : c.indices) expected.push_back(tableColor(i));
+      EXPECT_EQ(decode(bmpFile(c.width, 1, c.bits, 0, c.entries, c.data, infoSize)), expected)
+          << c.name << ", info header " << infoSize;
+    }
+}
+
+TEST(BmpReader, ColoursUsedCountsTheTableEntries) {
+  // Three entries, then the data: indices 0..2 have their colours, index 3
+  // (not in the table) is 0, and the short table is not data cut short.
+  BmpImage image;
+  ASSERT_EQ(readBmp(bmpFile(4, 1, 8, 0, 3, {2, 1, 0, 3}, 124, 3), "t.bmp", image), 0);
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{tableColor(2), tableColor(1), tableColor(0), 0}));
+  EXPECT_FALSE(image.dataEndEarly);
+}
+
+TEST(BmpReader, TopDownRowsComeInPictureOrder) {
+  // Height -2: the first stored row is the top one.
+  EXPECT_EQ(decode(bmpFile(1, -2, 24, 0, 0, {0, 0, 255, 0, 0, 255, 0, 0})), (std::vector<uint32_t>{kRed, kGreen}));
+  EXPECT_EQ(decode(bmpFile(2, -2, 8, 0, 256, {4, 9, 0, 0, 7, 8, 0, 0}, 108)),
+            (std::vector<uint32_t>{tableColor(4), tableColor(9), tableColor(7), tableColor(8)}));
+  BmpImage image;
+  ASSERT_EQ(readBmp(bmpFile(1, -2, 24, 0, 0, {0, 0, 255, 0, 0, 255, 0, 0}), "t.bmp", image), 0);
+  EXPECT_EQ(image.height, 2);
+}
+
+TEST(BmpReader, DataCutShortAreReported) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    size_t cutBytes;  // taken off the end
+    bool dataEndEarly;
+  } cases[] = {
+      {"24-bit whole", bmpFile(2, 2, 24, 0, 0, std::vector<uint8_t>(16, 9)), 0, false},
+      {"24-bit without the last row's padding", bmpFile(2, 2, 24, 0, 0, std::vector<uint8_t>(16, 9)), 2, false},
+      {"24-bit cut in the last row", bmpFile(2, 2, 24, 0, 0, std::vector<uint8_t>(16, 9)), 3, true},
+      {"24-bit without its last row", bmpFile(2, 2, 24, 0, 0, std::vector<uint8_t>(16, 9)), 8, true},
+      {"8-bit cut in the colour table", bmpFile(1, 1, 8, 0, 256, {1, 0, 0, 0}), 8, true},
+      {"rle8 with its end of picture", bmpFile(2, 1, 8, 1, 256, {2, 5, 0, 1}), 0, false},
+      {"rle8 ending at the last line's end", bmpFile(2, 1, 8, 1, 256, {2, 5, 0, 0}), 0, false},
+      {"rle8 cut before the picture's end", bmpFile(2, 2, 8, 1, 256, {2, 5, 0, 0, 2, 6}), 2, true},
+      {"rle8 cut in an absolute stretch", bmpFile(4, 1, 8, 1, 256, {0, 4, 1, 2, 3, 4}), 2, true},
+  };
+  for (Case& c : cases) {
+    c.file.data.resize(c.file.size() - c.cutBytes);
+    BmpImage image;
+    ASSERT_EQ(readBmp(c.file, "t.bmp", image), 0) << c.name;
+    EXPECT_EQ(image.dataEndEarly, c.dataEndEarly) << c.name;
   }
 }
 

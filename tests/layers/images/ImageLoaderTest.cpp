@@ -94,6 +94,9 @@ TEST_F(ImageLoaderTest, EveryMessageFromAMinimalBadFile) {
   writeBytes("varied.pcx", pcxFile(50, 2, varied, colors));
 
   const Bytes badPcx = Bytes().fill(128, 0);
+  const std::vector<uint32_t> rgb = {packRgb(1, 2, 3), packRgb(4, 5, 6), packRgb(7, 8, 9),
+                                     packRgb(10, 11, 12), packRgb(13, 14, 15), packRgb(16, 17, 18)};
+  const Bytes rgbPcx = pcxThreePlaneFile(3, 2, rgb);
   const Bytes gifGix = Bytes().text("GIX89a").u16(4).u16(4).u8({0, 0, 0});
   const Bytes gifNoImage = Bytes().text("GIF89a").u16(4).u16(4).u8({0, 0, 0});
   const Bytes badBmp = Bytes().text("BX").fill(60, 0);
@@ -127,6 +130,10 @@ TEST_F(ImageLoaderTest, EveryMessageFromAMinimalBadFile) {
       {"pcx, sizes differ", packWithAlpha, "wide.pcx", pcxFile(2, 3, kIndices, colors),
        "loadPcx error, bitmap and alphamap have different sizes : (good.pcx & wide.pcx)"},
       {"pcx, too detailled", packVariedWithAlpha, "detailed.pcx", pcxFile(50, 2, detailed, colors), kRleTooDetailed},
+      {"pcx 24-bit, 8-bit", layer8, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
+      {"pcx 24-bit, palette", palette, "rgb.pcx", rgbPcx, "loadPalettePcx error, the file was : rgb.pcx"},
+      {"pcx 24-bit, bitmap to pack", pack, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
+      {"pcx 24-bit, alpha map to pack", packWithAlpha, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
       {"gif get_size, 32-bit", layer32, "bad.gif", gifGix, "loadGif error, the file was : bad.gif"},
       {"gif get_size, 8-bit", layer8, "bad.gif", gifGix, "loadGif error in get_size, the file was : bad.gif"},
       {"gif get_size, palette", palette, "bad.gif", gifGix, "loadPaletteGif error in get_size, the file was : bad.gif"},
@@ -178,6 +185,16 @@ TEST_F(ImageLoaderTest, PcxGivesColoursIndicesAndItsPalette) {
     EXPECT_EQ(indices->pixels[i], kIndices[i]) << i;
   }
   for (size_t i = 0; i < 256; ++i) ASSERT_EQ(palette->entries[i].packed(), colors[i]) << i;
+}
+
+TEST_F(ImageLoaderTest, ThreePlanePcxGivesItsColours) {
+  const std::vector<uint32_t> rgb = {packRgb(1, 2, 0xC3), packRgb(4, 5, 6),    packRgb(7, 8, 9),
+                                     packRgb(10, 11, 12), packRgb(13, 14, 15), packRgb(0xFF, 17, 18)};
+  writeBytes("rgb.pcx", pcxThreePlaneFile(3, 2, rgb));
+  std::unique_ptr<Layer32bpp> picture = ImageLoader::LoadLayer32bpp("rgb.pcx");
+  ASSERT_EQ(picture->width, 3);
+  ASSERT_EQ(picture->height, 2);
+  EXPECT_EQ(std::vector<uint32_t>(picture->pixels, picture->pixels + 6), rgb);
 }
 
 TEST_F(ImageLoaderTest, RleFileGivesItsSpriteAndItsPaletteWithAlpha) {
@@ -232,7 +249,7 @@ TEST_F(ImageLoaderTest, ArchiveModeReadsImagesFromTheArchive) {
             "Could not locate file pic.pcx in archive demo.zip");
 }
 
-TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenStopsAtTheLayerEnd) {
+TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenIsCutAtTheScreenEdges) {
   if (!toolExists("ppmtogif")) GTEST_SKIP() << "ppmtogif is missing: run scripts/install-deps.sh tests as root";
   writeFile("source.ppm", makePpm(6, 5, 7));
   ASSERT_TRUE(runShell("ppmtogif source.ppm >full.gif && giftopnm full.gif >reference.pnm"));
@@ -243,7 +260,7 @@ TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenStopsAtTheLayerEnd) {
   small.data[6] = 4;  // logical screen 4 x 3, the image stays 6 x 5
   small.data[8] = 3;
   writeBytes("small.gif", small);
-  // The image's rows fill the smaller layer from its start, at the image's width.
+  // The layer shows the image's top left 4 x 3 pixels.
   std::unique_ptr<Layer32bpp> picture = ImageLoader::LoadLayer32bpp("small.gif");
   std::unique_ptr<Layer8bpp> indices = ImageLoader::LoadLayer8bpp("small.gif");
   std::unique_ptr<Palette> palette = ImageLoader::LoadPalette("small.gif");
@@ -251,7 +268,94 @@ TEST_F(ImageLoaderTest, GifImageLargerThanItsScreenStopsAtTheLayerEnd) {
   ASSERT_EQ(picture->height, 3);
   ASSERT_EQ(indices->elementCount(), 12u);
   for (size_t i = 0; i < 12; ++i) {
-    EXPECT_EQ(picture->pixels[i], reference.pixels[i]) << i;
-    EXPECT_EQ(palette->entries[indices->pixels[i]].packed(), reference.pixels[i]) << i;
+    const uint32_t expected = reference.pixels[i / 4 * 6 + i % 4];
+    EXPECT_EQ(picture->pixels[i], expected) << i;
+    EXPECT_EQ(palette->entries[indices->pixels[i]].packed(), expected) << i;
+  }
+  for (const std::string& line : logLines()) EXPECT_EQ(line.find("end early"), std::string::npos) << line;
+}
+
+// Each format's file cut to half its bytes still loads, shows its picture as
+// far as its data go and says so in the log, once; the whole file says nothing.
+TEST_F(ImageLoaderTest, PicturesCutShortShowWhatTheyHoldAndSaySoOnce) {
+  constexpr int kWidth = 37, kHeight = 23;
+  // The part of the picture each cut file still shows: rows of the tool's
+  // decode of the whole file, the other rows as the decoder leaves them.
+  using Check = std::function<void(const Layer32bpp& cut, const RgbPicture& whole)>;
+  auto row = [](const Layer32bpp& layer, int y) {
+    return std::vector<uint32_t>(layer.pixels + y * layer.width, layer.pixels + (y + 1) * layer.width);
+  };
+  auto referenceRow = [](const RgbPicture& picture, int y) {
+    return std::vector<uint32_t>(picture.pixels.begin() + y * picture.width,
+                                 picture.pixels.begin() + (y + 1) * picture.width);
+  };
+  const std::vector<uint32_t> black(kWidth, 0);
+  const Check topRowShowsLastRowBlack = [&](const Layer32bpp& cut, const RgbPicture& whole) {
+    EXPECT_EQ(row(cut, 0), referenceRow(whole, 0));
+    EXPECT_EQ(row(cut, kHeight - 1), black);
+  };
+  struct Case {
+    const char* name;
+    const char* tool;
+    const char* write;      // from source.ppm to the file
+    const char* reference;  // the whole file to reference.pnm
+    Check check;
+  } cases[] = {
+      // The cut falls in the indices: the palette after them is gone, so every
+      // colour is 0 (the indices the file still holds load as a Layer8bpp).
+      {"cut.pcx", "ppmtopcx", "ppmtopcx -8bit source.ppm >cut.pcx", "pcxtoppm cut.pcx",
+       [&](const Layer32bpp& cut, const RgbPicture&) {
+         for (int y = 0; y < kHeight; ++y) EXPECT_EQ(row(cut, y), black) << y;
+       }},
+      {"rgb.pcx", "convert", "convert source.ppm PCX:rgb.pcx", "pcxtoppm rgb.pcx", topRowShowsLastRowBlack},
+      {"cut.gif", "ppmtogif", "ppmtogif source.ppm >cut.gif", "giftopnm cut.gif",
+       [&](const Layer32bpp& cut, const RgbPicture& whole) {
+         EXPECT_EQ(row(cut, 0), referenceRow(whole, 0));
+         const std::unique_ptr<Layer8bpp> indices = ImageLoader::LoadLayer8bpp("cut.gif");
+         EXPECT_EQ(std::vector<uint8_t>(indices->pixels + (kHeight - 1) * kWidth, indices->pixels + kHeight * kWidth),
+                   std::vector<uint8_t>(kWidth, 0));
+       }},
+      // Bottom-up: the bottom rows come first.
+      {"cut.bmp", "ppmtobmp", "ppmtobmp -bpp 24 source.ppm >cut.bmp", "bmptopnm cut.bmp",
+       [&](const Layer32bpp& cut, const RgbPicture& whole) {
+         EXPECT_EQ(row(cut, kHeight - 1), referenceRow(whole, kHeight - 1));
+         EXPECT_EQ(row(cut, 0), black);
+       }},
+      // libjpeg-turbo makes up the missing part, as djpeg shows it.
+      {"cut.jpg", "cjpeg", "cjpeg source.ppm >cut.jpg", "djpeg -pnm half.jpg",
+       [&](const Layer32bpp& cut, const RgbPicture& whole) {
+         for (int y = 0; y < kHeight; ++y) EXPECT_EQ(row(cut, y), referenceRow(whole, y)) << y;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh tests as root";
+    writeFile("source.ppm", makePpm(kWidth, kHeight, 40));
+    ASSERT_TRUE(runShell(c.write));
+    std::vector<uint8_t> file = readBytes(c.name);
+    // The JPEG's reference is djpeg's decode of the cut file, which warns of
+    // the cut with exit status 2.
+    writeBytes("half.jpg", std::span<const uint8_t>(file).first(file.size() / 2));
+    runShell(std::string(c.reference) + " >reference.pnm");
+    const RgbPicture reference = readPnm(readBytes("reference.pnm"));
+    ASSERT_EQ(reference.width, kWidth);
+    const std::string line = std::string(c.name) + ": image data end early, the rest of the picture is left as it is";
+
+    logstream::instance().reset();
+    logstream::instance().open();
+    ImageLoader::LoadLayer32bpp(c.name);
+    for (const std::string& logged : logLines()) EXPECT_EQ(logged.find("end early"), std::string::npos) << logged;
+
+    file.resize(file.size() / 2);
+    writeBytes(c.name, file);
+    logstream::instance().reset();
+    logstream::instance().open();
+    std::unique_ptr<Layer32bpp> cut = ImageLoader::LoadLayer32bpp(c.name);
+    ASSERT_EQ(cut->width, kWidth);
+    ASSERT_EQ(cut->height, kHeight);
+    int said = 0;
+    for (const std::string& logged : logLines()) said += logged == line;
+    EXPECT_EQ(said, 1);
+    c.check(*cut, reference);
   }
 }

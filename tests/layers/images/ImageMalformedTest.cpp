@@ -18,12 +18,21 @@ Bytes pcx(std::initializer_list<int> start, int xmin, int ymin, int xmax, int ym
   return b;
 }
 
+// A 2 x 2 PCX of `planes` planes of bytesPerLine bytes, with data for one plane's rows.
+Bytes pcxPlanes(int planes, int bytesPerLine) {
+  Bytes b = pcx({10, 5, 1, 8}, 0, 0, 1, 1);
+  b.data[65] = static_cast<uint8_t>(planes);
+  b.data[66] = static_cast<uint8_t>(bytesPerLine);
+  return b;
+}
+
 Bytes gif(const char* signature) { return Bytes().text(signature).u16(4).u16(4).u8({0, 0, 0}); }
 
-Bytes bmp(const char* type, int32_t width, int32_t height, int bits, uint32_t fileSize = 62, uint32_t offset = 54) {
+Bytes bmp(const char* type, int32_t width, int32_t height, int bits, uint32_t fileSize = 62, uint32_t offset = 54,
+          uint32_t infoSize = 40, uint32_t compression = 0) {
   Bytes b;
-  b.text(type).u32(fileSize).u32(0).u32(offset).u32(40).u32(static_cast<uint32_t>(width));
-  b.u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(0).fill(20, 0).fill(8, 0x11);
+  b.text(type).u32(fileSize).u32(0).u32(offset).u32(infoSize).u32(static_cast<uint32_t>(width));
+  b.u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(compression).fill(20, 0).fill(8, 0x11);
   return b;
 }
 
@@ -96,6 +105,10 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
       {"pcx 8193 x 8193", pcxReader, pcx({10, 5, 1, 8}, 0, 0, 8192, 8192), -1},
       {"pcx header cut", pcxReader, cut(pcx({10, 5, 1, 8}, 0, 0, 1, 1), 127), -1},
       {"pcx fine", pcxReader, pcx({10, 5, 1, 8}, 0, 0, 1, 1), 0},
+      {"pcx 2 planes", pcxReader, pcxPlanes(2, 2), -1},
+      {"pcx 4 planes", pcxReader, pcxPlanes(4, 2), -1},
+      {"pcx 3 planes with lines shorter than the width", pcxReader, pcxPlanes(3, 1), -1},
+      {"pcx 3 planes", pcxReader, pcxPlanes(3, 2), 0},
 
       {"get_size 5 bytes", sizeReader, cut(gif("GIF89a"), 5), -11},
       {"get_size GIX", sizeReader, gif("GIX89a"), -12},
@@ -118,7 +131,12 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
       {"bmp 16 bits", bmpReader, bmp("BM", 1, 1, 16), -1, "\nError : Unsupported biBitCount.\n\n"},
       {"bmp header cut", bmpReader, cut(bmp("BM", 1, 1, 24), 53), -1},
       {"bmp height 0", bmpReader, bmp("BM", 1, 0, 24), -1},
-      {"bmp height negative", bmpReader, bmp("BM", 1, -1, 24), -1},
+      {"bmp height negative reads top-down", bmpReader, bmp("BM", 1, -1, 24), 0},
+      {"bmp height -2^31", bmpReader, bmp("BM", 1, INT32_MIN, 24), -1},
+      {"bmp top-down run-length", bmpReader, bmp("BM", 1, -1, 8, 62 + 1024, 54, 40, 1).fill(1024, 0), -1},
+      {"bmp 12-byte core header", bmpReader, bmp("BM", 1, 1, 24, 62, 54, 12), -1},
+      {"bmp info header past the data offset", bmpReader, bmp("BM", 1, 1, 24, 62, 54, 124), -1},
+      {"bmp V5 header", bmpReader, bmp("BM", 1, 1, 24, 62 + 84, 54 + 84, 124).fill(84, 0), 0},
       {"bmp width 0", bmpReader, bmp("BM", 0, 1, 24), -1},
       {"bmp width negative", bmpReader, bmp("BM", -2, 1, 24), -1},
       {"bmp 70000 x 70000", bmpReader, bmp("BM", 70000, 70000, 8), -1},

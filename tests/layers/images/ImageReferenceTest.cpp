@@ -27,6 +27,7 @@ using Decode = std::function<RgbPicture(std::span<const uint8_t>)>;
 RgbPicture decodePcx(std::span<const uint8_t> bytes) {
   PcxImage image;
   if (readPcx(bytes, image) != 0) return {};
+  if (image.planes == 3) return {image.width, image.height, image.colours};
   return {image.width, image.height, colorsOf(image.pixels, image.palette)};
 }
 
@@ -51,6 +52,45 @@ RgbPicture decodeJpeg(std::span<const uint8_t> bytes) {
   return {image.width, image.height, image.pixels};
 }
 
+// True when the fixture really is the variant the case is about.
+using Variant = bool (*)(std::span<const uint8_t>);
+
+bool anyFile(std::span<const uint8_t>) { return true; }
+bool pcxThreePlanes(std::span<const uint8_t> b) { return b.size() > 65 && b[65] == 3; }
+uint32_t bmpWord(std::span<const uint8_t> b, size_t at) {
+  return b.size() < at + 4 ? 0 : b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+template <uint32_t kInfoSize, int kBits>
+bool bmpHeaderOf(std::span<const uint8_t> b) {
+  return bmpWord(b, 14) == kInfoSize && (bmpWord(b, 28) & 0xFFFF) == kBits;
+}
+// A GIF's logical screen size and its first image's place and interlace flag,
+// from the file; width 0 when no image descriptor is found.
+struct GifPlace {
+  int screenWidth = 0, screenHeight = 0, left = 0, top = 0;
+  bool interlaced = false;
+};
+
+GifPlace gifPlaceOf(std::span<const uint8_t> b) {
+  GifPlace place;
+  if (b.size() < 13) return place;
+  size_t at = 13 + ((b[10] & 0x80) ? 3 * (size_t{2} << (b[10] & 7)) : 0);
+  while (at < b.size() && b[at] == '!') {  // extensions: label, then sub-blocks
+    at += 2;
+    while (at < b.size() && b[at] != 0) at += b[at] + 1;
+    ++at;
+  }
+  if (at + 9 >= b.size() || b[at] != ',') return place;
+  place.screenWidth = b[6] | b[7] << 8;
+  place.screenHeight = b[8] | b[9] << 8;
+  place.left = b[at + 1] | b[at + 2] << 8;
+  place.top = b[at + 3] | b[at + 4] << 8;
+  place.interlaced = b[at + 9] & 0x40;
+  return place;
+}
+
+bool gifInterlaced(std::span<const uint8_t> b) { return gifPlaceOf(b).interlaced; }
+
 struct ReferenceCase {
   const char* name;
   int colours;            // distinct colours of the source picture
@@ -59,18 +99,46 @@ struct ReferenceCase {
   const char* reference;  // decodes "fixture" to PNM on its standard output
   Decode decode;
   const char* extension;  // the loader's name for the format
+  Variant variant = anyFile;
+  bool indexed = false;   // also loads as a Layer8bpp and a Palette
 };
 
 const ReferenceCase kCases[] = {
-    {"pcx", 40, "ppmtopcx", "ppmtopcx -8bit source.ppm", "pcxtoppm fixture", decodePcx, "pcx"},
-    {"gif", 40, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif"},
-    {"gif few colours", 5, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif"},
+    {"pcx", 40, "ppmtopcx", "ppmtopcx -8bit source.ppm", "pcxtoppm fixture", decodePcx, "pcx", anyFile, true},
+    {"pcx 24-bit, three planes", 40, "convert", "convert source.ppm PCX:-", "pcxtoppm fixture", decodePcx, "pcx",
+     pcxThreePlanes},
+    {"pcx 24-bit, netpbm", 40, "ppmtopcx", "ppmtopcx -24bit source.ppm", "convert pcx:fixture -depth 8 ppm:-",
+     decodePcx, "pcx", pcxThreePlanes},
+    {"gif", 40, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif", anyFile, true},
+    {"gif few colours", 5, "ppmtogif", "ppmtogif source.ppm", "giftopnm fixture", decodeGif, "gif", anyFile, true},
+    {"gif interlaced", 40, "convert", "convert source.ppm -interlace GIF GIF:-", "giftopnm fixture", decodeGif, "gif",
+     gifInterlaced, true},
+    {"gif interlaced, netpbm", 40, "pamtogif", "pamtogif -interlace source.ppm", "convert gif:fixture -depth 8 ppm:-",
+     decodeGif, "gif", gifInterlaced, true},
     {"bmp 8-bit", 40, "ppmtobmp", "ppmtobmp -bpp 8 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
     {"bmp 24-bit", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
     {"bmp 4-bit", 12, "ppmtobmp", "ppmtobmp -bpp 4 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
     {"bmp 1-bit", 2, "ppmtobmp", "ppmtobmp -bpp 1 source.ppm", "bmptopnm fixture", decodeBmp, "bmp"},
     {"bmp rle8", 40, "convert", "convert source.ppm -type Palette -compress RLE bmp3:-",
      "convert bmp:fixture -depth 8 ppm:-", decodeBmp, "bmp"},
+    // ImageMagick writes V5 headers (124 bytes), and V4 (108) when the picture
+    // has no rendering intent.
+    {"bmp 8-bit V5", 40, "convert", "convert source.ppm -type Palette -compress None BMP:-", "bmptopnm fixture",
+     decodeBmp, "bmp", bmpHeaderOf<124, 8>},
+    {"bmp 4-bit V5", 12, "convert", "convert source.ppm -type Palette -compress None BMP:-", "bmptopnm fixture",
+     decodeBmp, "bmp", bmpHeaderOf<124, 4>},
+    {"bmp 1-bit V5", 2, "convert", "convert source.ppm -type Palette -compress None BMP:-", "bmptopnm fixture",
+     decodeBmp, "bmp", bmpHeaderOf<124, 1>},
+    {"bmp rle8 V5", 40, "convert", "convert source.ppm -type Palette BMP:-", "convert bmp:fixture -depth 8 ppm:-",
+     decodeBmp, "bmp", bmpHeaderOf<124, 8>},
+    {"bmp 24-bit V5", 40, "convert", "convert source.ppm -type TrueColor BMP:-", "bmptopnm fixture", decodeBmp, "bmp",
+     bmpHeaderOf<124, 24>},
+    {"bmp 8-bit V4", 40, "convert", "convert source.ppm -intent Undefined -type Palette -compress None BMP:-",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpHeaderOf<108, 8>},
+    {"bmp 4-bit V4", 12, "convert", "convert source.ppm -intent Undefined -type Palette -compress None BMP:-",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpHeaderOf<108, 4>},
+    {"bmp 1-bit V4", 2, "convert", "convert source.ppm -intent Undefined -type Palette -compress None BMP:-",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpHeaderOf<108, 1>},
     {"jpeg colour", 40, "cjpeg", "cjpeg -quality 85 source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
     {"jpeg colour 4:4:4", 40, "cjpeg", "cjpeg -sample 1x1 source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
     {"jpeg progressive", 40, "cjpeg", "cjpeg -progressive source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
@@ -96,6 +164,7 @@ TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
     RgbPicture reference = writeFixture(c, "fixture");
     ASSERT_EQ(reference.width, kWidth);
     ASSERT_EQ(reference.height, kHeight);
+    ASSERT_TRUE(c.variant(readBytes("fixture"))) << "the tool did not write the variant";
     RgbPicture ours = c.decode(readBytes("fixture"));
     ASSERT_EQ(ours.width, kWidth);
     ASSERT_EQ(ours.height, kHeight);
@@ -126,8 +195,8 @@ TEST_F(ImageReferenceScript, ScriptLayersShowTheToolsDecode) {
     for (size_t i = 0; i < reference.pixels.size(); ++i)
       ASSERT_EQ(picture.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
     repository().destroy("pic");
-    // The 8-bit formats also give their indices and colour table apart.
-    if (c.extension != std::string("pcx") && c.extension != std::string("gif")) continue;
+    // The index pictures also give their indices and colour table apart.
+    if (!c.indexed) continue;
     create("Layer8bpp indices = " + fixture);
     create("Palette colours = " + fixture);
     const Layer8bpp& indices = repository().aquire<Layer8bpp>("indices");
@@ -168,5 +237,91 @@ TEST(ImageReferenceRun, SpritesOfLoadedImagesShowTheToolsDecode) {
         const uint32_t expected = inSprite ? reference.pixels[(y - kTop) * kWidth + (x - kLeft)] : 0;
         ASSERT_EQ(frame.at(x, y + kScreenRowOffset), expected) << "screen pixel " << x << "," << y;
       }
+  }
+}
+
+// An image placed on a larger logical screen, or running past its edges: each
+// of its rows lands at its place, as the tool decodes the image alone, the part
+// past the screen is dropped and the rest of the screen is index 0.
+TEST_F(ImageReferenceScript, GifImagesLandAtTheirPlaceOnTheScreen) {
+  if (!toolExists("convert")) GTEST_SKIP() << "convert is missing: run scripts/install-deps.sh tests as root";
+  const char* const kWrites[] = {
+      "convert source.ppm -page 48x30+5+3 GIF:fixture.gif",
+      "convert source.ppm -interlace GIF -page 48x30+5+3 GIF:fixture.gif",
+      "convert source.ppm -page 40x20+6+4 GIF:fixture.gif",  // the image runs past the screen's edges
+  };
+  for (const char* write : kWrites) {
+    SCOPED_TRACE(write);
+    writeFile("source.ppm", makePpm(kWidth, kHeight, 40));
+    // ImageMagick decodes the image alone, also where it runs past the screen
+    // (which giftopnm refuses).
+    ASSERT_TRUE(runShell(std::string(write) + " && convert gif:fixture.gif -depth 8 ppm:- >reference.pnm"));
+    const RgbPicture image = readPnm(readBytes("reference.pnm"));
+    ASSERT_EQ(image.width, kWidth);
+    const GifPlace place = gifPlaceOf(readBytes("fixture.gif"));
+    ASSERT_TRUE(place.left > 0 && place.top > 0) << "the tool did not place the image";
+    create("Layer32bpp pic = fixture.gif");
+    create("Layer8bpp indices = fixture.gif");
+    create("Palette colours = fixture.gif");
+    const Layer32bpp& picture = repository().aquire<Layer32bpp>("pic");
+    const Layer8bpp& indices = repository().aquire<Layer8bpp>("indices");
+    const Palette& colours = repository().aquire<Palette>("colours");
+    ASSERT_EQ(picture.width, place.screenWidth);
+    ASSERT_EQ(picture.height, place.screenHeight);
+    for (int y = 0; y < place.screenHeight; ++y)
+      for (int x = 0; x < place.screenWidth; ++x) {
+        const int imageX = x - place.left, imageY = y - place.top;
+        const bool covered = imageX >= 0 && imageX < kWidth && imageY >= 0 && imageY < kHeight;
+        const size_t at = size_t(y) * place.screenWidth + x;
+        if (covered) {
+          const uint32_t expected = image.pixels[size_t(imageY) * kWidth + imageX];
+          ASSERT_EQ(picture.pixels[at], expected) << "pixel " << x << "," << y;
+          ASSERT_EQ(colours.entries[indices.pixels[at]].packed(), expected) << "pixel " << x << "," << y;
+        } else {
+          ASSERT_EQ(indices.pixels[at], 0) << "pixel " << x << "," << y;
+          ASSERT_EQ(picture.pixels[at], colours.entries[0].packed()) << "pixel " << x << "," << y;
+        }
+      }
+    repository().destroy("pic");
+    repository().destroy("indices");
+    repository().destroy("colours");
+  }
+}
+
+// A top-down BMP (negative height, top row stored first), made from the tool's
+// bottom-up file by reversing its rows, shows what ImageMagick decodes of it.
+TEST(ImageReference, TopDownBmpEqualsTheToolsDecode) {
+  if (!toolExists("ppmtobmp") || !toolExists("convert"))
+    GTEST_SKIP() << "ppmtobmp or convert is missing: run scripts/install-deps.sh tests as root";
+  struct Case {
+    int bits, colours;
+  } cases[] = {{24, 40}, {8, 40}, {4, 12}, {1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    ScopedDemoDir dir;
+    writeFile("source.ppm", makePpm(kWidth, kHeight, c.colours));
+    ASSERT_TRUE(runShell("ppmtobmp -bpp " + std::to_string(c.bits) + " source.ppm >bottom-up.bmp"));
+    std::vector<uint8_t> file = readBytes("bottom-up.bmp");
+    ASSERT_EQ(bmpWord(file, 22), uint32_t{kHeight});
+    const size_t dataOffset = bmpWord(file, 10);
+    const size_t stride = (size_t(kWidth) * c.bits + 31) / 32 * 4;
+    ASSERT_EQ(file.size(), dataOffset + stride * kHeight);
+    std::vector<uint8_t> topDown(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dataOffset));
+    for (int row = kHeight - 1; row >= 0; --row) {
+      auto start = file.begin() + static_cast<std::ptrdiff_t>(dataOffset + row * stride);
+      topDown.insert(topDown.end(), start, start + static_cast<std::ptrdiff_t>(stride));
+    }
+    const uint32_t negativeHeight = static_cast<uint32_t>(-kHeight);
+    for (int i = 0; i < 4; ++i) topDown[22 + i] = static_cast<uint8_t>(negativeHeight >> (8 * i));
+    writeBytes("top-down.bmp", topDown);
+    ASSERT_TRUE(runShell("convert bmp:top-down.bmp -depth 8 ppm:- >reference.pnm"));
+    const RgbPicture reference = readPnm(readBytes("reference.pnm"));
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    const RgbPicture ours = decodeBmp(topDown);
+    ASSERT_EQ(ours.width, kWidth);
+    ASSERT_EQ(ours.height, kHeight);
+    for (size_t i = 0; i < reference.pixels.size(); ++i)
+      ASSERT_EQ(ours.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
   }
 }

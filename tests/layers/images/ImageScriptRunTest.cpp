@@ -1,6 +1,6 @@
 // Whole runs of the player loading images: a malformed file of any kind ends
 // the run with its error (exit status 1), pixel data cut short or damaged
-// inside an accepted file still load, and surfaces, palettes and their effects
+// inside an accepted file still load (a cut one named once in the log), and surfaces, palettes and their effects
 // work from a script, from disk or from the archive.
 #include <gtest/gtest.h>
 
@@ -64,6 +64,7 @@ struct RunCase {
   std::string command;  // after "create "
   std::vector<std::pair<std::string, Bytes>> files;
   std::string message;  // the run's exception; empty: the run ends normally
+  std::string cutShort = "";  // the file the log must name, once, as ending early
 };
 
 void expectRun(const RunCase& c) {
@@ -74,6 +75,12 @@ void expectRun(const RunCase& c) {
   if (c.message.empty()) {
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_TRUE(logHasInOrder({"message : end of demo"}));
+    const std::string cutLine = c.cutShort + ": image data end early, the rest of the picture is left as it is";
+    int cutLines = 0;
+    for (const std::string& line : readLines("logfile.txt"))
+      cutLines += line.find("image data end early") != std::string::npos;
+    EXPECT_EQ(cutLines, c.cutShort.empty() ? 0 : 1);
+    if (!c.cutShort.empty()) EXPECT_TRUE(logHasInOrder({cutLine}));
   } else {
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_TRUE(logHasException(c.message));
@@ -137,18 +144,27 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
 
 TEST(ImageScriptRun, DamagedPixelDataInsideAnAcceptedFileStillLoads) {
   const std::vector<uint8_t> jpeg = smallJpeg();
+  const Bytes ball = Bytes().append(readBytes(DEMOPLAYER_SOURCE_DIR "/demos/sample/ball.pcx"));
   const RunCase cases[] = {
-      {"pcx data cut short", "Layer32bpp pic = cut.pcx", {{"cut.pcx", pcxHeader(0, 0, 99, 99).u8({0xC5, 7})}}, ""},
-      // Codes 4 (clear), 7 (no string yet), 7, 5 (end) at 3 bits.
+      {"pcx data cut short", "Layer32bpp pic = cut.pcx", {{"cut.pcx", pcxHeader(0, 0, 99, 99).u8({0xC5, 7})}}, "",
+       "cut.pcx"},
+      {"the sample's ball cut to half", "Layer32bpp pic = ball.pcx", {{"ball.pcx", cut(ball, ball.size() / 2)}}, "",
+       "ball.pcx"},
+      {"the sample's ball cut to half, packed", "LayerRle pic = pack ball.pcx null",
+       {{"ball.pcx", cut(ball, ball.size() / 2)}}, "", "ball.pcx"},
+      // Codes 4 (clear), 7 (no string yet), 7, 5 (end) at 3 bits: three pixels,
+      // then the end code where the fourth should be.
       {"gif code that names no string", "Layer32bpp pic = odd.gif",
-       {{"odd.gif", gifScreen(2, 2).u8({',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0xFC, 0x0B, 0, ';'})}}, ""},
+       {{"odd.gif", gifScreen(2, 2).u8({',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0xFC, 0x0B, 0, ';'})}}, "", "odd.gif"},
       {"gif data cut short", "Layer8bpp pic = cut.gif",
-       {{"cut.gif", gifScreen(9, 9).u8({',', 0, 0, 0, 0, 9, 0, 9, 0, 0, 2, 200, 0xFC})}}, ""},
+       {{"cut.gif", gifScreen(9, 9).u8({',', 0, 0, 0, 0, 9, 0, 9, 0, 0, 2, 200, 0xFC})}}, "", "cut.gif"},
       // A delta far past the top, then a run: nothing is written outside the picture.
       {"bmp rle8 escapes off the picture", "Layer32bpp pic = odd.bmp",
        {{"odd.bmp", bmpHeader(4, 4, 8, 1).fill(1024, 0x30).u8({0, 2, 200, 200, 4, 9, 0, 0, 3})}}, ""},
+      {"bmp rows cut short", "Layer32bpp pic = cut.bmp", {{"cut.bmp", bmpHeader(4, 4, 24).fill(20, 9)}}, "",
+       "cut.bmp"},
       {"jpg entropy data cut short", "Layer32bpp pic = cut.jpg",
-       {{"cut.jpg", cut(Bytes().append(jpeg), jpeg.size() * 3 / 4)}}, ""},
+       {{"cut.jpg", cut(Bytes().append(jpeg), jpeg.size() * 3 / 4)}}, "", "cut.jpg"},
   };
   for (const RunCase& c : cases) expectRun(c);
 }
