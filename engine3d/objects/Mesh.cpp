@@ -89,7 +89,7 @@ namespace {
 // cannot fetch ahead through the corner pointers by itself: each corner
 // load waits for its polygon's record.
 void faceNormalsPrefetched(MeshPolygon* polys, int32_t count) {
-  constexpr int32_t kRecordsAhead = 16, kCornersAhead = 6;
+  constexpr int32_t kRecordsAhead = 24, kCornersAhead = 10;
   int32_t p = 0;
   for (; p + kRecordsAhead < count; ++p) {
     __builtin_prefetch(&polys[p + kRecordsAhead], 1, 3);
