@@ -45,10 +45,10 @@ void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverte
 }
 
 // The library fills the fourth byte of BGRX pixels with 0xFF; pictures keep
-// alpha 0. The library writes its rows into a small buffer that stays in
-// cache, and each finished row is stored into the picture with its alpha
-// bytes cleared in the same pass, so the picture's memory is written once
-// and never read back. The plain loop is the reference; the SIMD ones store
+// alpha 0. The library writes each row into the picture, or where it would
+// stream it past the cache into a small buffer that stays in cache, and
+// right after, while the row is in cache, the row is stored into the picture
+// with its alpha bytes cleared. The plain loop is the reference; the SIMD ones store
 // whole aligned vectors into the picture (a vector across two cache lines
 // costs a second store), the few pixels before the first boundary and after
 // the last one going as in the plain loop.
@@ -213,7 +213,15 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
     JSAMPROW rows[State::kRowGroup];
     const JDIMENSION first = s.info.output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(group, s.info.output_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(placed + i * pitch);
+    // A colour row of the picture off a 32-byte boundary takes the library's
+    // stores itself (ordinary ones, so the row stays in cache) and has its
+    // alpha bytes cleared in place just after; the others go through the buffer.
+    bool inPlace[State::kRowGroup];
+    for (JDIMENSION i = 0; i < count; ++i) {
+      uint32_t* out = pixels.data() + (first + i) * width;
+      inPlace[i] = !cmyk && reinterpret_cast<uintptr_t>(out) % 32 != 0;
+      rows[i] = reinterpret_cast<JSAMPROW>(inPlace[i] ? out : placed + i * pitch);
+    }
     const JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
     if (got == 0) {
       jpeg_abort_decompress(&s.info);
@@ -221,7 +229,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
     }
     for (JDIMENSION i = 0; i < got; ++i) {
       uint32_t* out = pixels.data() + (first + i) * width;
-      const uint32_t* row = placed + i * pitch;
+      const uint32_t* row = inPlace[i] ? out : placed + i * pitch;
       if (cmyk)
         cmykRowToRgb(out, row, width, inverted);
       else
