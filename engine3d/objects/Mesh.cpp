@@ -80,8 +80,34 @@ Vector3 unitOrZero(const Vector3& n) { return unitOrZeroInline(n); }
 
 void Mesh::polygonNormal(MeshPolygon& polygon) { setPolygonNormal(polygon); }
 
+namespace {
+
+// The face-normal pass with the memory it needs next asked for ahead: the
+// polygon records a few on (for writing: the normal goes into them), and
+// the three corners of a nearer polygon, whose record is in cache by then.
+// A large mesh lives in memory rather than in cache, and the processor
+// cannot fetch ahead through the corner pointers by itself: each corner
+// load waits for its polygon's record.
+void faceNormalsPrefetched(MeshPolygon* polys, int32_t count) {
+  constexpr int32_t kRecordsAhead = 24, kCornersAhead = 10;
+  int32_t p = 0;
+  for (; p + kRecordsAhead < count; ++p) {
+    __builtin_prefetch(&polys[p + kRecordsAhead], 1, 3);
+    const MeshPolygon& next = polys[p + kCornersAhead];
+    for (int k = 0; k < 3; ++k) __builtin_prefetch(&next.vertices[k]->position, 0, 3);
+    setPolygonNormal(polys[p]);
+  }
+  for (; p < count; ++p) setPolygonNormal(polys[p]);
+}
+
+}  // namespace
+
 void Mesh::computeFaceNormals() {
-  for (int32_t p = 0; p < nbrPolys; ++p) setPolygonNormal(polys[p]);
+  if (referencePixelPath()) {
+    for (int32_t p = 0; p < nbrPolys; ++p) setPolygonNormal(polys[p]);
+  } else {
+    faceNormalsPrefetched(polys, nbrPolys);
+  }
 }
 
 void Mesh::computeVertexNormals() {

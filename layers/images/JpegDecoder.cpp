@@ -10,6 +10,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "layers/pixels/PixelPath.h"
+
 const char* const kJpegReleaseFailedLine = "Cannot free libjpeg-turbo library";
 
 namespace {
@@ -53,41 +55,85 @@ void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverte
 }
 
 // The library fills the fourth byte of BGRX pixels with 0xFF; pictures keep
-// alpha 0. The library writes its rows into a small buffer that stays in
-// cache, and each finished row is stored into the picture with its alpha
-// bytes cleared in the same pass, so the picture's memory is written once
-// and never read back.
+// alpha 0. The library writes each row into the picture, or where it would
+// stream it past the cache into a small buffer that stays in cache, and
+// right after, while the row is in cache, the row is stored into the picture
+// with its alpha bytes cleared. The plain loop is the reference; the SIMD ones store
+// whole aligned vectors into the picture (a vector across two cache lines
+// costs a second store), the few pixels before the first boundary and after
+// the last one going as in the plain loop.
 void storeRowPlain(uint32_t* out, const uint32_t* row, size_t width) {
-  size_t x = 0;
+  for (size_t x = 0; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
+}
+
+// The pixels of `out` before its first `bytes`-byte boundary (all of them when the row ends first).
+inline size_t pixelsBeforeBoundary(const uint32_t* out, size_t width, size_t bytes) {
+  const size_t misplaced = (bytes - reinterpret_cast<uintptr_t>(out) % bytes) % bytes;
+  return std::min(width, misplaced / 4);
+}
+
 #if defined(__SSE2__)
+void storeRowSse2(uint32_t* out, const uint32_t* row, size_t width) {
+  size_t x = pixelsBeforeBoundary(out, width, 16);
+  storeRowPlain(out, row, x);
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 4 <= width; x += 4) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
   }
-#endif
-  for (; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
+  storeRowPlain(out + x, row + x, width - x);
 }
+#endif
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void storeRowAvx2(uint32_t* out, const uint32_t* row, size_t width) {
-  size_t x = 0;
+  size_t x = pixelsBeforeBoundary(out, width, 32);
+  storeRowPlain(out, row, x);
   const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
   for (; x + 8 <= width; x += 8) {
     const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
   }
-  for (; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
+  storeRowPlain(out + x, row + x, width - x);
+}
+
+__attribute__((target(DEMOPLAYER_AVX512_TARGET))) void storeRowAvx512(uint32_t* out, const uint32_t* row,
+                                                                      size_t width) {
+  size_t x = pixelsBeforeBoundary(out, width, 64);
+  storeRowPlain(out, row, x);
+  const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
+  for (; x + 16 <= width; x += 16) {
+    const __m512i pixels = _mm512_loadu_si512(row + x);
+    _mm512_store_si512(out + x, _mm512_and_si512(pixels, colourBytes));
+  }
+  storeRowPlain(out + x, row + x, width - x);
 }
 #endif
 
 using StoreRow = void (*)(uint32_t* out, const uint32_t* row, size_t width);
 
+// The row store of the pixel path, asked once per picture.
 StoreRow pickStoreRow() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return storeRowAvx2;
+  if (avx512PixelPath()) return storeRowAvx512;
+  if (avx2PixelPath()) return storeRowAvx2;
+#endif
+#if defined(__SSE2__)
+  if (!referencePixelPath()) return storeRowSse2;
 #endif
   return storeRowPlain;
+}
+
+// The library's converters store rows that start on a 32-byte boundary with
+// streaming stores, which bypass the cache: the row store would then read
+// them back from memory. So the rows handed to the library start 16 bytes
+// past a boundary, each one `pitch` words after the one before, a whole
+// number of 32-byte steps.
+constexpr size_t kRowPlacementBytes = 16;
+inline size_t rowPitch(size_t width) { return (width + 7) / 8 * 8; }
+inline uint32_t* firstPlacedRow(std::vector<uint32_t>& rows) {
+  const size_t skip = (kRowPlacementBytes + 32 - reinterpret_cast<uintptr_t>(rows.data()) % 32) % 32;
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(rows.data()) + skip);
 }
 }  // namespace
 
@@ -162,21 +208,33 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
   }
   const bool cmyk = channels == 4;
   const bool inverted = cmyk && s.info.saw_Adobe_marker;
-  static const StoreRow storeRow = pickStoreRow();
+  const StoreRow storeRow = pickStoreRow();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
     return false;
   }
   s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&s.info);
-  // The rows the library produces at once, written into the buffer.
-  const JDIMENSION group = std::min<JDIMENSION>(State::kRowGroup, static_cast<JDIMENSION>(s.info.rec_outbuf_height));
-  s.rows.resize(static_cast<size_t>(group) * width);
+  // The rows the library produces at once (a row group of its upsampling
+  // when that is more than it recommends), written into the buffer.
+  const JDIMENSION group = std::clamp<JDIMENSION>(
+      static_cast<JDIMENSION>(std::max(s.info.rec_outbuf_height, s.info.max_v_samp_factor)), 1, State::kRowGroup);
+  const size_t pitch = rowPitch(width);
+  s.rows.resize(static_cast<size_t>(group) * pitch + 8);
+  uint32_t* const placed = firstPlacedRow(s.rows);
   while (s.info.output_scanline < s.info.output_height) {
     JSAMPROW rows[State::kRowGroup];
     const JDIMENSION first = s.info.output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(group, s.info.output_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(s.rows.data() + i * width);
+    // A colour row of the picture off a 32-byte boundary takes the library's
+    // stores itself (ordinary ones, so the row stays in cache) and has its
+    // alpha bytes cleared in place just after; the others go through the buffer.
+    bool inPlace[State::kRowGroup];
+    for (JDIMENSION i = 0; i < count; ++i) {
+      uint32_t* out = pixels.data() + (first + i) * width;
+      inPlace[i] = !cmyk && reinterpret_cast<uintptr_t>(out) % 32 != 0;
+      rows[i] = reinterpret_cast<JSAMPROW>(inPlace[i] ? out : placed + i * pitch);
+    }
     const JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
     if (got == 0) {
       jpeg_abort_decompress(&s.info);
@@ -184,7 +242,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
     }
     for (JDIMENSION i = 0; i < got; ++i) {
       uint32_t* out = pixels.data() + (first + i) * width;
-      const uint32_t* row = s.rows.data() + i * width;
+      const uint32_t* row = inPlace[i] ? out : placed + i * pitch;
       if (cmyk)
         cmykRowToRgb(out, row, width, inverted);
       else

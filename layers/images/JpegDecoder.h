@@ -1,8 +1,8 @@
 #pragma once
 // Decodes a JPEG file held in memory through libjpeg-turbo into 32-bit pixels
 // 0x00RRGGBB (alpha byte 0), rows top to bottom: the library decodes a few
-// rows at a time into a buffer that stays in cache, and each finished row is
-// stored into the caller's buffer with its alpha set, in one pass.
+// rows at a time into the caller's buffer (or into a buffer that stays in
+// cache), and each finished row gets its alpha cleared while still in cache.
 //
 // Use: construct (check initialized()), readHeader(bytes), size a buffer of
 // width() x height() words, readPixels(buffer). Grey (1 channel) and colour

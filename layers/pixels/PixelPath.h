@@ -28,13 +28,24 @@ inline const bool processorHasAvx512 = [] {
          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512vbmi");
 }();
+// AMD's cores (Zen 2 to Zen 4) run vpgatherdd slower than the plain loads
+// it stands for; Intel's run it faster.
+inline const bool processorGathersSlowly = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_is("amd") != 0;
+}();
 #else
 inline const bool processorHasAvx2 = false;
 inline const bool processorHasAvx512 = false;
+inline const bool processorGathersSlowly = true;
 #endif
 // Whether the Fast path takes the AVX-512 routines; off only where a
 // benchmark measures what an AVX2-only processor runs (limitFastPathsToAvx2).
 inline bool fastPathTakesAvx512 = processorHasAvx512;
+// Whether the AVX2 linear remap fetches its source words with gathers (else
+// with plain loads put together in registers); the processor's choice, which
+// tests switch to reach both forms.
+inline bool avx2Gathers = !processorGathersSlowly;
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -53,8 +64,12 @@ inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpa
 inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
 // The target of the functions of the AVX-512 paths: the parts checked above.
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
-// Back to the fast paths; for tests.
+// True when the AVX2 linear remap takes gathers (read once per call).
+inline bool avx2PathGathers() { return pixelpath::avx2Gathers; }
+// Back to the fast paths (and the processor's gather choice); for tests.
 void resetPixelPathForTests();
+// The AVX2 linear remap's fetch form, gathers or plain loads, until the next reset; for tests.
+void setAvx2GathersForTests(bool gathers);
 // From now on the Fast path runs as on a processor without AVX-512, for the
 // whole process; the benchmarks' AVX2-only setting.
 void limitFastPathsToAvx2();

@@ -180,9 +180,29 @@ int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* 
 #endif
 
 #if defined(__x86_64__)
-// The same on processors with AVX2, sixteen entries per block: the indices
-// checked at once, then gathered eight at a time.
+// Four source words of the entries from i, fetched by plain loads into one register.
 template <bool kRelative>
+DEMOPLAYER_AVX2_INLINE __m128i loadLinear4(const uint32_t* source, const uint32_t* offsets, uint32_t base, int i) {
+  __m128i words = _mm_cvtsi32_si128(static_cast<int>(source[linearIndex<kRelative>(base, i, offsets[i])]));
+  words = _mm_insert_epi32(words, static_cast<int>(source[linearIndex<kRelative>(base, i + 1, offsets[i + 1])]), 1);
+  words = _mm_insert_epi32(words, static_cast<int>(source[linearIndex<kRelative>(base, i + 2, offsets[i + 2])]), 2);
+  return _mm_insert_epi32(words, static_cast<int>(source[linearIndex<kRelative>(base, i + 3, offsets[i + 3])]), 3);
+}
+
+// Eight source words of the entries from i, known to lie inside the source.
+template <bool kRelative, bool kGather>
+DEMOPLAYER_AVX2_INLINE __m256i fetchLinear8(const uint32_t* source, const uint32_t* offsets, uint32_t base, int i,
+                                            const __m256i& indices) {
+  if (kGather) return _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), indices, 4);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(loadLinear4<kRelative>(source, offsets, base, i)),
+                                 loadLinear4<kRelative>(source, offsets, base, i + 4), 1);
+}
+
+// The same on processors with AVX2, sixteen entries per block: the indices
+// checked at once, then fetched eight at a time, by a gather or (where
+// gathers are slow: AMD's cores) by eight plain loads, which run there
+// faster than the gather and than the plain loop's stores of one word each.
+template <bool kRelative, bool kGather>
 __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source,
                                                     const uint32_t* offsets, uint32_t base, int count,
                                                     int sourceCount) {
@@ -202,8 +222,8 @@ __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint
       remapLinearReference<kRelative>(target, source, offsets, base, i, i + 16, sourceCount);
       continue;
     }
-    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), first, 4);
-    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), second, 4);
+    const __m256i a = fetchLinear8<kRelative, kGather>(source, offsets, base, i, first);
+    const __m256i b = fetchLinear8<kRelative, kGather>(source, offsets, base, i + 8, second);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), a);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), b);
   }
@@ -225,8 +245,10 @@ void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offse
   if (!referencePixelPath() && sourceCount > 0 &&
       distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}})) {
 #if defined(__x86_64__)
-    if (gathers())
-      done = remapLinearAvx2<kRelative>(target, source, offsets, base, count, sourceCount);
+    if (gathers() && avx2PathGathers())
+      done = remapLinearAvx2<kRelative, true>(target, source, offsets, base, count, sourceCount);
+    else if (gathers())
+      done = remapLinearAvx2<kRelative, false>(target, source, offsets, base, count, sourceCount);
     else
 #endif
       done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);

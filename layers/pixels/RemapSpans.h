@@ -19,7 +19,8 @@
 // maps and the colour table 65,536). A count of 0 or below does nothing.
 // The 32-bit tunnel loop, the linear loops and the window loops have a
 // plain reference and a fast path (AVX2 gathers; blocks of linear entries
-// checked at once, then gathered (AVX2, sixteen a block) or copied without
+// checked at once, then gathered (AVX2, sixteen a block; on AMD's cores,
+// whose gathers are slow, eight plain loads a register) or copied without
 // a test per pixel (SSE2, eight); SSE2 and AVX2 16-bit adds), chosen once
 // per call by the pixel path; a target that overlaps one of the inputs
 // always takes the reference, whose in-place result is the defined one. The

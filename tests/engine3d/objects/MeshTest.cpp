@@ -176,18 +176,41 @@ TEST(Mesh, EnvironmentMappingTurnsTheNormalOntoTheMap) {
   EXPECT_EQ(mesh.verts[1].u, 1.0f);  // the first map's coordinates stay
 }
 
-// The float fields of a vertex as their bit patterns, every NaN as one: the
-// formulas fix no NaN's sign or payload (where two NaNs meet in a sum, the
-// one kept depends on the order the compiler gives the operands).
-std::vector<uint32_t> vertexBits(const MeshVertex& vertex) {
-  const float fields[] = {vertex.normal.x,   vertex.normal.y,   vertex.normal.z, vertex.position.x, vertex.position.y,
-                          vertex.position.z, vertex.u,          vertex.v,        vertex.j,          vertex.i};
-  std::vector<uint32_t> bits(std::size(fields));
-  for (size_t k = 0; k < bits.size(); ++k) {
-    const float value = std::isnan(fields[k]) ? std::numeric_limits<float>::quiet_NaN() : fields[k];
-    std::memcpy(&bits[k], &value, sizeof value);
+namespace {
+// A float of every kind, mostly in -1 .. 1: infinities, signed zeros, NaN,
+// denormals, magnitudes near the largest.
+float anyKindOfFloat(std::mt19937& random) {
+  std::uniform_int_distribution<int> pick(0, 15);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  switch (pick(random)) {
+    case 0: return std::numeric_limits<float>::infinity();
+    case 1: return -0.0f;
+    case 2: return std::numeric_limits<float>::quiet_NaN();
+    case 3: return std::numeric_limits<float>::denorm_min() * static_cast<float>(pick(random));
+    case 4: return unit(random) * 3e38f;
+    default: return unit(random);
+  }
+}
+
+// Floats as their bit patterns, every NaN as one: the formulas fix no NaN's
+// sign or payload (where two NaNs meet in a sum, the one kept depends on the
+// order the compiler gives the operands).
+std::vector<uint32_t> floatBits(std::initializer_list<float> fields) {
+  std::vector<uint32_t> bits;
+  for (float field : fields) {
+    const float value = std::isnan(field) ? std::numeric_limits<float>::quiet_NaN() : field;
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof value);
+    bits.push_back(word);
   }
   return bits;
+}
+}  // namespace
+
+// The float fields of a vertex as their bit patterns (floatBits).
+std::vector<uint32_t> vertexBits(const MeshVertex& vertex) {
+  return floatBits({vertex.normal.x, vertex.normal.y, vertex.normal.z, vertex.position.x, vertex.position.y,
+                    vertex.position.z, vertex.u, vertex.v, vertex.j, vertex.i});
 }
 
 // The two-vertex pass against the plain loop on random normals and matrices
@@ -195,18 +218,7 @@ std::vector<uint32_t> vertexBits(const MeshVertex& vertex) {
 // each vertex's bytes equal, the fields the pass does not write untouched.
 TEST(Mesh, EnvironmentMappingFastPathMatchesTheReference) {
   std::mt19937 random(32);
-  std::uniform_int_distribution<int> pick(0, 15);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  auto anyFloat = [&] {
-    switch (pick(random)) {
-      case 0: return std::numeric_limits<float>::infinity();
-      case 1: return -0.0f;
-      case 2: return std::numeric_limits<float>::quiet_NaN();
-      case 3: return std::numeric_limits<float>::denorm_min() * static_cast<float>(pick(random));
-      case 4: return unit(random) * 3e38f;
-      default: return unit(random);
-    }
-  };
+  auto anyFloat = [&random] { return anyKindOfFloat(random); };
   for (int caseNo = 0; caseNo < 200; ++caseNo) {
     const int count = caseNo < 10 ? caseNo : 10 + caseNo * 7;
     Matrix3 m;
@@ -229,6 +241,48 @@ TEST(Mesh, EnvironmentMappingFastPathMatchesTheReference) {
         ASSERT_EQ(vertexBits(fast.verts[k]), vertexBits(plain.verts[k]))
             << "case " << caseNo << " vertex " << k << (lightmap ? " lightmap" : "");
     }
+  }
+}
+
+// The face-normal pass of the fast paths (which asks for memory ahead)
+// against the plain loop, on random meshes: random corner positions (any
+// magnitude, signed zeros, infinities, NaN), 3 to 8 corners, counts below
+// and above the distance it looks ahead, so both its loops run. Every
+// polygon's bytes equal.
+TEST(Mesh, FaceNormalsFastPathMatchesTheReference) {
+  std::mt19937 random(43);
+  auto anyFloat = [&random] { return anyKindOfFloat(random); };
+  auto polygonBits = [](const MeshPolygon& polygon) {
+    return floatBits({polygon.normal.x, polygon.normal.y, polygon.normal.z});
+  };
+  for (int caseNo = 0; caseNo < 120; ++caseNo) {
+    const int polygons = caseNo < 20 ? caseNo : 20 + caseNo * 5;
+    const int vertices = 3 + caseNo % 17;
+    Mesh fast(vertices, polygons, 0), plain(vertices, polygons, 0);
+    for (int k = 0; k < vertices; ++k) {
+      fast.verts[k].position = {anyFloat(), anyFloat(), anyFloat()};
+      plain.verts[k] = fast.verts[k];
+    }
+    std::uniform_int_distribution<int> corner(0, vertices - 1), corners(3, kMaxPolygonCorners);
+    for (int p = 0; p < polygons; ++p) {
+      MeshPolygon& f = fast.polys[p];
+      MeshPolygon& r = plain.polys[p];
+      f.count = r.count = corners(random);
+      for (int k = 0; k < f.count; ++k) {
+        const int v = corner(random);
+        f.vertices[k] = &fast.verts[v];
+        r.vertices[k] = &plain.verts[v];
+      }
+      f.vertices[f.count] = f.vertices[0];
+      r.vertices[r.count] = r.vertices[0];
+      f.normal = r.normal = {anyFloat(), anyFloat(), anyFloat()};
+    }
+    setPixelPath(PixelPath::Reference);
+    plain.computeFaceNormals();
+    resetPixelPathForTests();
+    fast.computeFaceNormals();
+    for (int p = 0; p < polygons; ++p)
+      ASSERT_EQ(polygonBits(fast.polys[p]), polygonBits(plain.polys[p])) << "case " << caseNo << " polygon " << p;
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "layers/ImageFixtures.h"
+#include "layers/pixels/PixelPath.h"
 #include "support/JpegTestWriter.h"
 #include "support/TestSupport.h"
 
@@ -127,5 +130,47 @@ TEST(JpegDecoder, PixelsAreTheLibrarysOwnRgbRows) {
     ASSERT_EQ(image.pixels.size(), rgb.size() / 3);
     for (size_t i = 0; i < image.pixels.size(); ++i)
       ASSERT_EQ(image.pixels[i], packRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
+  }
+}
+
+// The row stores of every pixel path against the plain one: pictures of odd
+// widths (colour and grey, a few 4-channel ones) decoded into buffers that
+// start at every word of a 64-byte line, so the stores' heads and tails fall
+// anywhere. The pixels are equal, the words around the picture untouched.
+TEST(JpegDecoder, RowStoresOfEveryPathMatchThePlainOne) {
+  for (uint32_t caseNo = 1; caseNo <= 48; ++caseNo) {
+    SCOPED_TRACE("case " + std::to_string(caseNo));
+    uint32_t seed = caseNo * 2654435761u;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    JpegTestPicture picture;
+    picture.width = 1 + static_cast<int>(next() % 90);
+    picture.height = 1 + static_cast<int>(next() % 9);
+    picture.components = caseNo % 8 == 0 ? 4 : caseNo % 3 == 0 ? 1 : 3;
+    picture.input = picture.components == 1 ? JCS_GRAYSCALE : picture.components == 4 ? JCS_CMYK : JCS_RGB;
+    picture.stored = picture.components == 1 ? JCS_GRAYSCALE : picture.components == 4 ? JCS_CMYK : JCS_YCbCr;
+    picture.fullSampling = caseNo % 5 == 0;
+    for (int i = 0; i < picture.width * picture.height * picture.components; ++i)
+      picture.samples.push_back(static_cast<uint8_t>(next()));
+    const std::vector<uint8_t> file = writeTestJpeg(picture);
+    const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
+    const size_t offset = caseNo % 16;  // words past a 64-byte boundary
+    auto decode = [&](PixelPath path) {
+      std::vector<uint32_t> storage(pixels + 64, 0xA5A5A5A5u);
+      const size_t skip = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / 4 + offset;
+      setPixelPath(path);
+      JpegDecoder decoder;
+      const bool read = decoder.readHeader(file) && decoder.readPixels({storage.data() + skip, pixels});
+      resetPixelPathForTests();
+      EXPECT_TRUE(read);
+      for (size_t k = 0; k < storage.size(); ++k)
+        if (k < skip || k >= skip + pixels) EXPECT_EQ(storage[k], 0xA5A5A5A5u) << "word " << k << " outside";
+      return std::vector<uint32_t>(storage.begin() + static_cast<std::ptrdiff_t>(skip),
+                                   storage.begin() + static_cast<std::ptrdiff_t>(skip + pixels));
+    };
+    const std::vector<uint32_t> plain = decode(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
+      SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+      EXPECT_EQ(decode(path), plain);
+    }
   }
 }

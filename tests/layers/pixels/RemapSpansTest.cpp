@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "layers/pixels/PixelPath.h"
@@ -230,6 +231,54 @@ TEST(RemapSpans, FastPathsMatchTheReferenceOnRandomTables) {
       EXPECT_EQ(fast.relative, reference.relative);
       EXPECT_EQ(fast.shifted, reference.shifted);
     }
+    resetPixelPathForTests();
+  }
+}
+
+// The AVX2 linear loops fetch by gathers or by plain loads, by processor:
+// both forms against the reference, on tables whose entries mostly lead
+// inside the source (so most blocks take the fetch) with some outside, odd
+// counts and sources smaller or larger than the target.
+TEST(RemapSpans, LinearLoopsMatchTheReferenceWithEitherFetchForm) {
+  if (!pixelpath::processorHasAvx2) GTEST_SKIP() << "the processor has no AVX2";
+  for (uint32_t caseNo = 1; caseNo <= 80; ++caseNo) {
+    SCOPED_TRACE(caseNo);
+    CaseRandom random(caseNo);
+    const int count = 1 + random.below(700);
+    const int sourceCount = 1 + random.below(2 * count + 16);
+    const int outside = random.below(4) == 0 ? 0 : 1 + random.below(300);  // one entry in `outside` leads out
+    const int base = random.below(9) - 4;
+    std::vector<uint32_t> absolute(count), relative(count);
+    for (int i = 0; i < count; ++i) {
+      const bool out = outside != 0 && random.below(outside) == 0;
+      const uint32_t index = out ? random.next() : static_cast<uint32_t>(random.below(sourceCount));
+      absolute[i] = index;
+      relative[i] = index - static_cast<uint32_t>(i);
+    }
+    const std::vector<uint32_t> source = random.pixels(static_cast<size_t>(sourceCount));
+    const std::vector<uint32_t> before = random.pixels(static_cast<size_t>(count));
+    struct Outputs {
+      std::vector<uint32_t> absolute, relative, shifted;
+    };
+    auto runAll = [&] {
+      Outputs o{before, before, before};
+      remapAbsoluteSpan(o.absolute.data(), source.data(), absolute.data(), count, sourceCount);
+      remapRelativeSpan(o.relative.data(), source.data(), relative.data(), count, sourceCount);
+      remapShiftedSpan(o.shifted.data(), source.data(), absolute.data(), base, count, sourceCount);
+      return o;
+    };
+    setPixelPath(PixelPath::Reference);
+    const Outputs reference = runAll();
+    for (PixelPath path : {PixelPath::Avx2, PixelPath::Fast})
+      for (bool gathers : {true, false}) {
+        SCOPED_TRACE(std::string(gathers ? "gathers" : "loads") + " path " + std::to_string(static_cast<int>(path)));
+        setPixelPath(path);
+        setAvx2GathersForTests(gathers);
+        const Outputs fast = runAll();
+        EXPECT_EQ(fast.absolute, reference.absolute);
+        EXPECT_EQ(fast.relative, reference.relative);
+        EXPECT_EQ(fast.shifted, reference.shifted);
+      }
     resetPixelPathForTests();
   }
 }
