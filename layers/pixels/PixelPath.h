@@ -35,6 +35,18 @@ inline const bool processorHasAvx512 = false;
 // Whether the Fast path takes the AVX-512 routines; off only where a
 // benchmark measures what an AVX2-only processor runs (limitFastPathsToAvx2).
 inline bool fastPathTakesAvx512 = processorHasAvx512;
+// AMD's processors run a gather of eight table words slower than eight
+// loads and unpacks (Intel's the other way round); asked once, at start-up.
+#if defined(__x86_64__)
+inline const bool processorGathersSlowly = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_is("amd") != 0;
+}();
+#else
+inline const bool processorGathersSlowly = true;
+#endif
+// Whether the AVX2 paths that read a table per pixel gather; tests set both.
+inline bool tableReadsGather = !processorGathersSlowly;
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -53,7 +65,12 @@ inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpa
 inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
 // The target of the functions of the AVX-512 paths: the parts checked above.
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
-// Back to the fast paths; for tests.
+// Whether the AVX2 paths read a table word per pixel with one gather (else
+// with one load per pixel); read once per call.
+inline bool tableReadsGather() { return pixelpath::tableReadsGather; }
+// For tests: both forms, on any processor.
+void setTableReadsGatherForTests(bool gather);
+// Back to the fast paths (and the processor's table reads); for tests.
 void resetPixelPathForTests();
 // From now on the Fast path runs as on a processor without AVX-512, for the
 // whole process; the benchmarks' AVX2-only setting.
