@@ -80,33 +80,23 @@ constexpr std::array<uint32_t, 256> alphaFactorTable(std::index_sequence<a...>) 
   return {levelFactors<static_cast<int>((a + 7) >> 3)>()...};
 }
 
-// Each byte of `low` shifted right by n (1..5), made from the same bytes
-// shifted by n - 1: one shift and a mask that clears what came in from the
-// byte above. (Word8 has its own, PixelWord8.h.)
-template <int n, class W>
-DEMOPLAYER_WORD_INLINE W bytesShiftedRight(const W&, const W& shiftedOneLess) {
-  return shiftRight<1>(shiftedOneLess) & 0x7F7F7F7Fu;
-}
-
 // Adds term n (1..5) of S and D, times its factors, to the two half-sums.
 // In `low` (two channels per half) the terms are made one from the last, a
 // shift by one and a mask that clears what came in from the byte above; in
 // the red and alpha half, red sits at the top of each half of `redAtTop`
 // (alpha shifted out), so one shift of each half by 8 + n gives red >> n.
 template <int n, class W>
-DEMOPLAYER_WORD_INLINE void addTerm(const W& low, W& lowTerm, const W& redAtTop, const W& factors, W& lowSum,
-                                    W& highSum) {
+DEMOPLAYER_WORD_INLINE void addTerm(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum) {
   const W factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
-  lowTerm = bytesShiftedRight<n>(low, lowTerm);
+  lowTerm = shiftRight<1>(lowTerm) & 0x7F7F7F7Fu;
   lowSum = addHalves(lowSum, mulHalves(lowTerm, factor));
   highSum = addHalves(highSum, mulHalves(shiftRightHalves<8 + n>(redAtTop), factor));
 }
 
 template <class W, size_t... n>
-DEMOPLAYER_WORD_INLINE void addTerms(const W& low, const W& redAtTop, const W& factors, W& lowSum, W& highSum,
+DEMOPLAYER_WORD_INLINE void addTerms(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum,
                                      std::index_sequence<n...>) {
-  W lowTerm = low;
-  (addTerm<static_cast<int>(n) + 1>(low, lowTerm, redAtTop, factors, lowSum, highSum), ...);
+  (addTerm<static_cast<int>(n) + 1>(lowTerm, redAtTop, factors, lowSum, highSum), ...);
 }
 }  // namespace levelblend
 
@@ -127,8 +117,8 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   // h0's share: S where bit 15 is set, D where bit 31 is.
   const W whole = selectBySign(shiftLeft<16>(factors), s, selectBySign(factors, d, zero));
   // Terms 1..5 hold no alpha: in the red and alpha half only red goes on.
-  W lowSum = zero, highSum = zero;
-  addTerms(low, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
+  W lowSum = zero, highSum = zero, lowTerm = low;
+  addTerms(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
   // S's share and D's share of each half, added, then h0's share; nothing
   // carries between the halves. (Adding highSum whole to its shifted copy:
   // the low half is highSum's low half plus 0, so nothing carries into the

@@ -145,25 +145,6 @@ DEMOPLAYER_WORD_INLINE Word8 signedFieldOfHalves(const Word8& a) {
   return {reinterpret_cast<Word8::Lanes>(raised >> (16 - width))};
 }
 
-// Each byte of `low` shifted right by n (1..5), for the level blend: the 16-bit
-// halves taken times 2^(16 - n), high halves of the products kept (vpmulhuw),
-// and the bits from the byte above cleared. The multiply runs beside the
-// blend's many shifts, which AMD's processors issue to two of their four
-// vector pipes only.
-template <int n>
-DEMOPLAYER_WORD_INLINE Word8 bytesShiftedRight(const Word8& low, const Word8& shiftedOneLess) {
-#if DEMOPLAYER_WORD8_ASM
-  (void)shiftedOneLess;
-  Word8::Lanes out;
-  const Word8::Lanes scale = Word8::Lanes{} + (1u << (16 - n)) * 0x00010001u;
-  asm("vpmulhuw %t[scale], %t[low], %t[out]" : [out] "=x"(out) : [scale] "x"(scale), [low] "x"(low.v));
-  return Word8{out} & ((0xFFu >> n) * 0x01010101u);
-#else
-  (void)low;
-  return shiftRight<1>(shiftedOneLess) & 0x7F7F7F7Fu;
-#endif
-}
-
 // The loads, stores and splats of PixelLanes for the vector-extension words.
 template <VectorWord W>
 struct VectorWordLanes {
