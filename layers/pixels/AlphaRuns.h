@@ -14,8 +14,12 @@
 // with each pixel's factor word (levelBlendByLevel with each pixel's level
 // in sixteen-pixel blocks), branch-free. The levels of four blocks are
 // tested at once: when they are not all one, the four blend (one test per
-// 64, 32 or 16 pixels where levels change at every pixel). The reference
-// takes the table for every pixel.
+// 64, 32 or 16 pixels where levels change at every pixel), or, when every
+// level among them keeps or copies, are kept or copied pixel by pixel by a
+// select. The AVX2 blend reads its eight factor words with one gather or
+// with one load each, whichever the processor runs faster (PixelPath.h); a
+// long run through a remap table first looks up the factor word of every
+// map byte once. The reference takes the table for every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
@@ -181,6 +185,21 @@ struct RemappedAlphas {
   }
 };
 
+// Remapped map bytes with the factor word of every map byte looked up once
+// per call (a long run's factors then take one read per pixel, not two),
+// and the map bytes themselves as the keys of the block test: equal bytes
+// give one level.
+struct TabledRemappedAlphas : RemappedAlphas {
+  const uint32_t* factors;  // factors[m]: kAlphaFactors[remap[m]]
+  uint32_t factorAt(int i) const { return factors[map[i]]; }
+  template <class W>
+  DEMOPLAYER_WORD_INLINE W keyLanes(int i) const {
+    return PixelLanes<W>::loadBytes(map + i);
+  }
+};
+// Runs from this long on take the table.
+constexpr int kTabledRemapRun = 512;
+
 // The end of the stretch from `i` whose alphas all give `level` (1..31):
 // through the Alphas' own search where they have one, else four alphas at a
 // time, then one.
@@ -205,60 +224,96 @@ DEMOPLAYER_WORD_INLINE W levelsOf(const W& alphaLanes) {
   return shiftRight<3>(alphaLanes + PixelLanes<W>::splat(7));
 }
 
-// The block of pixels i.. through levelBlend, each pixel with its factor word.
-template <class W, class Source, class Alphas>
-DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& source, const Alphas& alphas,
-                                       const W& alphaLanes) {
+// The block of pixels i.. through levelBlend, each pixel with its factor word:
+// the eight words of AVX2 in one gather (kGather) or with one load each.
+template <bool kGather, class W, class Source, class Alphas>
+DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& source, const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
 #if DEMOPLAYER_HAVE_WORD16
   if constexpr (std::same_as<W, Word16>) {
-    Lanes::store(dst + i, levelBlendByLevel(source.template lanes<W>(i), Lanes::load(dst + i), levelsOf(alphaLanes)));
+    Lanes::store(dst + i, levelBlendByLevel(source.template lanes<W>(i), Lanes::load(dst + i),
+                                            levelsOf(alphas.template lanes<W>(i))));
   } else
 #endif
   {
     W factors;
-    if constexpr (requires { Lanes::gather(kAlphaFactors, alphaLanes); })
-      factors = Lanes::gather(kAlphaFactors, alphaLanes);
+    auto factorOf = [&](int lane) {
+      if constexpr (requires { alphas.factorAt(i); })
+        return alphas.factorAt(i + lane);
+      else
+        return kAlphaFactors[alphas.at(i + lane)];
+    };
+    if constexpr (kGather && requires { Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i)); })
+      factors = Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i));
+    else if constexpr (requires { Lanes::buildByLoads(factorOf); })
+      factors = Lanes::buildByLoads(factorOf);
     else
-      factors = Lanes::build([&](int lane) { return kAlphaFactors[alphas.at(i + lane)]; });
+      factors = Lanes::build(factorOf);
     Lanes::store(dst + i, levelBlend(source.template lanes<W>(i), Lanes::load(dst + i), factors));
   }
+}
+
+// What the block test compares: the alphas' levels, or the keys of Alphas
+// that have them (equal keys, one level).
+template <class Alphas>
+constexpr bool kKeyedAlphas = requires(const Alphas& alphas) { alphas.template keyLanes<uint32_t>(0); };
+template <class W, class Alphas>
+DEMOPLAYER_WORD_INLINE W blockKeys(const Alphas& alphas, int i) {
+  if constexpr (kKeyedAlphas<Alphas>)
+    return alphas.template keyLanes<W>(i);
+  else
+    return levelsOf(alphas.template lanes<W>(i));
+}
+
+// The block of pixels i.. whose levels are all 0 or 32: each pixel kept or
+// copied, by a select.
+template <class W, class Source>
+DEMOPLAYER_WORD_INLINE void keepOrCopyBlock(uint32_t* dst, int i, const Source& source, const W& levels) {
+  using Lanes = PixelLanes<W>;
+  const W copies = zeroLanes(levels ^ Lanes::splat(kCopyLevel));
+  Lanes::store(dst + i, select(copies, source.template lanes<W>(i), Lanes::load(dst + i)));
 }
 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
 // Always inlined into alphaBlocks and into the AVX-512 loop, so that even an
 // unoptimised build runs that loop as AVX-512 code.
-template <class W, class Source, class Alphas>
+template <class W, bool kGather, class Source, class Alphas>
 DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count, const Source& source,
                                              const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
   constexpr int kBlock = Lanes::kCount;
   int i = from;
   while (i + kBlock <= count) {
-    const W alphaLanes = alphas.template lanes<W>(i);
-    const W levels = levelsOf(alphaLanes);
-    const W first = firstLaneEverywhere(levels);
+    const W keys = blockKeys<W>(alphas, i);
+    const W first = firstLaneEverywhere(keys);
     if constexpr (kBlock > 1) {
       // Blocks of mixed levels come in rows: kTestedBlocks blocks are tested
       // at once, and when their levels are not all one, all of them blend (a
-      // block of one level among them blends too, to the same pixels).
+      // block of one level among them blends too, to the same pixels); when
+      // every level among them keeps or copies (the two sides of a
+      // transition's band), each pixel is kept or copied by a select.
       if (i + kTestedBlocks * kBlock <= count) {
         W later[kTestedBlocks - 1];
-        W others = levels ^ first;
+        W others = keys ^ first, blended = keys;
         for (int b = 1; b < kTestedBlocks; ++b) {
-          later[b - 1] = alphas.template lanes<W>(i + b * kBlock);
-          others = others | (levelsOf(later[b - 1]) ^ first);
+          later[b - 1] = blockKeys<W>(alphas, i + b * kBlock);
+          others = others | (later[b - 1] ^ first);
+          blended = blended | later[b - 1];
         }
         if (!allLanesZero(others)) {
-          blendBlock(dst, i, source, alphas, alphaLanes);
-          for (int b = 1; b < kTestedBlocks; ++b) blendBlock(dst, i + b * kBlock, source, alphas, later[b - 1]);
+          if (!kKeyedAlphas<Alphas> && allLanesZero(blended & static_cast<uint32_t>(kCopyLevel - 1))) {
+            keepOrCopyBlock(dst, i, source, keys);
+            for (int b = 1; b < kTestedBlocks; ++b) keepOrCopyBlock(dst, i + b * kBlock, source, later[b - 1]);
+          } else {
+            for (int b = 0; b < kTestedBlocks; ++b) blendBlock<kGather, W>(dst, i + b * kBlock, source, alphas);
+          }
           i += kTestedBlocks * kBlock;
           continue;
         }
       }
     }
-    if (allLanesZero(levels ^ first)) {
-      const int level = static_cast<int>(firstLane(levels));
+    if (allLanesZero(keys ^ first)) {
+      const int level = kKeyedAlphas<Alphas> ? alphaLevel(alphas.at(i)) : static_cast<int>(firstLane(keys));
       if (level == kKeepLevel) {
         i += kBlock;  // transparent: the pixels stay
         continue;
@@ -275,7 +330,7 @@ DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count,
         continue;
       }
     }
-    blendBlock(dst, i, source, alphas, alphaLanes);
+    blendBlock<kGather, W>(dst, i, source, alphas);
     i += kBlock;
   }
   return i;
@@ -283,7 +338,7 @@ DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count,
 
 template <class W, class Source, class Alphas>
 int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
-  return alphaBlocksInline<W>(dst, from, count, source, alphas);
+  return alphaBlocksInline<W, false>(dst, from, count, source, alphas);
 }
 
 // Whether a Source's or Alphas' lanes are built one lane at a time (nearest
@@ -295,6 +350,8 @@ template <class Element>
 struct BuildsLanes<ScaledSamples<Element>> : std::true_type {};
 template <>
 struct BuildsLanes<RemappedAlphas> : std::true_type {};
+template <>
+struct BuildsLanes<TabledRemappedAlphas> : std::true_type {};
 template <class Source>
 struct BuildsLanes<SourceAlphas<Source>> : BuildsLanes<Source> {};
 
@@ -303,15 +360,15 @@ struct BuildsLanes<SourceAlphas<Source>> : BuildsLanes<Source> {};
 template <class Source, class Alphas>
 __attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int alphaBlocksAvx512(
     uint32_t* dst, int from, int count, Source source, Alphas alphas) {
-  return alphaBlocksInline<Word16>(dst, from, count, source, alphas);
+  return alphaBlocksInline<Word16, false>(dst, from, count, source, alphas);
 }
 #endif
 
 #if DEMOPLAYER_HAVE_WORD8
-template <class Source, class Alphas>
+template <bool kGather, class Source, class Alphas>
 __attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int from, int count, Source source,
                                                               Alphas alphas) {
-  return alphaBlocks<Word8>(dst, from, count, source, alphas);
+  return alphaBlocksInline<Word8, kGather>(dst, from, count, source, alphas);
 }
 #endif
 
@@ -321,6 +378,14 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   if (source.readsEarlierWrites(dst, count)) {
     for (int i = 0; i < count; ++i) dst[i] = levelBlend(source.at(i), dst[i], kAlphaFactors[alphas.at(i)]);
     return;
+  }
+  if constexpr (std::same_as<Alphas, RemappedAlphas>) {
+    if (count >= kTabledRemapRun) {
+      uint32_t factors[256];
+      for (int m = 0; m < 256; ++m) factors[m] = kAlphaFactors[alphas.remap[m]];
+      alphaRunFast(dst, count, source, TabledRemappedAlphas{alphas, factors});
+      return;
+    }
   }
   int done = 0;
   // The first pixels one by one up to a 64-byte (AVX-512) or 32-byte (AVX2)
@@ -341,7 +406,11 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   }
 #endif
 #if DEMOPLAYER_HAVE_WORD8
-  if (avx2PixelPath()) done = alphaBlocksAvx2(dst, started ? done : alignedStart(32), count, source, alphas);
+  if (avx2PixelPath()) {
+    const int start = started ? done : alignedStart(32);
+    done = tableReadsGather() ? alphaBlocksAvx2<true>(dst, start, count, source, alphas)
+                              : alphaBlocksAvx2<false>(dst, start, count, source, alphas);
+  }
 #endif
 #if DEMOPLAYER_HAVE_WORD4
   done = alphaBlocks<Word4>(dst, done, count, source, alphas);

@@ -11,6 +11,10 @@
 #include "layers/pixels/RenderOpFormulas.h"
 #include "layers/pixels/RenderOps.h"
 
+#if DEMOPLAYER_HAVE_WORD8
+#include <immintrin.h>
+#endif
+
 namespace {
 template <class W>
 DEMOPLAYER_WORD_INLINE W averageOfFour(const W& up, const W& left, const W& right, const W& down) {
@@ -125,6 +129,24 @@ struct PatternChoice {
   std::array<uint32_t, 256> word{};        // the glow word of the band
 };
 
+#if DEMOPLAYER_HAVE_WORD8
+// The alphas of patternTransitionAlpha, 32 pattern bytes at a time (the
+// SSE2 steps below, twice as wide); returns where the whole steps end.
+__attribute__((target("avx2"))) int patternAlphasAvx2(uint8_t* alphas, const uint8_t* pattern, int n, uint8_t below) {
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(below)), copyLevel = _mm256_set1_epi8(32);
+  int x = 0;
+  for (; x + 32 <= n; x += 32) {
+    __m256i a = _mm256_min_epu8(_mm256_subs_epu8(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + x))),
+                                copyLevel);
+    a = _mm256_adds_epu8(a, a);
+    a = _mm256_adds_epu8(a, a);
+    a = _mm256_adds_epu8(a, a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(alphas + x), a);
+  }
+  return x;
+}
+#endif
+
 template <class PixelFn, class FastFn>
 void walkPattern(const PatternWalk& walk, PixelFn pixel, FastFn fast) {
   const bool reference = referencePixelPath();
@@ -233,6 +255,9 @@ void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
   uint8_t alphas[kPiece];
   const auto below = static_cast<uint8_t>(std::clamp(threshold, 0, 255));
   const bool byteThreshold = threshold <= 255;  // a negative one keeps every pixel, as 0 does
+#if DEMOPLAYER_HAVE_WORD8
+  const bool avx2 = avx2PixelPath();
+#endif
   const bool endToEnd = walk.targetPitch == walk.width && walk.sourcePitch == walk.width;
   const int64_t width = endToEnd ? static_cast<int64_t>(walk.width) * std::max(walk.rows, 0) : walk.width;
   const int rows = endToEnd ? 1 : walk.rows;
@@ -243,6 +268,9 @@ void patternTransitionAlpha(const PatternWalk& walk, int threshold) {
     for (int64_t from = 0; from < width; from += kPiece) {
       const int n = static_cast<int>(std::min<int64_t>(kPiece, width - from));
       int x = 0;
+#if DEMOPLAYER_HAVE_WORD8
+      if (byteThreshold && avx2) x = patternAlphasAvx2(alphas, pat + from, n, below);
+#endif
 #if DEMOPLAYER_HAVE_WORD4
       const __m128i top = _mm_set1_epi8(static_cast<char>(below)), copyLevel = _mm_set1_epi8(32);
       for (; byteThreshold && x + 16 <= n; x += 16) {

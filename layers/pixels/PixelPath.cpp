@@ -3,7 +3,7 @@
 void setPixelPath(PixelPath path) { pixelpath::current = path; }
 void resetPixelPathForTests() {
   pixelpath::current = PixelPath::Fast;
-  pixelpath::avx2Gathers = !pixelpath::processorGathersSlowly;
+  pixelpath::tableReadsGather = !pixelpath::processorGathersSlowly;
 }
-void setAvx2GathersForTests(bool gathers) { pixelpath::avx2Gathers = gathers; }
+void setTableReadsGatherForTests(bool gather) { pixelpath::tableReadsGather = gather; }
 void limitFastPathsToAvx2() { pixelpath::fastPathTakesAvx512 = false; }

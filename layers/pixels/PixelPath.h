@@ -42,10 +42,10 @@ inline const bool processorGathersSlowly = true;
 // Whether the Fast path takes the AVX-512 routines; off only where a
 // benchmark measures what an AVX2-only processor runs (limitFastPathsToAvx2).
 inline bool fastPathTakesAvx512 = processorHasAvx512;
-// Whether the AVX2 linear remap fetches its source words with gathers (else
-// with plain loads put together in registers); the processor's choice, which
-// tests switch to reach both forms.
-inline bool avx2Gathers = !processorGathersSlowly;
+// Whether the AVX2 paths that read a table word per pixel (the linear remap's
+// source words, the alpha blends' factor words) gather; the processor's
+// choice, which tests switch to reach both forms.
+inline bool tableReadsGather = !processorGathersSlowly;
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -64,12 +64,13 @@ inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpa
 inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
 // The target of the functions of the AVX-512 paths: the parts checked above.
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
-// True when the AVX2 linear remap takes gathers (read once per call).
-inline bool avx2PathGathers() { return pixelpath::avx2Gathers; }
-// Back to the fast paths (and the processor's gather choice); for tests.
+// Whether the AVX2 paths read a table word per pixel with one gather (else
+// with one load per pixel); read once per call.
+inline bool tableReadsGather() { return pixelpath::tableReadsGather; }
+// For tests: either form, on any processor, until the next reset.
+void setTableReadsGatherForTests(bool gather);
+// Back to the fast paths (and the processor's table reads); for tests.
 void resetPixelPathForTests();
-// The AVX2 linear remap's fetch form, gathers or plain loads, until the next reset; for tests.
-void setAvx2GathersForTests(bool gathers);
 // From now on the Fast path runs as on a processor without AVX-512, for the
 // whole process; the benchmarks' AVX2-only setting.
 void limitFastPathsToAvx2();

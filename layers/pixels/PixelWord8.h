@@ -71,7 +71,8 @@ DEMOPLAYER_WORD_INLINE W zeroLanes(const W& a) {
 }
 DEMOPLAYER_WORD_INLINE Word8 andNot(const Word8& a, const Word8& mask) { return {a.v & ~mask.v}; }
 // Lanes of `ifSet` where mask is all ones, of `ifClear` elsewhere.
-DEMOPLAYER_WORD_INLINE Word8 select(const Word8& mask, const Word8& ifSet, const Word8& ifClear) {
+template <VectorWord W>
+DEMOPLAYER_WORD_INLINE W select(const W& mask, const W& ifSet, const W& ifClear) {
   return {(mask.v & ifSet.v) | (~mask.v & ifClear.v)};
 }
 // DEMOPLAYER_WORD8_ASM: a few words are written as AVX2 assembly (gcc's
@@ -162,6 +163,18 @@ struct PixelLanes<Word8> : VectorWordLanes<Word8> {
   template <class LaneFn>
   DEMOPLAYER_WORD_INLINE static Word8 build(LaneFn lane) {
     return {Word8::Lanes{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)}};
+  }
+  // The same lanes for table reads in place of a gather: each value straight
+  // into a register of its own (a load, where lane() reads memory), paired
+  // by unpacks, rather than inserted one after another (two operations each).
+  template <class LaneFn>
+  DEMOPLAYER_WORD_INLINE static Word8 buildByLoads(LaneFn lane) {
+    auto one = [&](int at) { return _mm_cvtsi32_si128(static_cast<int>(lane(at))); };
+    const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(0), one(1)), _mm_unpacklo_epi32(one(2), one(3)));
+    const __m128i high = _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(4), one(5)), _mm_unpacklo_epi32(one(6), one(7)));
+    using Quarter = uint32_t __attribute__((vector_size(16)));
+    return {__builtin_shufflevector(reinterpret_cast<Quarter>(low), reinterpret_cast<Quarter>(high), 0, 1, 2, 3, 4, 5,
+                                    6, 7)};
   }
 #if DEMOPLAYER_WORD8_ASM
   // table[index lane] for each lane, in one gather. Every index must lie

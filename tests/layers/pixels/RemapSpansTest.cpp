@@ -273,7 +273,7 @@ TEST(RemapSpans, LinearLoopsMatchTheReferenceWithEitherFetchForm) {
       for (bool gathers : {true, false}) {
         SCOPED_TRACE(std::string(gathers ? "gathers" : "loads") + " path " + std::to_string(static_cast<int>(path)));
         setPixelPath(path);
-        setAvx2GathersForTests(gathers);
+        setTableReadsGatherForTests(gathers);
         const Outputs fast = runAll();
         EXPECT_EQ(fast.absolute, reference.absolute);
         EXPECT_EQ(fast.relative, reference.relative);

@@ -135,6 +135,29 @@ std::vector<uint8_t> averageTable() {
     for (int column = 0; column < 256; ++column) table[row * 256 + column] = static_cast<uint8_t>((row + column) / 2);
   return table;
 }
+// The alpha spans over one job's buffers from `offset` on, the source
+// pixels' alphas first set to the map's: by the source's alphas, by the map
+// (with the source and with a colour), and, given a remap table, by the
+// remapped map (with both).
+std::vector<std::function<void(uint32_t*)>> alphaSpansOver(std::vector<uint32_t>& src, const std::vector<uint8_t>& map,
+                                                            const std::vector<uint8_t>* remap, uint32_t color,
+                                                            int offset, int count) {
+  for (size_t i = 0; i < src.size(); ++i) src[i] = (src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(map[i]) << 24;
+  std::vector<std::function<void(uint32_t*)>> spans = {
+      [&src, offset, count](uint32_t* d) { alphaSpan(d, src.data() + offset, count); },
+      [&src, &map, offset, count](uint32_t* d) { alphamapSpan(d, src.data() + offset, count, map.data() + offset); },
+      [&map, color, offset, count](uint32_t* d) { colorAlphamapSpan(d, color, count, map.data() + offset); },
+  };
+  if (remap) {
+    spans.push_back([&src, &map, remap, offset, count](uint32_t* d) {
+      remappedAlphamapSpan(d, src.data() + offset, count, map.data() + offset, remap->data());
+    });
+    spans.push_back([&map, remap, color, offset, count](uint32_t* d) {
+      colorRemappedAlphamapSpan(d, color, count, map.data() + offset, remap->data());
+    });
+  }
+  return spans;
+}
 }  // namespace
 
 TEST_F(RenderSpans, FastPathsMatchReference) {
@@ -238,13 +261,7 @@ TEST_F(RenderSpans, Avx512BlendMatchesReference) {
     std::vector<uint8_t> map = random.bytes(n);
     // A third of the alphas keep or copy, as the transition's bands do.
     for (uint8_t& a : map) a = random.below(3) == 0 ? (random.below(2) == 0 ? 0 : 255) : a;
-    for (size_t i = 0; i < n; ++i) src[i] = (src[i] & 0x00FFFFFFu) | static_cast<uint32_t>(map[i]) << 24;
-    const uint32_t color = random.pixel();
-    const std::function<void(uint32_t*)> spans[] = {
-        [&](uint32_t* d) { alphaSpan(d, src.data() + offset, count); },
-        [&](uint32_t* d) { alphamapSpan(d, src.data() + offset, count, map.data() + offset); },
-        [&](uint32_t* d) { colorAlphamapSpan(d, color, count, map.data() + offset); },
-    };
+    const auto spans = alphaSpansOver(src, map, nullptr, random.pixel(), offset, count);
     for (const auto& span : spans) {
       setPixelPath(PixelPath::Reference);
       std::vector<uint32_t> reference = dst;
@@ -252,7 +269,51 @@ TEST_F(RenderSpans, Avx512BlendMatchesReference) {
       setPixelPath(PixelPath::Fast);
       std::vector<uint32_t> fast = dst;
       span(fast.data() + offset);
-      ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans);
+      ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans.data());
+    }
+  }
+}
+
+// The AVX2 blend reads each pixel's factor word with one gather or with one
+// load per pixel (the form the processor runs faster is taken); both forms,
+// on every path, over long runs (which take the remap through a table of
+// factor words) and short ones, from every start up to sixteen pixels in:
+// random alphas, alphas that only keep or copy with a few between (as a
+// transition over noise has them), and runs of one alpha.
+TEST_F(RenderSpans, AlphaBlendsMatchReferenceWithGathersAndWithLoads) {
+  for (uint32_t caseNo = 1; caseNo <= 240; ++caseNo) {
+    CaseRandom random(caseNo);
+    const int offset = random.below(16);
+    const int count = 1 + random.below(caseNo % 2 == 0 ? 1500 : 120);
+    const size_t n = static_cast<size_t>(offset + count);
+    std::vector<uint32_t> src = random.pixels(n);
+    const std::vector<uint32_t> dst = random.pixels(n);
+    std::vector<uint8_t> map(n), remap(256);
+    const int kind = random.below(3);
+    for (size_t i = 0; i < n;) {
+      const size_t length = kind == 2 ? 1 + static_cast<size_t>(random.below(40)) : 1;
+      const uint8_t value = static_cast<uint8_t>(random.next());
+      const uint8_t sides[] = {0, 255};
+      for (size_t end = std::min(n, i + length); i < end; ++i)
+        map[i] = kind == 1 && random.below(8) != 0 ? sides[random.below(2)] : value;
+    }
+    for (int m = 0; m < 256; ++m)
+      remap[m] = static_cast<uint8_t>(caseNo % 3 == 0 ? 255 - m : kind == 1 ? m : random.next());
+    const auto spans = alphaSpansOver(src, map, &remap, random.pixel(), offset, count);
+    for (const auto& span : spans) {
+      setPixelPath(PixelPath::Reference);
+      std::vector<uint32_t> reference = dst;
+      span(reference.data() + offset);
+      for (bool gather : {true, false}) {
+        setTableReadsGatherForTests(gather);
+        for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+          setPixelPath(path);
+          std::vector<uint32_t> fast = dst;
+          span(fast.data() + offset);
+          ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans.data()) << " gather " << gather
+                                     << " path " << static_cast<int>(path);
+        }
+      }
     }
   }
 }
