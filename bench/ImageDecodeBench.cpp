@@ -3,7 +3,7 @@
 // (skipped when they are missing). libjpeg-turbo's own plain decode of the
 // same JPEG (RGB rows, and 4-byte BGRX rows into the same buffer as ours, on
 // a 32-byte boundary and 16 bytes past one) runs beside ours.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>

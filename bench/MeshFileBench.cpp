@@ -3,7 +3,7 @@
 // list), beside assimp's importer on the same file (no post-processing; run
 // only when assimp was found). Both first check they read the same face
 // count. Then the "msh" writer and reader on the loaded mesh, in bytes per second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,8 @@
 // positions, as the deterministic backend does per frame) next to the same
 // ten seconds straight from libopenmpt and libmpg123. Compare the
 // "realtime" counters: how many seconds of music one second of CPU renders.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
+
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <unistd.h>

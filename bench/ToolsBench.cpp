@@ -10,7 +10,7 @@
 //   importer reading the same scene.
 // Ratios to read: assimp's time over ours. Counters give both results'
 // vertex counts, which must agree.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>
