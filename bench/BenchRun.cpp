@@ -1,12 +1,12 @@
 #include "bench/BenchRun.h"
 
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 #include "app/Player.h"
 #include "core/Error.h"
 #include "layers/pixels/PixelPath.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 // The working folder the benchmarks started in, taken before the first row.
@@ -35,3 +35,8 @@ void runRow(benchmark::State& state, const std::function<void(benchmark::State&)
 }
 
 }  // namespace benchrun
+
+const std::filesystem::path& benchScratchFolder() {
+  static const ScratchFolder folder("demoplayer-bench");
+  return folder.path();
+}

@@ -13,6 +13,7 @@
 // run time.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,6 +41,10 @@ benchmark::internal::Benchmark* registerRow(const std::string& name, Body body, 
 }
 
 }  // namespace benchrun
+
+// This run's own scratch folder, made under the system's temporary folder
+// (TMPDIR) on first use and removed with everything in it when the run ends.
+const std::filesystem::path& benchScratchFolder();
 
 #undef BENCHMARK
 #define BENCHMARK(...) BENCHMARK_PRIVATE_DECLARE(_benchmark_) = ::benchrun::registerRow(#__VA_ARGS__, __VA_ARGS__)
