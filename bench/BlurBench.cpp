@@ -7,7 +7,7 @@
 // memcpy. The radial and particle blurs, the antialiasing filter and the
 // smear run alone (a frame budget of 2 ms). *Reference rows run the plain
 // per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <algorithm>
 #include <cstdint>

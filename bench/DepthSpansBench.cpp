@@ -3,7 +3,7 @@
 // for the map). The depths are those of a scene: a far background, which
 // fog covers at one level, and bands of nearer surfaces. The *Reference rows
 // run the per-pixel definitions.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstring>
 #include <vector>

@@ -3,7 +3,7 @@
 // PixelBench.cpp, which move the same bytes: a colour fill, a layer tiled
 // from a 64 x 64 source (ten by eight tiles, shifted so that the edge tiles
 // are cut), and a layer filled from one source of the screen's size.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstdlib>
 #include <filesystem>

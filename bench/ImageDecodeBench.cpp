@@ -3,7 +3,7 @@
 // (skipped when they are missing). libjpeg-turbo's own plain decode of the
 // same JPEG (RGB rows, and 4-byte BGRX rows into the same buffer as ours, on
 // a 32-byte boundary and 16 bytes past one) runs beside ours.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,8 +56,7 @@ const std::vector<uint8_t>& jpegFile() {
 // A 256-colour picture of rings written as a PPM, then converted by `tool`;
 // empty when the tool is missing.
 std::vector<uint8_t> toolFile(const std::string& tool) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "demoplayer-bench-images";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path& dir = benchScratchFolder();
   std::string ppm = (dir / "rings.ppm").string(), out = (dir / "out").string();
   {
     std::ofstream file(ppm, std::ios::binary);

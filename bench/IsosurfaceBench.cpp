@@ -7,7 +7,7 @@
 // orbits, the isolevel (1.0) keeps every surface within the capacities.
 // Counters: field evaluations and triangles per frame. A tracked frame that
 // allocates, or a surface cut at the capacities, fails the row.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // 20k and 200k vertices from the test-support builder, in vertices per
 // second, beside BM_MeshVertexMemcpy: a memcpy of the same vertex array, the
 // floor any per-vertex pass stands on.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // list), beside assimp's importer on the same file (no post-processing; run
 // only when assimp was found). Both first check they read the same face
 // count. Then the "msh" writer and reader on the loaded mesh, in bytes per second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,8 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #ifdef DEMOPLAYER_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -31,20 +29,15 @@ constexpr int kRings = 250;
 constexpr int kSides = 200;  // 2 * 250 * 200 = 100,000 faces
 constexpr int kFaces = 2 * kRings * kSides;
 
-// One folder per process, gone when it ends: two benchmark runs at once
-// would otherwise rewrite each other's files while they are read.
-struct BenchFolder {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("demoplayer-bench-meshes-" + std::to_string(getpid()));
-  BenchFolder() { std::filesystem::create_directories(dir); }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
+// In the run's own folder: two benchmark runs at once would otherwise
+// rewrite each other's files while they are read.
 std::filesystem::path benchFolder() {
-  static BenchFolder folder;
-  return folder.dir;
+  static const std::filesystem::path folder = [] {
+    std::filesystem::path made = benchScratchFolder() / "meshes";
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  return folder;
 }
 
 // The torus as an export would write it.

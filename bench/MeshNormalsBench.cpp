@@ -4,7 +4,7 @@
 // over the same records (when Eigen is installed) and beside memcpy of the
 // bytes the pass walks (the polygon array and the vertex array). Every one
 // of ours fails when its loop allocates.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@
 // OpenCV peer. BM_OffsetsTube fills a whole table once (a script may do it
 // every frame). BM_FrameOfOffsetsWork counts heap allocations and fails
 // when there is one.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 // against pixman's nearest-neighbour scaling. The *Reference rows run the
 // plain per-pixel definitions. A frame of pixel work must allocate nothing:
 // BM_FrameOfPixelWork counts heap allocations and fails when there is one.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 // displacements. Pixelize, the jittered threshold, the switch-off noise and
 // the highlights have a frame budget of 2 ms. The *Reference rows run the
 // plain per-pixel definitions.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 // tunnel and curve-trail rows run whole effects as a frame would, against a
 // frame budget of 2 ms; BM_DiscTableBuild is the once-per-run table build.
 // BM_FrameOfRoundShapes fails when a frame allocates.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // fixed when its context is made). Times are per frame (manual time, so the
 // medians of --benchmark_repetitions compare directly); the counters give
 // triangles and pixels per second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <chrono>
 #include <cstdint>
@@ -329,14 +329,13 @@ struct Registration {
             const std::string row = "BM_Scene/" + scene.name + "/" + shadingName(shading) + "/" +
                                     (depthTest ? "zbuffer" : "painter") + "/" + std::to_string(resolution.width) +
                                     "x" + std::to_string(resolution.height);
-            benchmark::RegisterBenchmark((row + "/ours").c_str(), ourRow, &scene, shading, depthTest, resolution)
+            benchrun::registerRow(row + "/ours", ourRow, &scene, shading, depthTest, resolution)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
 #if DEMOPLAYER_HAVE_OSMESA
             for (int threads : {1, 0}) {
               const std::string name = row + "/llvmpipe_" + (threads == 1 ? "1thread" : "allcores");
-              benchmark::RegisterBenchmark(name.c_str(), llvmpipeRow, &scene, shading, depthTest, resolution,
-                                           threads)
+              benchrun::registerRow(name, llvmpipeRow, &scene, shading, depthTest, resolution, threads)
                   ->Iterations(kFrames)
                   ->UseManualTime()
                   ->Unit(benchmark::kMillisecond);

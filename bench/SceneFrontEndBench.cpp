@@ -9,7 +9,7 @@
 // matrix (the bare vertex transform, no culling or clipping), in the same
 // unit: triangles of the mesh per second. Without OpenCV, a memcpy of the
 // vertex positions stands in.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstring>

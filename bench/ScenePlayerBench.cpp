@@ -6,14 +6,13 @@
 // node walks into the Fustrum), project (the two flushes into the list),
 // sort, raster (the list's draw without its sort) and edges. The llvmpipe
 // rows of SceneBench.cpp draw spheres of the same triangle counts.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/Error.h"
 #include "core/LayerManager.h"
 #include "core/Modifier.h"
 #include "core/Repository.h"
@@ -232,15 +231,7 @@ struct Registration {
                                   shadingName(shading) + "/" + std::to_string(resolution.width) + "x" +
                                   std::to_string(resolution.height);
           auto add = [&](const std::string& name, auto function) {
-            // A scene that cannot be set up (a pool or a layer refused) skips its row with the message.
-            auto guarded = [function](benchmark::State& state, int t, Shading s, Resolution r) {
-              try {
-                function(state, t, s, r);
-              } catch (const error& e) {
-                state.SkipWithError(e.message.c_str());
-              }
-            };
-            benchmark::RegisterBenchmark(name.c_str(), guarded, triangles, shading, resolution)
+            benchrun::registerRow(name, function, triangles, shading, resolution)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
           };

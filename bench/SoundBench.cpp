@@ -2,10 +2,10 @@
 // positions, as the deterministic backend does per frame) next to the same
 // ten seconds straight from libopenmpt and libmpg123. Compare the
 // "realtime" counters: how many seconds of music one second of CPU renders.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
+
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,18 +28,12 @@ struct BenchMusic {
   std::string folder, module, mp3, moduleBytes;
   bool ready = false;
   BenchMusic() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    folder = pattern;
+    folder = benchScratchFolder().string();
     module = folder + "/song.xm";
     mp3 = folder + "/tone.mp3";
     moduleBytes = makeTestModule(ModuleFormat::Xm, 8, 64);
     std::ofstream(module, std::ios::binary) << moduleBytes;
     ready = encodeTestMp3(mp3, kRate, 2, 12);
-  }
-  ~BenchMusic() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 

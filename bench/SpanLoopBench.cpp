@@ -4,7 +4,7 @@
 // the per-pixel reference; argument 1 = 0, 1, 2), the depth helpers, and
 // whole full-screen quads through the painter and depth-buffered draws.
 // Rates are pixels per second (items) and bytes of the destination.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <algorithm>
 #include <cstring>

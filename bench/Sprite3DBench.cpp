@@ -5,7 +5,7 @@
 // when it does not turn) and beside llvmpipe drawing the same quad textured
 // (GL_REPLACE, GL_NEAREST; one thread, in a child process) when OSMesa is
 // present. Rates are in target pixels covered per second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <memory>
@@ -140,14 +140,14 @@ struct Registration {
       const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
       for (float rotation : {0.0f, 0.3f}) {
         const std::string turn = rotation == 0.0f ? "/unturned" : "/turned";
-        benchmark::RegisterBenchmark(("BM_Sprite3DQuad/" + size + turn).c_str(), BM_Sprite3DQuad, picture, rotation);
+        benchrun::registerRow("BM_Sprite3DQuad/" + size + turn, BM_Sprite3DQuad, picture, rotation);
 #if DEMOPLAYER_HAVE_OSMESA
-        benchmark::RegisterBenchmark(("BM_LlvmpipeQuad/" + size + turn).c_str(), BM_LlvmpipeQuad, picture, rotation)
+        benchrun::registerRow("BM_LlvmpipeQuad/" + size + turn, BM_LlvmpipeQuad, picture, rotation)
             ->Iterations(200)
             ->UseManualTime();
 #endif
       }
-      benchmark::RegisterBenchmark(("BM_ScaledBlit2D/" + size).c_str(), BM_ScaledBlit2D, picture);
+      benchrun::registerRow("BM_ScaledBlit2D/" + size, BM_ScaledBlit2D, picture);
     }
   }
 } registration;

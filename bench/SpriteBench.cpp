@@ -6,7 +6,7 @@
 // colours and an alpha map). The ratio of each pair is the one to read:
 // SDL's time over ours.
 // Rates are in sprite pixels per second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <SDL.h>
 

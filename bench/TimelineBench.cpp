@@ -1,6 +1,6 @@
 // One timeline step over 128 live play entries, each an effect that reads a
 // float and a Vector3 mover parameter: the per-frame cost of the timeline.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,7 @@
 //   importer reading the same scene.
 // Ratios to read: assimp's time over ours. Counters give both results'
 // vertex counts, which must agree.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstdio>
@@ -173,7 +173,7 @@ BENCHMARK(BM_WeldPlainLoops_Torus10k)->Unit(benchmark::kMillisecond);
 // A scene that fills the tables, written once into a scratch folder.
 const std::string& fullScenePath() {
   static const std::string path = [] {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "demoplayer-tools-bench";
+    const std::filesystem::path folder = benchScratchFolder() / "tools";
     std::filesystem::create_directories(folder);
     std::ostringstream scene;
     scene << "*3DSMAX_ASCIIEXPORT\t200\n";

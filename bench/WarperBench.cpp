@@ -6,7 +6,7 @@
 // the bump map beside memcpy of an 8-bit frame. The *Reference rows run the
 // plain per-pixel definitions. A frame of all of them must allocate nothing:
 // BM_FrameOfWarperWork counts heap allocations and fails when there is one.
-#include <benchmark/benchmark.h>
+#include "bench/BenchRun.h"
 
 #include <cmath>
 #include <cstring>

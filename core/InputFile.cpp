@@ -1,6 +1,8 @@
 #include "core/InputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +13,23 @@
 #include "core/Error.h"
 #include "platform/ZipEntry.h"
 
-FileIdentity FileIdentity::of(const struct stat& status) {
-  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+bool FileIdentity::describe(int folder, const char* name, int flags, struct statx& status) {
+  // The birth time is asked for; every file system gives the rest.
+  constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_CTIME | STATX_SIZE;
+  return statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0 &&
+         (status.stx_mask & kNeeded) == kNeeded;
+}
+
+FileIdentity FileIdentity::of(const struct statx& status) {
+  FileIdentity file;
+  file.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+  file.inode = status.stx_ino;
+  file.born = (status.stx_mask & STATX_BTIME) != 0;
+  const struct statx_timestamp& time = file.born ? status.stx_btime : status.stx_ctime;
+  file.seconds = time.tv_sec;
+  file.nanoseconds = time.tv_nsec;
+  if (!file.born) file.size = status.stx_size;
+  return file;
 }
 
 namespace {
@@ -26,9 +43,10 @@ struct ArchiveState {
   std::set<FileIdentity> readFiles;
 };
 
-std::optional<FileIdentity> identityOf(int status, const struct stat& file) {
-  if (status != 0) return std::nullopt;
-  return FileIdentity::of(file);
+std::optional<FileIdentity> identityOf(int folder, const char* name, int flags) {
+  struct statx status {};
+  if (!FileIdentity::describe(folder, name, flags, status)) return std::nullopt;
+  return FileIdentity::of(status);
 }
 
 ArchiveState& archive() {
@@ -45,8 +63,7 @@ void InputFile::setArchive(const std::string& archivePath) {
   for (auto& slot : state.slots) slot.reset();
   state.mode = true;
   state.path = archivePath;
-  struct stat file {};
-  state.archiveFile = identityOf(stat(archivePath.c_str(), &file), file);
+  state.archiveFile = identityOf(AT_FDCWD, archivePath.c_str(), 0);
 }
 
 bool InputFile::archiveMode() { return archive().mode; }
@@ -63,8 +80,7 @@ void InputFile::resetArchiveForTests() {
 void InputFile::forgetReadFilesForTests() { archive().readFiles.clear(); }
 
 void InputFile::rememberDiskFile(const std::string& name) {
-  struct stat file {};
-  if (std::optional<FileIdentity> identity = identityOf(stat(name.c_str(), &file), file))
+  if (std::optional<FileIdentity> identity = identityOf(AT_FDCWD, name.c_str(), 0))
     archive().readFiles.insert(*identity);
 }
 
@@ -85,8 +101,7 @@ void InputFile::open(const std::string& name) {
   if (!state.mode) {
     disk_ = std::fopen(name.c_str(), "rb");
     if (!disk_) throw error("Could not open file " + name + " on disk");
-    struct stat file {};
-    if (std::optional<FileIdentity> identity = identityOf(fstat(fileno(disk_), &file), file))
+    if (std::optional<FileIdentity> identity = identityOf(fileno(disk_), "", AT_EMPTY_PATH))
       state.readFiles.insert(*identity);
     return;
   }

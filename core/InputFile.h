@@ -11,15 +11,27 @@
 
 class ZipEntry;
 
-struct stat;
+struct statx;
 
-// A file on disk as the system knows it (device and inode), whatever its name.
+// A file on disk as the system knows it, whatever its name: its device, its
+// inode and the inode's birth time, so that a new file given the inode of a
+// deleted one is another file. Where the file system keeps no birth time,
+// the change time and the size stand in for it (a file is then another one
+// too once it has been changed).
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
+  bool born = false;  // the time below is the birth time, else the change time
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+  uint64_t size = 0;  // only where there is no birth time
   auto operator<=>(const FileIdentity&) const = default;
-  // The identity of the file `status` describes.
-  static FileIdentity of(const struct stat& status);
+  // statx of `name` in `folder` (AT_FDCWD: the current folder) with `flags`
+  // (AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH), asking for what `of` needs; false
+  // when it fails.
+  static bool describe(int folder, const char* name, int flags, struct statx& status);
+  // The identity of the file `status` (from describe) describes.
+  static FileIdentity of(const struct statx& status);
 };
 
 class InputFile {

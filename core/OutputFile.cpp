@@ -143,8 +143,8 @@ std::vector<OwnFile>& ownFiles() {
 // The name of `file` among the player's own files, or nullptr.
 const std::string* ownFileWhat(const FileIdentity& file) {
   for (const OwnFile& own : ownFiles()) {
-    struct stat status {};
-    if (!own.name.empty() && fstatat(AT_FDCWD, own.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    struct statx status {};
+    if (!own.name.empty() && FileIdentity::describe(AT_FDCWD, own.name.c_str(), AT_SYMLINK_NOFOLLOW, status) &&
         FileIdentity::of(status) == file)
       return &own.what;
   }
@@ -272,15 +272,16 @@ void ReplacingOutputFile::useNamedTemporariesForTests(bool named) { namedTempora
 ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* who) {
   folder_ = openFolderOf(name, who, base_);
   if (folder_ < 0) return;
-  struct stat status {};
-  const bool replaces = !base_.empty() && fstatat(folder_, base_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  struct statx status {};
+  const bool replaces =
+      !base_.empty() && FileIdentity::describe(folder_, base_.c_str(), AT_SYMLINK_NOFOLLOW, status);
   try {
     if (replaces) {
-      if (S_ISLNK(status.st_mode)) refuse(who, "will not write through a symbolic link", name);
-      if (!S_ISREG(status.st_mode)) refuse(who, "not a regular file, will not write", name);
+      if (S_ISLNK(status.stx_mode)) refuse(who, "will not write through a symbolic link", name);
+      if (!S_ISREG(status.stx_mode)) refuse(who, "not a regular file, will not write", name);
       const FileIdentity file = FileIdentity::of(status);
       if (const std::string* what = ownFileWhat(file)) refuse(who, "will not overwrite " + *what, name);
-      if (status.st_nlink > 1) refuse(who, "file has other hard links, will not write", name);
+      if (status.stx_nlink > 1) refuse(who, "file has other hard links, will not write", name);
       if (InputFile::isArchiveInUse(file)) refuse(who, "will not overwrite the archive in use", name);
       if (InputFile::wasRead(file)) refuse(who, "will not overwrite a file this run has read", name);
     }
@@ -306,7 +307,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* wh
   if (fd < 0) return;
   // The old file's permissions, never its set-id or sticky bits; a new file
   // keeps the 0666 less the umask it was made with.
-  if (replaces) fchmod(fd, status.st_mode & 0777);
+  if (replaces) fchmod(fd, status.stx_mode & 0777);
   out_ = std::make_unique<DescriptorStream>(fd);
 }
 

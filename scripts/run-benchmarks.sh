@@ -3,7 +3,8 @@
 # core with interleaved repetitions, and prints one line for every pair of
 # ours and its peer (bench/peers.txt and the naming convention it describes):
 # our row, our time, the peer's row, its time, and the ratio peer / ours
-# (above 1 when ours is faster). Times are medians.
+# (above 1 when ours is faster). Times are medians of the repetitions (with
+# one repetition, the times of the single runs).
 #   scripts/run-benchmarks.sh [FILTER]   FILTER: a regex of row names (both rows of a pair)
 # Environment: BENCH_REPETITIONS (default 5), BENCH_MIN_TIME (seconds a
 # repetition runs at least, default Google Benchmark's), BENCH_CORE (default
@@ -41,16 +42,25 @@ context = whole.get("context", {})
 print(f"Processor: {context.get('processor', 'unknown')}; AVX-512 paths: {context.get('avx512_paths', 'unknown')}")
 runs = whole["benchmarks"]
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-median = {}  # row -> ns
+median = {}  # row -> ns: the median of its repetitions, or the time of its one run
+single = {}  # row -> ns, for rows run once (Google Benchmark computes no median of one run)
 for run in runs:
-    if run.get("aggregate_name") != "median" or run.get("error_occurred"):
+    if run.get("error_occurred"):
         continue
+    if run.get("run_type") == "aggregate":
+        if run.get("aggregate_name") != "median":
+            continue
+        times = median
+    else:
+        times = single
     # Manual-time rows (a child process measures) count wall time; the others CPU time.
     wall = "manual_time" in run["run_name"] or "real_time" in run["run_name"]
     time = run["real_time" if wall else "cpu_time"] * scale[run["time_unit"]]
     # The row as bench/peers.txt names it: without the segments Google Benchmark adds (iterations:200, manual_time).
     name = "/".join(part for part in run["run_name"].split("/")
                     if ":" not in part and part not in ("manual_time", "real_time"))
+    times.setdefault(name, time)
+for name, time in single.items():
     median.setdefault(name, time)
 
 def split(row):

@@ -1,10 +1,12 @@
 #include "core/InputFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "core/Error.h"
+#include "core/OutputFile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -134,4 +136,65 @@ TEST(InputFileDisk, WholeFileReadsAreCapped) {
   file.open("big.pcx");
   file.seek(-3, 2);
   EXPECT_EQ(file.readRest().size(), 3u);
+}
+
+TEST(InputFileDisk, ANewFileOnTheInodeOfADeletedReadFileWasNotRead) {
+  // A read file, deleted, leaves its inode to a later new file: that file was
+  // never read, and a tool's output may replace it.
+  ScopedDemoDir dir;
+  writeFile("read.txt", "read");
+  InputFile file;
+  file.open("read.txt");
+  file.close();
+  EXPECT_EQ(errorOf([] { ReplacingOutputFile("read.txt", "Tool"); }),
+            "Tool: will not overwrite a file this run has read : read.txt");
+  struct stat read {};
+  ASSERT_EQ(stat("read.txt", &read), 0);
+  std::filesystem::remove("read.txt");
+  std::string reused;
+  for (int n = 0; n < 64 && reused.empty(); ++n) {
+    const std::string name = "new" + std::to_string(n) + ".txt";
+    writeFile(name, "new");
+    struct stat made {};
+    ASSERT_EQ(stat(name.c_str(), &made), 0);
+    if (made.st_dev == read.st_dev && made.st_ino == read.st_ino) reused = name;
+  }
+  if (reused.empty()) GTEST_SKIP() << "none of 64 new files got the deleted file's inode";
+  ReplacingOutputFile out(reused, "Tool");
+  ASSERT_NE(out.stream(), nullptr);
+  *out.stream() << "written";
+  EXPECT_TRUE(out.commit());
+  EXPECT_EQ(readFile(reused), "written");
+}
+
+TEST(InputFileDisk, WithoutABirthTimeTheChangeTimeAndSizeTellFilesApart) {
+  struct statx read {};
+  read.stx_mask = STATX_BASIC_STATS | STATX_BTIME;
+  read.stx_ino = 12;
+  read.stx_btime = {100, 5, 0};
+  read.stx_ctime = {200, 7, 0};
+  read.stx_size = 40;
+  struct Case {
+    const char* what;
+    bool birth;
+    void (*change)(struct statx&);
+    bool same;
+  } cases[] = {
+      {"the same file", true, [](struct statx&) {}, true},
+      {"a file born later", true, [](struct statx& s) { s.stx_btime.tv_nsec = 6; }, false},
+      {"the file, changed since", true, [](struct statx& s) { s.stx_ctime.tv_sec = 300, s.stx_size = 50; }, true},
+      {"another inode", true, [](struct statx& s) { s.stx_ino = 13; }, false},
+      {"the same file, no birth time", false, [](struct statx&) {}, true},
+      {"a later change, no birth time", false, [](struct statx& s) { s.stx_ctime.tv_nsec = 8; }, false},
+      {"another size, no birth time", false, [](struct statx& s) { s.stx_size = 41; }, false},
+      {"another birth time, none reported", false, [](struct statx& s) { s.stx_btime.tv_sec = 1; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct statx first = read;
+    if (!c.birth) first.stx_mask &= ~STATX_BTIME;
+    struct statx second = first;
+    c.change(second);
+    EXPECT_EQ(FileIdentity::of(first) == FileIdentity::of(second), c.same);
+  }
 }

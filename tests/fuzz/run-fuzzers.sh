@@ -7,7 +7,9 @@
 #   tests/fuzz/run-fuzzers.sh build-fuzz 120 gif script
 # Each folder of corpus/ is the seeds of the target of its name. Fails if a
 # target is missing or a run fails; a failing run's input and log are kept
-# in the scratch folder it names.
+# in the scratch folder it names. The text targets make their working folder
+# in that scratch folder too (TMPDIR): a run that ends normally removes it
+# itself, and after a crash it stays there beside the log and the input.
 set -euo pipefail
 usage="usage: run-fuzzers.sh BUILD_DIR [SECONDS [TARGET...]]"
 build=$(realpath "${1:?$usage}")
@@ -45,7 +47,7 @@ for name in "${names[@]}"; do
   cp -R "$seeds." "$scratch/corpus"
   # A fixed seed makes a failing run one that the same command repeats.
   if [ -x "$program" ] &&
-    "$program" "${dict[@]}" -seed=1 -max_total_time="$seconds" -close_fd_mask=1 \
+    TMPDIR="$scratch" "$program" "${dict[@]}" -seed=1 -max_total_time="$seconds" -close_fd_mask=1 \
       -artifact_prefix="$scratch/found/" "$scratch/corpus" >"$scratch/log" 2>&1; then
     echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "$scratch/log" | sed 's/Done //') in ${seconds} s"
     rm -rf "$scratch"

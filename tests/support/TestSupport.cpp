@@ -35,19 +35,15 @@ const bool kQuietEnvironment = [] {
 }();
 }  // namespace
 
-ScopedDemoDir::ScopedDemoDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "demoplayer-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  previous_ = std::filesystem::current_path().string();
+ScopedDemoDir::ScopedDemoDir()
+    : folder_("demoplayer-test"), path_(folder_.path().string()), previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(path_);
-  InputFile::forgetReadFilesForTests();  // a new folder's files may reuse the inodes of earlier ones
+  InputFile::forgetReadFilesForTests();  // each test's folder is a run of its own
 }
 
 ScopedDemoDir::~ScopedDemoDir() {
   std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::current_path(previous_, ignored);  // then folder_ goes
 }
 
 ScopedLayerManager::ScopedLayerManager(int slots64k, int screenSlots, int screenSize) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
+
 // A fresh folder under the system's temporary folder, made the working
 // directory for the test's life and removed afterwards.
 class ScopedDemoDir {
@@ -19,6 +21,7 @@ class ScopedDemoDir {
   const std::string& path() const { return path_; }
 
  private:
+  ScratchFolder folder_;
   std::string path_;
   std::string previous_;
 };
