@@ -74,9 +74,10 @@ TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
     const bool holdsNone = c.standardError.find(kLine) != std::string::npos;
     const std::vector<std::string> log = readLines("logfile.txt");
     EXPECT_EQ(std::count(log.begin(), log.end(), kLine), holdsNone ? 1 : 0);
-    if (holdsNone)
+    if (holdsNone) {
       EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", kDashLine, "", kLine, "", kDashLine,
                                  "message : exit by user (escape key)"}));
+    }
   }
 }
 

@@ -80,7 +80,9 @@ void expectRun(const RunCase& c) {
     for (const std::string& line : readLines("logfile.txt"))
       cutLines += line.find("image data end early") != std::string::npos;
     EXPECT_EQ(cutLines, c.cutShort.empty() ? 0 : 1);
-    if (!c.cutShort.empty()) EXPECT_TRUE(logHasInOrder({cutLine}));
+    if (!c.cutShort.empty()) {
+      EXPECT_TRUE(logHasInOrder({cutLine}));
+    }
   } else {
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_TRUE(logHasException(c.message));

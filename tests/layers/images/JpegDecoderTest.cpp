@@ -162,8 +162,11 @@ TEST(JpegDecoder, RowStoresOfEveryPathMatchThePlainOne) {
       const bool read = decoder.readHeader(file) && decoder.readPixels({storage.data() + skip, pixels});
       resetPixelPathForTests();
       EXPECT_TRUE(read);
-      for (size_t k = 0; k < storage.size(); ++k)
-        if (k < skip || k >= skip + pixels) EXPECT_EQ(storage[k], 0xA5A5A5A5u) << "word " << k << " outside";
+      for (size_t k = 0; k < storage.size(); ++k) {
+        if (k < skip || k >= skip + pixels) {
+          EXPECT_EQ(storage[k], 0xA5A5A5A5u) << "word " << k << " outside";
+        }
+      }
       return std::vector<uint32_t>(storage.begin() + static_cast<std::ptrdiff_t>(skip),
                                    storage.begin() + static_cast<std::ptrdiff_t>(skip + pixels));
     };
