@@ -1,6 +1,13 @@
 #include "bench/BenchRun.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <exception>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 #include "app/Player.h"
@@ -36,7 +43,49 @@ void runRow(benchmark::State& state, const std::function<void(benchmark::State&)
 
 }  // namespace benchrun
 
+namespace {
+// A run stopped by SIGINT, SIGTERM or SIGHUP removes its scratch folder too:
+// the handler runs "rm -rf -- <folder>" (fork, exec and wait are safe in a
+// handler, the library's removal is not), then ends the process as the
+// signal would have. Only the process that made the folder removes it, not
+// a measuring child.
+struct RunScratchFolder {
+  ScratchFolder folder{"demoplayer-bench"};
+  std::string path = folder.path().string();
+  RunScratchFolder();
+};
+
+pid_t scratchOwner = 0;
+char* removeScratchCommand[5] = {};
+
+void removeScratchAndEnd(int signal) {
+  if (getpid() == scratchOwner) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execv("/bin/rm", removeScratchCommand);
+      _exit(127);
+    }
+    if (child > 0) waitpid(child, nullptr, 0);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+RunScratchFolder::RunScratchFolder() {
+  static char rm[] = "rm", force[] = "-rf", end[] = "--";
+  char* command[] = {rm, force, end, path.data(), nullptr};
+  std::copy(std::begin(command), std::end(command), removeScratchCommand);
+  scratchOwner = getpid();
+  // Signals the run ignores or handles itself keep their way.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      std::signal(signal, removeScratchAndEnd);
+  }
+}
+}  // namespace
+
 const std::filesystem::path& benchScratchFolder() {
-  static const ScratchFolder folder("demoplayer-bench");
-  return folder.path();
+  static const RunScratchFolder scratch;
+  return scratch.folder.path();
 }
