@@ -7,8 +7,8 @@
 // within the caller's buffer); runs may touch, overlap or come in any order
 // (each pixel of every run ends up `value`). Nothing clips, allocates or
 // throws. The reference fills each run through fillSpan; the fast paths
-// (AVX-512 masked stores, AVX2 or SSE2 word stores), picked once per call
-// (PixelPath.h), give the same pixels.
+// (AVX-512 or AVX2 stores at both ends of a run, SSE2 word stores), picked
+// once per call (PixelPath.h), give the same pixels.
 #include <cstdint>
 
 struct PixelRun {

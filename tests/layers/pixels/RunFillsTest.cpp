@@ -61,12 +61,13 @@ TEST_F(RunFills, FastPathsMatchReference) {
   }
 }
 
-// The masked stores of AVX-512, which the fast path takes where the processor
-// has it (elsewhere this test is skipped): rows from every start up to
-// sixteen pixels into a buffer (every place against a 64-byte block), runs
-// of 0 to 40 pixels at the row's ends and anywhere between; every pixel of
-// the buffer, inside the row and around it, is the reference's.
-TEST_F(RunFills, Avx512MaskedStoresMatchReference) {
+// The AVX-512 path, which the fast path takes where the processor has it
+// (elsewhere this test is skipped): rows from every start up to sixteen
+// pixels into a buffer (every place against a 64-byte block), runs of 0 to
+// 40 pixels (every store width, and past the short runs) at the row's ends
+// and anywhere between; every pixel of the buffer, inside the row and around
+// it, is the reference's.
+TEST_F(RunFills, Avx512PathMatchesReference) {
   if (!processorHasAvx512()) GTEST_SKIP() << "the processor has no AVX-512";
   setPixelPath(PixelPath::Fast);
   ASSERT_TRUE(avx512PixelPath());
