@@ -61,7 +61,9 @@ void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverte
 // with its alpha bytes cleared. The plain loop is the reference; the SIMD ones store
 // whole aligned vectors into the picture (a vector across two cache lines
 // costs a second store), the few pixels before the first boundary and after
-// the last one going as in the plain loop.
+// the last one going as in the plain loop. Those vectors are streaming
+// stores, as the library's own converters make into aligned rows: the
+// picture's lines are written whole and never read first.
 void storeRowPlain(uint32_t* out, const uint32_t* row, size_t width) {
   for (size_t x = 0; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
 }
@@ -79,7 +81,7 @@ void storeRowSse2(uint32_t* out, const uint32_t* row, size_t width) {
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 4 <= width; x += 4) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
   }
   storeRowPlain(out + x, row + x, width - x);
 }
@@ -92,7 +94,7 @@ __attribute__((target("avx2"))) void storeRowAvx2(uint32_t* out, const uint32_t*
   const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
   for (; x + 8 <= width; x += 8) {
     const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
   }
   storeRowPlain(out + x, row + x, width - x);
 }
@@ -104,7 +106,7 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET))) void storeRowAvx512(uint32_t* 
   const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
   for (; x + 16 <= width; x += 16) {
     const __m512i pixels = _mm512_loadu_si512(row + x);
-    _mm512_store_si512(out + x, _mm512_and_si512(pixels, colourBytes));
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), _mm512_and_si512(pixels, colourBytes));
   }
   storeRowPlain(out + x, row + x, width - x);
 }
@@ -249,6 +251,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
         storeRow(out, row, width);
     }
   }
+  _mm_sfence();  // the row stores' streaming stores are done before the picture is read
   jpeg_finish_decompress(&s.info);
   return true;
 }
