@@ -61,9 +61,9 @@ void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverte
 // with its alpha bytes cleared. The plain loop is the reference; the SIMD ones store
 // whole aligned vectors into the picture (a vector across two cache lines
 // costs a second store), the few pixels before the first boundary and after
-// the last one going as in the plain loop. Those vectors are streaming
-// stores, as the library's own converters make into aligned rows: the
-// picture's lines are written whole and never read first.
+// the last one going as in the plain loop. From the buffer, those vectors
+// are streaming stores, as the library's own converters make into aligned
+// rows: the picture's lines are written whole and never read first.
 void storeRowPlain(uint32_t* out, const uint32_t* row, size_t width) {
   for (size_t x = 0; x < width; ++x) out[x] = row[x] & 0x00FFFFFF;
 }
@@ -74,39 +74,48 @@ inline size_t pixelsBeforeBoundary(const uint32_t* out, size_t width, size_t byt
   return std::min(width, misplaced / 4);
 }
 
+// Stream: whether the aligned vectors are streaming stores (a row from the
+// buffer) or ordinary ones (a row cleared in place, whose lines are in cache).
 #if defined(__SSE2__)
+template <bool Stream>
 void storeRowSse2(uint32_t* out, const uint32_t* row, size_t width) {
   size_t x = pixelsBeforeBoundary(out, width, 16);
   storeRowPlain(out, row, x);
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 4 <= width; x += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colourBytes));
+    const __m128i pixels = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), colourBytes);
+    auto* at = reinterpret_cast<__m128i*>(out + x);
+    Stream ? _mm_stream_si128(at, pixels) : _mm_store_si128(at, pixels);
   }
   storeRowPlain(out + x, row + x, width - x);
 }
 #endif
 
 #if defined(__x86_64__)
+template <bool Stream>
 __attribute__((target("avx2"))) void storeRowAvx2(uint32_t* out, const uint32_t* row, size_t width) {
   size_t x = pixelsBeforeBoundary(out, width, 32);
   storeRowPlain(out, row, x);
   const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
   for (; x + 8 <= width; x += 8) {
-    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(pixels, colourBytes));
+    const __m256i pixels =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), colourBytes);
+    auto* at = reinterpret_cast<__m256i*>(out + x);
+    Stream ? _mm256_stream_si256(at, pixels) : _mm256_store_si256(at, pixels);
   }
   storeRowPlain(out + x, row + x, width - x);
 }
 
+template <bool Stream>
 __attribute__((target(DEMOPLAYER_AVX512_TARGET))) void storeRowAvx512(uint32_t* out, const uint32_t* row,
                                                                       size_t width) {
   size_t x = pixelsBeforeBoundary(out, width, 64);
   storeRowPlain(out, row, x);
   const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
   for (; x + 16 <= width; x += 16) {
-    const __m512i pixels = _mm512_loadu_si512(row + x);
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), _mm512_and_si512(pixels, colourBytes));
+    const __m512i pixels = _mm512_and_si512(_mm512_loadu_si512(row + x), colourBytes);
+    auto* at = reinterpret_cast<__m512i*>(out + x);
+    Stream ? _mm512_stream_si512(at, pixels) : _mm512_store_si512(at, pixels);
   }
   storeRowPlain(out + x, row + x, width - x);
 }
@@ -115,13 +124,14 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET))) void storeRowAvx512(uint32_t* 
 using StoreRow = void (*)(uint32_t* out, const uint32_t* row, size_t width);
 
 // The row store of the pixel path, asked once per picture.
+template <bool Stream>
 StoreRow pickStoreRow() {
 #if defined(__x86_64__)
-  if (avx512PixelPath()) return storeRowAvx512;
-  if (avx2PixelPath()) return storeRowAvx2;
+  if (avx512PixelPath()) return storeRowAvx512<Stream>;
+  if (avx2PixelPath()) return storeRowAvx2<Stream>;
 #endif
 #if defined(__SSE2__)
-  if (!referencePixelPath()) return storeRowSse2;
+  if (!referencePixelPath()) return storeRowSse2<Stream>;
 #endif
   return storeRowPlain;
 }
@@ -210,7 +220,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
   }
   const bool cmyk = channels == 4;
   const bool inverted = cmyk && s.info.saw_Adobe_marker;
-  const StoreRow storeRow = pickStoreRow();
+  const StoreRow storeFromBuffer = pickStoreRow<true>(), storeInPlace = pickStoreRow<false>();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
     return false;
@@ -248,7 +258,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
       if (cmyk)
         cmykRowToRgb(out, row, width, inverted);
       else
-        storeRow(out, row, width);
+        (inPlace[i] ? storeInPlace : storeFromBuffer)(out, row, width);
     }
   }
   _mm_sfence();  // the row stores' streaming stores are done before the picture is read
