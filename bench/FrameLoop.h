@@ -1,6 +1,7 @@
 #pragma once
 // The loop of the frame benchmarks: `body` once per iteration on the given
-// pixel path (back to the fast paths after), counting `frameBytes` a frame.
+// pixel path (each row starts on the fast paths: BenchRun.h), counting
+// `frameBytes` a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -15,6 +16,5 @@ void runFrameLoop(benchmark::State& state, PixelPath path, size_t frameBytes, Bo
     body();
     benchmark::ClobberMemory();
   }
-  setPixelPath(PixelPath::Fast);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
 }

@@ -77,7 +77,6 @@ void runFrames(benchmark::State& state, PixelPath path, Body body) {
     body();
     benchmark::ClobberMemory();
   }
-  setPixelPath(PixelPath::Fast);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPixels);
 }
 

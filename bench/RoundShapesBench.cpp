@@ -9,7 +9,6 @@
 #include "bench/BenchRun.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -141,22 +140,17 @@ struct Effects {
   Modifier* trail = nullptr;
   Effects() {
     repository().resetForTests();
-    try {
-      registerAllResources();
-      repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(
-                              std::make_unique<Layer32bpp>(screen().pixels.data(), kWidth, kHeight)),
-                          "screen");
-      repository().insert(
-          std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(glowPixels.data(), 16, 16)),
-          "glow");
-      repository().insert(std::make_unique<ResourceObject<Window>>(0, kHeight, 0, kWidth), "screen_window");
-      circle = &create("Circle32bpp circle { nbr_edges = const 64 radius = const 150 }");
-      tunnel = &create("VorstTunnel32bpp tunnel { nbr_lines = const 24 }");
-      trail = &create("DynamicSystem32bpp trail { glow = glow nbr_points = const 16 }");
-    } catch (const error& e) {
-      std::fprintf(stderr, "%s\n", e.message.c_str());
-      throw;
-    }
+    registerAllResources();
+    repository().insert(std::make_unique<ResourceOwner<Layer32bpp>>(
+                            std::make_unique<Layer32bpp>(screen().pixels.data(), kWidth, kHeight)),
+                        "screen");
+    repository().insert(
+        std::make_unique<ResourceOwner<Layer32bpp>>(std::make_unique<Layer32bpp>(glowPixels.data(), 16, 16)),
+        "glow");
+    repository().insert(std::make_unique<ResourceObject<Window>>(0, kHeight, 0, kWidth), "screen_window");
+    circle = &create("Circle32bpp circle { nbr_edges = const 64 radius = const 150 }");
+    tunnel = &create("VorstTunnel32bpp tunnel { nbr_lines = const 24 }");
+    trail = &create("DynamicSystem32bpp trail { glow = glow nbr_points = const 16 }");
   }
   ~Effects() { repository().resetForTests(); }
   Effects(const Effects&) = delete;

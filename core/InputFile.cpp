@@ -32,6 +32,12 @@ FileIdentity FileIdentity::of(const struct statx& status) {
   return file;
 }
 
+std::optional<FileIdentity> FileIdentity::at(int folder, const char* name, int flags) {
+  struct statx status {};
+  if (!describe(folder, name, flags, status)) return std::nullopt;
+  return of(status);
+}
+
 namespace {
 constexpr size_t kBufferBytes = 16384;
 
@@ -42,12 +48,6 @@ struct ArchiveState {
   std::optional<FileIdentity> archiveFile;
   std::set<FileIdentity> readFiles;
 };
-
-std::optional<FileIdentity> identityOf(int folder, const char* name, int flags) {
-  struct statx status {};
-  if (!FileIdentity::describe(folder, name, flags, status)) return std::nullopt;
-  return FileIdentity::of(status);
-}
 
 ArchiveState& archive() {
   static ArchiveState* state = new ArchiveState();
@@ -63,7 +63,7 @@ void InputFile::setArchive(const std::string& archivePath) {
   for (auto& slot : state.slots) slot.reset();
   state.mode = true;
   state.path = archivePath;
-  state.archiveFile = identityOf(AT_FDCWD, archivePath.c_str(), 0);
+  state.archiveFile = FileIdentity::at(AT_FDCWD, archivePath.c_str(), 0);
 }
 
 bool InputFile::archiveMode() { return archive().mode; }
@@ -80,7 +80,7 @@ void InputFile::resetArchiveForTests() {
 void InputFile::forgetReadFilesForTests() { archive().readFiles.clear(); }
 
 void InputFile::rememberDiskFile(const std::string& name) {
-  if (std::optional<FileIdentity> identity = identityOf(AT_FDCWD, name.c_str(), 0))
+  if (std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, name.c_str(), 0))
     archive().readFiles.insert(*identity);
 }
 
@@ -101,7 +101,7 @@ void InputFile::open(const std::string& name) {
   if (!state.mode) {
     disk_ = std::fopen(name.c_str(), "rb");
     if (!disk_) throw error("Could not open file " + name + " on disk");
-    if (std::optional<FileIdentity> identity = identityOf(fileno(disk_), "", AT_EMPTY_PATH))
+    if (std::optional<FileIdentity> identity = FileIdentity::at(fileno(disk_), "", AT_EMPTY_PATH))
       state.readFiles.insert(*identity);
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct FileIdentity {
   static bool describe(int folder, const char* name, int flags, struct statx& status);
   // The identity of the file `status` (from describe) describes.
   static FileIdentity of(const struct statx& status);
+  // describe and of together; nullopt when describe fails.
+  static std::optional<FileIdentity> at(int folder, const char* name, int flags);
 };
 
 class InputFile {

@@ -15,6 +15,7 @@
 
 #include "core/Error.h"
 #include "core/InputFile.h"
+#include "platform/StopSignals.h"
 
 namespace {
 // A write buffer in front of a file descriptor that it owns. The first failed
@@ -142,12 +143,9 @@ std::vector<OwnFile>& ownFiles() {
 
 // The name of `file` among the player's own files, or nullptr.
 const std::string* ownFileWhat(const FileIdentity& file) {
-  for (const OwnFile& own : ownFiles()) {
-    struct statx status {};
-    if (!own.name.empty() && FileIdentity::describe(AT_FDCWD, own.name.c_str(), AT_SYMLINK_NOFOLLOW, status) &&
-        FileIdentity::of(status) == file)
+  for (const OwnFile& own : ownFiles())
+    if (!own.name.empty() && FileIdentity::at(AT_FDCWD, own.name.c_str(), AT_SYMLINK_NOFOLLOW) == file)
       return &own.what;
-  }
   return nullptr;
 }
 }  // namespace
@@ -175,8 +173,6 @@ struct NameSlot {
 };
 NameSlot nameSlots[kNameSlots];
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // Removes the named temporaries, then ends the process as the signal would
 // have (once this handler returns and the signal is unblocked).
 void removeTemporariesAndEnd(int signal) {
@@ -200,7 +196,7 @@ void cleanTemporariesOnSignals() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kCleanedSignals) {
+    for (const int signal : kStopSignals) {
       struct sigaction current {};
       if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
           current.sa_handler == SIG_DFL)

@@ -175,25 +175,14 @@ int NoiseLinesEngine::layOutDashesStepwise(PixelRun* dashes) {
 
 #if defined(__x86_64__)
 namespace {
-// 997^k modulo 2^16 for k = 1 .. 16, in the 16-bit lanes of eight steps:
-// lane 2j holds the power of step j's gap seed, lane 2j + 1 its dash seed's.
-struct StepPowers {
-  alignas(32) uint16_t lanes[16];
-};
-constexpr StepPowers kStepPowers = [] {
-  StepPowers powers{};
-  uint32_t power = 1;
-  for (int k = 0; k < 16; ++k) powers.lanes[k] = static_cast<uint16_t>(power = (power * 997u) & 0xFFFFu);
-  return powers;
-}();
-
 // The batched layout (see layOutDashes, whose checks it relies on) eight
 // steps at a time in AVX2: each step's gap and dash share a 32-bit lane, so
 // one multiply draws the eight steps' seeds and one multiply-add their
 // lengths. The running sums of a batch do not wait for x: the only chain
 // from batch to batch is one add (and the seed's multiply), so the layout
 // of one line runs alongside the stores of the line above. Writes eight
-// dashes per batch, those past the row's end included.
+// dashes per batch, those past the row's end included. stepPower[k] is
+// 997^k modulo 2^16 for k = 0 .. 32 (kSeedPowers.upTo).
 __attribute__((target("avx2"))) int layOutEightStepsAvx2(uint32_t& seed, int width, int gapMin, int gapRange,
                                                         int lengthMin, int lengthRange, PixelRun* dashes,
                                                         const uint16_t* stepPower) {
@@ -201,7 +190,8 @@ __attribute__((target("avx2"))) int layOutEightStepsAvx2(uint32_t& seed, int wid
   auto pairOf = [](int gap, int dash) {
     return static_cast<int>((static_cast<uint32_t>(dash) << 16) | (static_cast<uint32_t>(gap) & 0xFFFFu));
   };
-  const __m256i powers = _mm256_load_si256(reinterpret_cast<const __m256i*>(kStepPowers.lanes));
+  // 997^k for k = 1 .. 16: lane 2j holds the power of step j's gap seed, lane 2j + 1 its dash seed's.
+  const __m256i powers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stepPower + 1));
   const __m256i low = _mm256_set1_epi32(pairOf(gapMin, lengthMin));
   const __m256i span = _mm256_set1_epi32(pairOf(gapRange, lengthRange));
   const __m256i one = _mm256_set1_epi16(1);

@@ -3,7 +3,6 @@
 #include <csignal>
 
 namespace {
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 volatile std::sig_atomic_t caught = 0;

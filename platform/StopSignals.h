@@ -9,6 +9,11 @@
 // and catchStopSignals is called again once the display and the sound are
 // up, over whatever a library put in place meanwhile.
 
+#include <csignal>
+
+// The stop signals.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Installs the handlers; the first call also notes which signals were ignored.
 void catchStopSignals();
 // The first stop signal caught since, 0 when none was.

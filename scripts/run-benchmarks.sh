@@ -42,25 +42,20 @@ context = whole.get("context", {})
 print(f"Processor: {context.get('processor', 'unknown')}; AVX-512 paths: {context.get('avx512_paths', 'unknown')}")
 runs = whole["benchmarks"]
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-median = {}  # row -> ns: the median of its repetitions, or the time of its one run
-single = {}  # row -> ns, for rows run once (Google Benchmark computes no median of one run)
+# row -> ns: the median of its repetitions, or the time of its one run (only
+# aggregates are reported, and Google Benchmark computes none of one run).
+median = {}
 for run in runs:
     if run.get("error_occurred"):
         continue
-    if run.get("run_type") == "aggregate":
-        if run.get("aggregate_name") != "median":
-            continue
-        times = median
-    else:
-        times = single
+    if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        continue
     # Manual-time rows (a child process measures) count wall time; the others CPU time.
     wall = "manual_time" in run["run_name"] or "real_time" in run["run_name"]
     time = run["real_time" if wall else "cpu_time"] * scale[run["time_unit"]]
     # The row as bench/peers.txt names it: without the segments Google Benchmark adds (iterations:200, manual_time).
     name = "/".join(part for part in run["run_name"].split("/")
                     if ":" not in part and part not in ("manual_time", "real_time"))
-    times.setdefault(name, time)
-for name, time in single.items():
     median.setdefault(name, time)
 
 def split(row):

@@ -7,11 +7,11 @@
 #include "platform/TerminalText.h"
 
 namespace {
-constexpr size_t kHeaderBytes = 54;
 constexpr size_t kFileHeaderBytes = 14;
 // The shortest info header whose layout this reader knows; V4 and V5 headers
 // extend it.
 constexpr uint32_t kMinInfoBytes = 40;
+constexpr size_t kHeaderBytes = kFileHeaderBytes + kMinInfoBytes;  // the fields readHeader reads
 
 struct BmpHeader {
   uint8_t type[2];

@@ -261,7 +261,9 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
         (inPlace[i] ? storeInPlace : storeFromBuffer)(out, row, width);
     }
   }
+#if defined(__SSE2__)
   _mm_sfence();  // the row stores' streaming stores are done before the picture is read
+#endif
   jpeg_finish_decompress(&s.info);
   return true;
 }

@@ -53,12 +53,9 @@ template <class StoreRow>
 bool decodeRows(PcxStream& stream, uint64_t height, std::vector<uint8_t>& line, StoreRow storeRow) {
   for (uint64_t y = 0; y < height; ++y) {
     const uint64_t filled = stream.fill(line.data(), line.size());
-    if (filled < line.size()) {
-      std::fill(line.begin() + static_cast<std::ptrdiff_t>(filled), line.end(), 0);
-      storeRow(y, line.data());
-      return false;
-    }
+    std::fill(line.begin() + static_cast<std::ptrdiff_t>(filled), line.end(), 0);
     storeRow(y, line.data());
+    if (filled < line.size()) return false;
   }
   return true;
 }

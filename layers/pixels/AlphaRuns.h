@@ -31,6 +31,7 @@
 // Internal to layers/: the callers have checked counts and that every read
 // lies inside its buffer.
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -190,8 +191,8 @@ struct RemappedAlphas {
 // and the map bytes themselves as the keys of the block test: equal bytes
 // give one level.
 struct TabledRemappedAlphas : RemappedAlphas {
-  const uint32_t* factors;  // factors[m]: kAlphaFactors[remap[m]]
-  uint32_t factorAt(int i) const { return factors[map[i]]; }
+  const std::array<uint32_t, 256>* factors;  // (*factors)[m]: kAlphaFactors[remap[m]]
+  uint32_t factorAt(int i) const { return (*factors)[map[i]]; }
   template <class W>
   DEMOPLAYER_WORD_INLINE W keyLanes(int i) const {
     return PixelLanes<W>::loadBytes(map + i);
@@ -243,7 +244,9 @@ DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& sourc
       else
         return kAlphaFactors[alphas.at(i + lane)];
     };
-    if constexpr (kGather && requires { Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i)); })
+    if constexpr (kGather && requires { Lanes::gather(*alphas.factors, alphas.template keyLanes<W>(i)); })
+      factors = Lanes::gather(*alphas.factors, alphas.template keyLanes<W>(i));  // by map byte
+    else if constexpr (kGather && requires { Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i)); })
       factors = Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i));
     else if constexpr (requires { Lanes::buildByLoads(factorOf); })
       factors = Lanes::buildByLoads(factorOf);
@@ -275,8 +278,8 @@ DEMOPLAYER_WORD_INLINE void keepOrCopyBlock(uint32_t* dst, int i, const Source& 
 }
 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
-// Always inlined into alphaBlocks and into the AVX-512 loop, so that even an
-// unoptimised build runs that loop as AVX-512 code.
+// Always inlined into alphaBlocks and into the AVX2 and AVX-512 loops, so that
+// even an unoptimised build runs those loops as AVX2 or AVX-512 code.
 template <class W, bool kGather, class Source, class Alphas>
 DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count, const Source& source,
                                              const Alphas& alphas) {
@@ -381,9 +384,9 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   }
   if constexpr (std::same_as<Alphas, RemappedAlphas>) {
     if (count >= kTabledRemapRun) {
-      uint32_t factors[256];
+      std::array<uint32_t, 256> factors;
       for (int m = 0; m < 256; ++m) factors[m] = kAlphaFactors[alphas.remap[m]];
-      alphaRunFast(dst, count, source, TabledRemappedAlphas{alphas, factors});
+      alphaRunFast(dst, count, source, TabledRemappedAlphas{alphas, &factors});
       return;
     }
   }

@@ -245,10 +245,9 @@ void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offse
   if (!referencePixelPath() && sourceCount > 0 &&
       distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}})) {
 #if defined(__x86_64__)
-    if (gathers() && tableReadsGather())
-      done = remapLinearAvx2<kRelative, true>(target, source, offsets, base, count, sourceCount);
-    else if (gathers())
-      done = remapLinearAvx2<kRelative, false>(target, source, offsets, base, count, sourceCount);
+    if (gathers())
+      done = tableReadsGather() ? remapLinearAvx2<kRelative, true>(target, source, offsets, base, count, sourceCount)
+                                : remapLinearAvx2<kRelative, false>(target, source, offsets, base, count, sourceCount);
     else
 #endif
       done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);

@@ -18,10 +18,6 @@ void fillRunsReference(uint32_t* row, const PixelRun* runs, int count, uint32_t 
 }
 
 #if DEMOPLAYER_HAVE_WORD4
-// On SSE2, a run of one word's pixels (W) to kShortRun takes kShortRun / W
-// stores of a word at x + min(k * W, length - W): together they cover the run, none
-// passes its end, and no branch depends on the length (a branch per run
-// would miss about once per run); fillOtherRun takes the others.
 constexpr int kShortRun = 32;
 
 // The runs the word loops below leave: 4 to 7 pixels take a four-pixel store
@@ -39,18 +35,18 @@ DEMOPLAYER_WORD_INLINE void fillOtherRun(uint32_t* p, int n, Word4 four, uint32_
   }
 }
 
-template <class W>
-DEMOPLAYER_WORD_INLINE void fillRunsByWords(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
-  using Lanes = PixelLanes<W>;
-  constexpr int kWord = Lanes::kCount;
-  const W word = Lanes::splat(value);
+// On SSE2, a run of 4 to kShortRun pixels takes kShortRun / 4 four-pixel
+// stores at x + min(4k, length - 4): together they cover the run, none passes
+// its end, and no branch depends on the length (a branch per run would miss
+// about once per run); fillOtherRun takes the others.
+void fillRunsSse2(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
   const Word4 four = Word4::splat(value);
   for (int r = 0; r < count; ++r) {
     uint32_t* p = row + runs[r].x;
     const int n = runs[r].length;
-    if (n >= kWord && n <= kShortRun) {
-      const int last = n - kWord;
-      for (int k = 0; k < kShortRun / kWord; ++k) Lanes::store(p + std::min(k * kWord, last), word);
+    if (n >= 4 && n <= kShortRun) {
+      const int last = n - 4;
+      for (int k = 0; k < kShortRun / 4; ++k) four.store(p + std::min(4 * k, last));
     } else {
       fillOtherRun(p, n, four, value);
     }
@@ -61,10 +57,9 @@ DEMOPLAYER_WORD_INLINE void fillRunsByWords(uint32_t* row, const PixelRun* runs,
 // The wider paths store at both ends of a run, with the widest span that fits
 // it: runs of 16 to kShortRun pixels two 16-pixel spans (W: one AVX-512 word
 // or two AVX2 words each), runs of 8 to 15 two 8-pixel words; fillOtherRun
-// takes the others. The
-// choice by length is a branch, which costs less than the extra stores of a
-// branch-free form: the noise lines' lengths repeat with the seeds' period,
-// so it is predicted well.
+// takes the others. The choice by length is a branch, which costs less than
+// the extra stores of a branch-free form: the noise lines' lengths repeat
+// with the seeds' period, so it is predicted well.
 template <class W>
 DEMOPLAYER_WORD_INLINE void fillRunsAtEnds(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
   using Wide = PixelLanes<W>;
@@ -115,7 +110,7 @@ void fillRuns(uint32_t* row, const PixelRun* runs, int count, uint32_t value) {
   if (avx2PixelPath()) return fillRunsAvx2(row, runs, count, value);
 #endif
 #if DEMOPLAYER_HAVE_WORD4
-  fillRunsByWords<Word4>(row, runs, count, value);
+  fillRunsSse2(row, runs, count, value);
 #else
   fillRunsReference(row, runs, count, value);
 #endif

@@ -18,8 +18,7 @@
 
 TEST(SampleDemo, PlaysToItsEndAndFillsOnlyTheScreenRows) {
   ScopedDemoDir dir;
-  std::filesystem::copy(DEMOPLAYER_SOURCE_DIR "/demos/sample", dir.path(),
-                        std::filesystem::copy_options::recursive);
+  copySampleInto(dir.path());
   std::filesystem::create_directory("capture");
   RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=2", "DEMOPLAYER_FRAMES=100",
                                              "DEMOPLAYER_CAPTURE=" + dir.path() + "/capture"});
@@ -115,10 +114,6 @@ std::vector<PngImage> playStretch(const ScopedDemoDir& dir, double from, double 
   return frames;
 }
 
-void copySample(const ScopedDemoDir& dir) {
-  std::filesystem::copy(kSampleDir, dir.path(), std::filesystem::copy_options::recursive);
-}
-
 // The pixels of a frame's screen rows (40 to 439) that are not `ground`.
 int pixelsOtherThan(const PngImage& frame, uint32_t ground) {
   int count = 0;
@@ -142,7 +137,7 @@ TEST(SampleDemo, NoFrameAtACutOfTheTimelineFlashesAgainstBothNeighbours) {
   for (double cut : cuts) {
     SCOPED_TRACE("the cut at " + seconds(cut) + " s");
     ScopedDemoDir dir;
-    copySample(dir);
+    copySampleInto(dir.path());
     const std::vector<PngImage> frames = playStretch(dir, cut - kAside, cut + kAside);
     ASSERT_GE(frames.size(), 12u);
     std::vector<double> means;
@@ -161,7 +156,7 @@ TEST(SampleDemo, NoFrameAtACutOfTheTimelineFlashesAgainstBothNeighbours) {
 // of each one's screen shows the tunnel, and the fire rises in the bottom rows.
 TEST(SampleDemo, TheFireStartsOverAPicture) {
   ScopedDemoDir dir;
-  copySample(dir);
+  copySampleInto(dir.path());
   const std::vector<PngImage> frames = playStretch(dir, 17.0, 17.5);
   ASSERT_GE(frames.size(), 15u);
   for (size_t n = 0; n < frames.size(); ++n) {
@@ -184,7 +179,7 @@ TEST(SampleDemo, TheFireStartsOverAPicture) {
 // pixels, and ring the centre, in each quarter of the screen, near and far.
 TEST(SampleDemo, TheLineTunnelFillsTheScreenWithRings) {
   ScopedDemoDir dir;
-  copySample(dir);
+  copySampleInto(dir.path());
   std::string tunnelsOnly;
   for (const std::string& line : readLines("roundshapes.txt")) {
     PlayLine play;

@@ -64,7 +64,7 @@ class SamplePaths : public ::testing::TestWithParam<Section> {
 TEST_P(SamplePaths, EveryPathDrawsTheSameFrames) {
   const Section section = GetParam();
   ScopedDemoDir dir;
-  std::filesystem::copy(kSampleDir, dir.path(), std::filesystem::copy_options::recursive);
+  copySampleInto(dir.path());
   int plays = 0;
   writeFile("main.txt", sampleStretchScript(section.start, section.end, plays));
   ASSERT_GT(plays, 0);

@@ -6,11 +6,13 @@
 // closing lines and exit status 128 plus the signal's number.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "core/LogStream.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -37,7 +39,11 @@ bool waitForTheFrameLoop(const StartedDemoplayer& run) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::chrono::steady_clock::now() < deadline) {
     if (readFile("logfile.txt").find("\nInterpretation of main.txt : \n") != std::string::npos) return true;
-    if (kill(run.pid, 0) != 0) return false;
+    // Ended (a child that has exited stays a zombie, which kill(pid, 0) still
+    // finds); WNOWAIT leaves it for waitForDemoplayer to reap.
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(run.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -46,13 +52,13 @@ bool waitForTheFrameLoop(const StartedDemoplayer& run) {
 // The run ended as Escape ends one, but with the signal's message.
 void expectEndedBy(const StopSignal& signal, const RunResult& result) {
   EXPECT_EQ(result.exitStatus, 128 + signal.number) << result.standardError;
-  EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", std::string(60, '-'),
+  EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", kDashLine,
                              std::string("message : exit by signal (") + signal.name + ")",
                              "Fustrum pool statistics :", "Layer Manager pool statistics :"}));
   std::vector<std::string> log = readLines("logfile.txt");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2].rfind("Closing log at ", 0), 0u) << log[log.size() - 2];
-  EXPECT_EQ(log.back(), std::string(60, '-'));
+  EXPECT_EQ(log.back(), kDashLine);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "support/SampleTimeline.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -45,6 +46,10 @@ std::vector<PlayLine> playsOf(const std::string& path) {
   return plays;
 }
 }  // namespace
+
+void copySampleInto(const std::string& folder) {
+  std::filesystem::copy(kSampleDir, folder, std::filesystem::copy_options::recursive);
+}
 
 std::vector<Section> sampleSections() {
   const std::map<std::string, std::string> interpreters = sampleInterpreters();

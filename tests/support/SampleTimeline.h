@@ -8,6 +8,9 @@
 
 inline const std::string kSampleDir = DEMOPLAYER_SOURCE_DIR "/demos/sample";
 
+// Copies the sample demo's files into `folder` (a test's scratch folder).
+void copySampleInto(const std::string& folder);
+
 struct PlayLine {
   std::string name;
   double start = 0.0, end = 0.0, base = 0.0, rate = 1.0;
