@@ -1,13 +1,14 @@
 // The pixel filters and the line and noise effects over 640 x 480 x 32-bit
 // frames, next to the peers they are measured against in the same run: the
 // colour filter, the block exchange and the line shift beside memcpy of the
-// frame, the noise lines (every line flagged) and the bands (coverage 0)
-// beside memset, the scramble beside the plain indexed loop over the same
+// frame, the noise lines (every line flagged), their fills alone and the
+// bands (coverage 0) beside memset, the scramble beside the plain indexed loop over the same
 // displacements. Pixelize, the jittered threshold, the switch-off noise and
 // the highlights have a frame budget of 2 ms. The *Reference rows run the
 // plain per-pixel definitions.
 #include "bench/BenchRun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "effects2d/PixelFilters.h"
 #include "bench/FrameLoop.h"
 #include "layers/pixels/PixelPath.h"
+#include "layers/pixels/RunFills.h"
 #include "layers/surfaces/Layer32bpp.h"
 #include "layers/surfaces/Window.h"
 
@@ -89,6 +91,47 @@ void BM_NoiseLinesFullCoverage(benchmark::State& state) {
   engine.color = 0x00FFFFFF;
   engine.update(1.0f);  // seed 32767 (at 0 every draw would be 0: 4-pixel dashes after 1-pixel gaps)
   runFrames(state, PixelPath::Fast, [&] { engine.draw(frames().dst.data()); });
+}
+
+// The fills of those dashes alone: eight frames of the engine's dashes (the
+// seed running on from frame to frame, as in the row above), found by
+// drawing each line on an empty row and reading its runs back, then filled
+// frame after frame. What the draw costs above this is its layout.
+struct KnownDashes {
+  std::vector<std::vector<PixelRun>> lines[8];
+  KnownDashes() {
+    NoiseLinesEngine engine(kWidth, 1);
+    engine.color = 1;
+    engine.update(1.0f);
+    std::vector<uint32_t> row(kWidth);
+    for (auto& frame : lines) {
+      frame.resize(kHeight);
+      for (std::vector<PixelRun>& runs : frame) {
+        std::fill(row.begin(), row.end(), 0u);
+        engine.drawLine(row.data());
+        for (int x = 0; x < kWidth; ++x) {
+          if (row[x] == 0) continue;
+          if (x > 0 && row[x - 1] != 0) {
+            ++runs.back().length;
+          } else {
+            runs.push_back({x, 1});
+          }
+        }
+      }
+    }
+  }
+};
+void BM_NoiseLinesKnownDashes(benchmark::State& state) {
+  static const KnownDashes known;
+  size_t frame = 0;
+  runFrames(state, PixelPath::Fast, [&] {
+    frame = (frame + 1) % 8;
+    uint32_t* dst = frames().dst.data();
+    for (int y = 0; y < kHeight; ++y) {
+      const std::vector<PixelRun>& runs = known.lines[frame][static_cast<size_t>(y)];
+      fillRuns(dst + static_cast<size_t>(y) * kWidth, runs.data(), static_cast<int>(runs.size()), 0x00FFFFFF);
+    }
+  });
 }
 
 // Scramble, beside the plain loop over the same displacements (index modulo
@@ -192,6 +235,7 @@ BENCHMARK(BM_KelvaneDither);
 BENCHMARK(BM_KelvaneDitherReference);
 BENCHMARK(BM_CanalPlus);
 BENCHMARK(BM_NoiseLinesFullCoverage);
+BENCHMARK(BM_NoiseLinesKnownDashes);
 BENCHMARK(BM_BrantleBandsCoverage0);
 BENCHMARK(BM_Fuzzify);
 BENCHMARK(BM_FuzzifyReference);
