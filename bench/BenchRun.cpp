@@ -13,6 +13,7 @@
 #include "app/Player.h"
 #include "core/Error.h"
 #include "layers/pixels/PixelPath.h"
+#include "platform/StopSignals.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -77,7 +78,7 @@ RunScratchFolder::RunScratchFolder() {
   std::copy(std::begin(command), std::end(command), removeScratchCommand);
   scratchOwner = getpid();
   // Signals the run ignores or handles itself keep their way.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : kStopSignals) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
       std::signal(signal, removeScratchAndEnd);

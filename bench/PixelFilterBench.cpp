@@ -2,10 +2,10 @@
 // frames, next to the peers they are measured against in the same run: the
 // colour filter, the block exchange and the line shift beside memcpy of the
 // frame, the noise lines (every line flagged), their fills alone and the
-// bands (coverage 0) beside memset, the scramble beside the plain indexed loop over the same
-// displacements. Pixelize, the jittered threshold, the switch-off noise and
-// the highlights have a frame budget of 2 ms. The *Reference rows run the
-// plain per-pixel definitions.
+// bands (coverage 0) beside memset, the scramble beside the plain indexed
+// loop over the same displacements. Pixelize, the jittered threshold, the
+// switch-off noise and the highlights have a frame budget of 2 ms. The
+// *Reference rows run the plain per-pixel definitions.
 #include "bench/BenchRun.h"
 
 #include <algorithm>
@@ -98,7 +98,8 @@ void BM_NoiseLinesFullCoverage(benchmark::State& state) {
 // drawing each line on an empty row and reading its runs back, then filled
 // frame after frame. What the draw costs above this is its layout.
 struct KnownDashes {
-  std::vector<std::vector<PixelRun>> lines[8];
+  static constexpr size_t kFrames = 8;
+  std::vector<std::vector<PixelRun>> lines[kFrames];
   KnownDashes() {
     NoiseLinesEngine engine(kWidth, 1);
     engine.color = 1;
@@ -125,7 +126,7 @@ void BM_NoiseLinesKnownDashes(benchmark::State& state) {
   static const KnownDashes known;
   size_t frame = 0;
   runFrames(state, PixelPath::Fast, [&] {
-    frame = (frame + 1) % 8;
+    frame = (frame + 1) % KnownDashes::kFrames;
     uint32_t* dst = frames().dst.data();
     for (int y = 0; y < kHeight; ++y) {
       const std::vector<PixelRun>& runs = known.lines[frame][static_cast<size_t>(y)];
