@@ -33,7 +33,7 @@ void store(MaterialLayer& place, LayerParameter<T>& parameter) {
 
 SetMaterial::SetMaterial()
     : material_(declare("material", materialParameter())),
-      style_(declare("style", std::make_unique<StringParameter>("flatColor"))),
+      style_(declare("style", std::make_unique<StringParameter>("flatColor32bpp"))),
       render_(declare("render", std::make_unique<MoverParameter<int>>(32))),
       doubleface_(declare("doubleface", std::make_unique<BooleanParameter>(false))),
       solid_(declare("solid", std::make_unique<BooleanParameter>(true))),

@@ -3,8 +3,9 @@
 //
 // SetMaterial: compares `style` with the thirteen keywords (in the order of
 // kMaterialStyleKeywords); no match throws "wrong Material::style keyword :
-// <text>" before anything is stored (the declared default "flatColor" is no
-// keyword, so a SetMaterial without a style ends there). Then stores style,
+// <text>" before anything is stored (the default is flatColor32bpp, the
+// Material record's own style, so a SetMaterial without a style draws flat
+// colours). Then stores style,
 // doubleface, render (-9999 to 9999) and solid, in that order, and then the
 // layers the style reads, each fetched with its size check just before it is
 // stored; a failing fetch leaves what was stored before it. Layers of other

@@ -23,6 +23,17 @@ uint32_t entryFor(const AnyLight& light, const Palette& table, const Vector3& po
 
 float addHeld(float channel, uint32_t amount) { return std::min(channel + static_cast<float>(amount), 255.0f); }
 
+// The colour words added byte by byte, each byte held at 255, so that a red
+// light and then a green one give yellow rather than a carry into the next channel.
+uint32_t addBytesHeld(uint32_t color, uint32_t amount) {
+  uint32_t sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t channel = ((color >> shift) & 0xFFu) + ((amount >> shift) & 0xFFu);
+    sum |= std::min(channel, 255u) << shift;
+  }
+  return sum;
+}
+
 // Places the light in the node's mesh space and runs lightEach over the mesh
 // with the light as its own kind where that is a directional light (whose
 // intensity never reads the point), as a Light otherwise.
@@ -44,12 +55,7 @@ void lightPolygons(Node& node, Light& light, const Palette& table, bool set) {
     for (int32_t k = 0; k < mesh.nbrPolys; ++k) {
       MeshPolygon& polygon = mesh.polys[k];
       uint32_t e = entryFor(kind, table, polygon.vertices[0]->position, polygon.normal);
-      if (set) {
-        polygon.color = e;
-      } else {
-        uint32_t sum = polygon.color + e;
-        polygon.color = static_cast<int32_t>(sum) > 255 ? 255u : sum;
-      }
+      polygon.color = set ? e : addBytesHeld(polygon.color, e);
     }
   });
 }

@@ -17,8 +17,8 @@ class Palette;
 int32_t lightingIndex(float intensity);
 
 // Per polygon, at its first corner with its normal: `set` writes the entry,
-// otherwise the whole entry word is added to the colour word as an integer
-// and a sum above 255 (signed) becomes 255.
+// otherwise each byte of the entry is added to the colour word's and held at
+// 255, as the per-vertex add does.
 void lightPolygons(Node& node, Light& light, const Palette& table, bool set);
 // Per vertex, with its normal: `set` writes the entry's red, green, blue into
 // u, v, j; otherwise each is added and held at 255.

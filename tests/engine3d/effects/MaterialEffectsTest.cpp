@@ -105,8 +105,6 @@ TEST_F(MaterialEffectsTest, FailuresLeaveWhatWasStoredBefore) {
     const char* map;  // the map after the failure, "" for none
   };
   const Case cases[] = {
-      // No style: the declared default is no keyword, nothing is stored.
-      {"doubleface = true", "wrong Material::style keyword : flatColor", 11, false, ""},
       {"style = \"Texture32bpp\" doubleface = true", "wrong Material::style keyword : Texture32bpp", 11, false, ""},
       // A map of the wrong size: style, doubleface, render and solid are already stored.
       {"style = \"texture32bpp\" doubleface = true map32bpp = small32", "wrong Layer dimensions when aquiring small32",
@@ -129,6 +127,14 @@ TEST_F(MaterialEffectsTest, FailuresLeaveWhatWasStoredBefore) {
   }
   EXPECT_EQ(setMaterial("material = nothing style = \"gouraud32bpp\""),
             "Repository::aquire: resource not found : nothing");
+}
+
+TEST_F(MaterialEffectsTest, WithoutAStyleTheMaterialDrawsFlatColours) {
+  create("Material m");
+  ASSERT_EQ(setMaterial("material = m style = \"texture32bpp\" map32bpp = t32"), "(no error)");
+  EXPECT_EQ(setMaterial("material = m doubleface = true"), "(no error)");
+  EXPECT_EQ(material("m").style, MaterialStyle::flatColor32bpp);
+  EXPECT_TRUE(material("m").doubleface);
 }
 
 TEST_F(MaterialEffectsTest, LayerlessStylesFetchNothingAndKeepEarlierLayers) {

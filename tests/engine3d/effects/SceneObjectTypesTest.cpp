@@ -56,7 +56,7 @@ TEST_F(SceneObjectTypesTest, TheManualListsTheNineTypes) {
                    param("map8bpp", layer8) + material +
                    param("render", "Mover<int> or constant value\n    default value = 32, range = [-9999,9999]\n") +
                    param("solid", "boolean value\n    default boolean = true\n") +
-                   param("style", "string\n    default string = flatColor\n")),
+                   param("style", "string\n    default string = flatColor32bpp\n")),
            effectEntry(
                "AnimateTexture32bpp", "set the actual map32bpp or back32bpp of a material",
                param("actual_frame", "Mover<int> or constant value\n    default value = 1, range = [-9999,9999]\n") +

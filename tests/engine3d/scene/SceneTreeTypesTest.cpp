@@ -200,7 +200,7 @@ TEST_F(SceneTreeTypes, LightingIndexTakesTheLowEightBits) {
   for (const Case& c : cases) EXPECT_EQ(lightingIndex(c.intensity), c.index) << c.intensity;
 }
 
-TEST_F(SceneTreeTypes, PolygonLightingSetsThenAddsWholeWords) {
+TEST_F(SceneTreeTypes, PolygonLightingSetsThenAddsPerChannel) {
   makeNode("n");
   // Three faces lit at 1, 0.5 and 0 by a light along +z.
   auto mesh = std::make_unique<Mesh>(3, 3, 0);
@@ -222,12 +222,13 @@ TEST_F(SceneTreeTypes, PolygonLightingSetsThenAddsWholeWords) {
   EXPECT_EQ(held.polys[0].color, 255u);
   EXPECT_EQ(held.polys[1].color, 128u);
   EXPECT_EQ(held.polys[2].color, 1u);
-  held.polys[1].color = 144;  // 144 + 128 = 272: held at 255
-  held.polys[2].color = 0x00010000;  // any red: the signed sum is above 255
+  held.polys[0].color = 0x00FA0000;  // red 250 plus blue 255: both kept
+  held.polys[1].color = 144;          // blue 144 + 128 = 272: held at 255
+  held.polys[2].color = 0xFF10FF20;   // blue 0x20 + 1; the full bytes stay full
   run(light + " add = true }");
-  EXPECT_EQ(held.polys[0].color, 255u);
+  EXPECT_EQ(held.polys[0].color, 0x00FA00FFu);
   EXPECT_EQ(held.polys[1].color, 255u);
-  EXPECT_EQ(held.polys[2].color, 255u);
+  EXPECT_EQ(held.polys[2].color, 0xFF10FF21u);
 }
 
 TEST_F(SceneTreeTypes, VertexLightingAddsPerChannel) {
