@@ -105,6 +105,9 @@ void CommandInterpreter::readCommands(float t) {
   if (t < waitTime_) return;
   while (tokens_.good()) {
     tokens_.nextToken();
+    // Blanks, line breaks or a comment after the last command: the text ends
+    // there, as when its last character ends that command.
+    if (tokens_.atEnd()) return;
     readAnyToken_ = true;
     const std::string& word = tokens_.token();
     if (word == "play") {

@@ -5,8 +5,10 @@
 // executes every live entry whose start is not later than t, at the value
 // (t - start) * rate + base, in ascending `order` (equal orders in table order).
 //
-// The text is read once, front to back, across the steps. `end` throws the
-// plain text "end of demo". At most kMaxEntries entries are live; a `play`
+// The text is read once, front to back, across the steps; it ends after its
+// last command, whatever blanks, line breaks or comments follow it. `end`
+// throws the plain text "end of demo"; any other word where a command is due
+// is refused. At most kMaxEntries entries are live; a `play`
 // beyond that throws a positioned `error`. A step allocates nothing unless it
 // reads commands, and fetches effects by name without building strings.
 //
@@ -46,7 +48,7 @@ class CommandInterpreter {
   const PlayEntry& active(int k) const { return entries_[active_[k]]; }
   float waitTime() const { return waitTime_; }
   // True when the text ended before any command was read: an empty file, or
-  // one of comments only.
+  // one of blanks, line breaks and comments only.
   bool endedWithoutCommand() const { return !tokens_.good() && !readAnyToken_; }
   std::string where() const { return tokens_.where(); }
 

@@ -371,10 +371,14 @@ void Tokenizer::nextTokenPlain() {
     return;
   }
   while (isBlank(ch_)) {
-    if (!readChar()) break;
+    if (!readChar()) {
+      // The blanks, or a comment after them, ran to the end: what follows
+      // is the end token, no text of the file.
+      atEnd_ = true;
+      break;
+    }
   }
   if (isBlank(ch_) || isDelimiter(ch_)) {
-    if (isBlank(ch_)) atEnd_ = true;  // only at the end: the blanks ran to it
     token_.assign(1, ch_);
     readChar();
     return;

@@ -103,7 +103,9 @@ class Tokenizer {
     return token_;
   }
   // True when the current token is no text of the file: the end token, given
-  // once the text has run out (see above).
+  // once the text has run out (see above), also when blanks or a comment
+  // run to the end of the text (the token is then the blank, or the "#" or
+  // "<" that opened the comment).
   bool atEnd() const { return atEnd_; }
   // The token for messages: "end of file" for the end token.
   std::string tokenText() const;

@@ -36,7 +36,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
        "destroy f\nend\n",
        "Repository::destroy: can not destroy f: at least one Parameter currently reference this symbol"},
       {"create Foo x end\n", "line 1 of main.txt: Repository::create: unknow resource type : Foo"},
-      {"wait 0\n", "line 2 of main.txt: command interpreter : unknow keyword : end of file"},
+      {"wait 0\nfoo\n", "line 3 of main.txt: command interpreter : unknow keyword : foo"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;
@@ -48,8 +48,9 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
 }
 
 // A main.txt without a command plays nothing until Escape (here from
-// DEMOPLAYER_FRAMES), and says so once, on standard error and in the log. A
-// blank after the last comment is read as a token, as after a last command.
+// DEMOPLAYER_FRAMES), and says so once, on standard error and in the log.
+// Blanks, line breaks and comments hold no command; after a last command they
+// end the text there, so a main.txt without `end` plays on until Escape.
 TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
   const std::string kLine = "main.txt holds no command";
   const struct {
@@ -61,7 +62,12 @@ TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
       {"# a comment with no line break", 0, "demoplayer: " + kLine + "\n"},
       {"<a <nested> comment>", 0, "demoplayer: " + kLine + "\n"},
       {"wait 99999\n", 0, ""},
-      {"# a comment\n", 1, "demoplayer: line 2 of main.txt: command interpreter : unknow keyword : end of file\n"},
+      {"# a comment\n", 0, "demoplayer: " + kLine + "\n"},
+      {"\n \t\n\n", 0, "demoplayer: " + kLine + "\n"},
+      {"<a comment>\n# and another\n", 0, "demoplayer: " + kLine + "\n"},
+      {"wait 0\n", 0, ""},
+      {"create Float f = pivot 1\n# the last command is above\n\n", 0, ""},
+      {"wait 0\n}\n", 1, "demoplayer: line 3 of main.txt: command interpreter : unknow keyword : }\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mainText);

@@ -62,6 +62,12 @@ TEST(Tokenizer, TheEndTokenIsNamedInMessages) {
       {"end", {"end", "end of file"}},
       {"{a}", {"{", "a", "}", "end of file"}},
       {"", {"end of file", "end of file"}},
+      // A comment that runs to the end ends the text as blanks do.
+      {"end # last", {"end", "end of file", "end of file"}},
+      {"end\n# last\n", {"end", "end of file"}},
+      {"end <last\n>", {"end", "end of file"}},
+      {"end\n<not closed", {"end", "end of file"}},
+      {"end#", {"end", "end of file"}},
   };
   for (const Case& c : cases) {
     writeFile("t.txt", c.text);
