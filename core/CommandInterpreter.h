@@ -14,6 +14,10 @@
 //
 // Scripts nest through the Interpreter effect: a script cannot be stepped
 // while its own step runs, and at most kMaxNestedScripts steps run nested.
+//
+// An `error` passing up through a step gets its place (core/ErrorContext.h):
+// the position of the command being read, or the effect of a play entry with
+// its `play` line and its creation.
 #include <array>
 #include <string>
 
@@ -26,6 +30,7 @@ struct PlayEntry {
   float base = 0.0f;
   float rate = 0.0f;
   int order = 0;
+  int playLine = 0;  // the line of its `play` command, for errors
 };
 
 class CommandInterpreter {
@@ -55,6 +60,9 @@ class CommandInterpreter {
  private:
   void play(float t);
   void dropEnded(float t);
+  void readCommandsFrom(float t);
+  // executeEffect, naming the entry's effect in the context of its error.
+  void runPlayed(std::string_view name, float value, int playLine);
 
   std::array<PlayEntry, kMaxEntries> entries_;
   std::array<int, kMaxEntries> active_{};  // indexes into entries_, in execution order
@@ -62,6 +70,7 @@ class CommandInterpreter {
   int activeCount_ = 0;
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
+  int commandLine_ = 0;  // the line of the command being read
   bool stepping_ = false;
   bool readAnyToken_ = false;
 };

@@ -50,6 +50,11 @@ class Tokenizer {
 
   // "line <n> of <file name>".
   std::string where() const;
+  // The line of the character before the current one: right after a token
+  // is read, the line of its last character, where line() and where() may
+  // name a later line (a line feed, or a comment holding some, right after
+  // the token).
+  int tokenLine() const { return tokenLine_; }
 
   bool readChar();
   bool skipLine();
@@ -154,6 +159,7 @@ class Tokenizer {
 
   InputFile file_;
   int line_ = 1;
+  int tokenLine_ = 1;
   // The current token; while pending_ is set, it is the pendingBytes_ bytes
   // there instead (buffered bytes stay until a refill, which settles first).
   mutable std::string token_;
@@ -166,6 +172,9 @@ class Tokenizer {
   bool refuseEnd_ = false;
   std::string fileName_;
 };
+
+// The position text of messages about script text: "line <line> of <file>".
+std::string positionText(int line, std::string_view fileName);
 
 // Which implementation splits tokens and converts numbers: the fast paths
 // (runs of blanks and of plain word bytes taken straight from the file's
