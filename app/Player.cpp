@@ -149,11 +149,14 @@ int runPlayer(const PlatformOptions& options) {
     printMessage(failure.what());
     status = 1;
   } catch (const error& failure) {
+    // The place the error passed, when the timeline named one, is a line of its own after the message.
     logSection("exception : ", failure.message);
+    if (!failure.context.empty()) logStream() << failure.context << std::endl;
     printMessage(failure.message);
+    if (!failure.context.empty()) printMessage(failure.context);
     // No frame comes while the box waits: a stop signal then ends the process at once.
     releaseStopSignals();
-    showErrorBox(kErrorBoxTitle, failure.message, !display || display->isHeadless());
+    showErrorBox(kErrorBoxTitle, failure.message, failure.context, !display || display->isHeadless());
     catchStopSignals();
     status = 1;
   } catch (const std::string& text) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 #include "core/Modifier.h"
 #include "core/Repository.h"
@@ -49,7 +50,16 @@ void CommandInterpreter::step(float t) {
   buildActiveList(t);
   for (int k = 0; k < activeCount_; ++k) {
     const PlayEntry& e = entries_[active_[k]];
-    executeEffect(e.name, (t - e.start) * e.rate + e.base);
+    runPlayed(e.name, (t - e.start) * e.rate + e.base, e.playLine);
+  }
+}
+
+void CommandInterpreter::runPlayed(std::string_view name, float value, int playLine) {
+  try {
+    executeEffect(name, value);
+  } catch (error& failure) {
+    notePlayedEffect(failure, name, repository().find(name), positionText(playLine, tokens_.fileName()));
+    throw;
   }
 }
 
@@ -94,17 +104,31 @@ void CommandInterpreter::play(float t) {
     e.base = base;
     e.rate = rate;
     e.order = order;
+    e.playLine = commandLine_;
     ++count_;
     return;
   }
   logStream() << "play once (deadline miss): " << name << " at time " << end << std::endl;
-  executeEffect(name, (end - start) * rate + base);
+  runPlayed(name, (end - start) * rate + base, commandLine_);
 }
 
 void CommandInterpreter::readCommands(float t) {
   if (t < waitTime_) return;
+  try {
+    readCommandsFrom(t);
+  } catch (error& failure) {
+    noteCommandRead(failure, positionText(commandLine_, tokens_.fileName()));
+    throw;
+  }
+}
+
+void CommandInterpreter::readCommandsFrom(float t) {
   while (tokens_.good()) {
     tokens_.nextToken();
+    // Blanks, line breaks or a comment after the last command: the text ends
+    // there, as when its last character ends that command.
+    if (tokens_.atEnd()) return;
+    commandLine_ = tokens_.tokenLine();
     readAnyToken_ = true;
     const std::string& word = tokens_.token();
     if (word == "play") {

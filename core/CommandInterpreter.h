@@ -5,13 +5,19 @@
 // executes every live entry whose start is not later than t, at the value
 // (t - start) * rate + base, in ascending `order` (equal orders in table order).
 //
-// The text is read once, front to back, across the steps. `end` throws the
-// plain text "end of demo". At most kMaxEntries entries are live; a `play`
+// The text is read once, front to back, across the steps; it ends after its
+// last command, whatever blanks, line breaks or comments follow it. `end`
+// throws the plain text "end of demo"; any other word where a command is due
+// is refused. At most kMaxEntries entries are live; a `play`
 // beyond that throws a positioned `error`. A step allocates nothing unless it
 // reads commands, and fetches effects by name without building strings.
 //
 // Scripts nest through the Interpreter effect: a script cannot be stepped
 // while its own step runs, and at most kMaxNestedScripts steps run nested.
+//
+// An `error` passing up through a step gets its place (core/ErrorContext.h):
+// the position of the command being read, or the effect of a play entry with
+// its `play` line and its creation.
 #include <array>
 #include <string>
 
@@ -24,6 +30,7 @@ struct PlayEntry {
   float base = 0.0f;
   float rate = 0.0f;
   int order = 0;
+  int playLine = 0;  // the line of its `play` command, for errors
 };
 
 class CommandInterpreter {
@@ -46,13 +53,16 @@ class CommandInterpreter {
   const PlayEntry& active(int k) const { return entries_[active_[k]]; }
   float waitTime() const { return waitTime_; }
   // True when the text ended before any command was read: an empty file, or
-  // one of comments only.
+  // one of blanks, line breaks and comments only.
   bool endedWithoutCommand() const { return !tokens_.good() && !readAnyToken_; }
   std::string where() const { return tokens_.where(); }
 
  private:
   void play(float t);
   void dropEnded(float t);
+  void readCommandsFrom(float t);
+  // executeEffect, naming the entry's effect in the context of its error.
+  void runPlayed(std::string_view name, float value, int playLine);
 
   std::array<PlayEntry, kMaxEntries> entries_;
   std::array<int, kMaxEntries> active_{};  // indexes into entries_, in execution order
@@ -60,6 +70,7 @@ class CommandInterpreter {
   int activeCount_ = 0;
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
+  int commandLine_ = 0;  // the line of the command being read
   bool stepping_ = false;
   bool readAnyToken_ = false;
 };

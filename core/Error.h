@@ -2,6 +2,11 @@
 // The player's one exception class: every failure is thrown as an `error`
 // carrying its complete message and is caught only at the top level, which
 // logs it and shows it in the error box.
+//
+// `context` says where the failure happened, for the reader of the message:
+// the script command being read and the effects that were running, filled in
+// as the error passes up through the timeline (core/ErrorContext.h). The
+// message itself stays as it was thrown.
 #include <string>
 #include <utility>
 
@@ -13,4 +18,6 @@ class error {
   error& operator=(const error&) = default;
 
   std::string message;
+  // One line, innermost place first; empty when nothing was added.
+  std::string context;
 };

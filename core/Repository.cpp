@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 #include "core/Modifier.h"
 #include "core/Tokenizer.h"
@@ -23,6 +24,7 @@ void Repository::registerResource(std::string_view keyword, std::unique_ptr<Reso
 std::string Repository::create(Tokenizer& tokens) {
   std::string keyword = tokens.readToken();
   std::string name = tokens.readToken();
+  const int nameLine = tokens.tokenLine();
   const std::string presentText = ": Repository::create: resource already present : ";
   if (resources_.find(name) != resources_.end()) throw error(tokens.where() + presentText + name);
   auto type = types_.find(keyword);
@@ -34,6 +36,8 @@ std::string Repository::create(Tokenizer& tokens) {
   // parameter block): keep that one and drop the new object.
   if (resources_.find(name) != resources_.end()) throw error(tokens.where() + presentText + name);
   made->refCount = 0;
+  made->typeKeyword = std::move(keyword);
+  made->createdAt = positionText(nameLine, tokens.fileName());
   resources_.emplace(name, std::move(made));
   return name;
 }
@@ -49,6 +53,7 @@ std::string Repository::modify(Tokenizer& tokens) {
 
 void Repository::execute(Tokenizer& tokens, float value) {
   std::string keyword = tokens.readToken();
+  const int keywordLine = tokens.tokenLine();
   auto type = types_.find(keyword);
   if (type == types_.end())
     throw error(tokens.where() + ": Repository::create: unknow resource type : " + keyword);
@@ -57,7 +62,12 @@ void Repository::execute(Tokenizer& tokens, float value) {
   if (made->typeName() != TypeName::Modifier || made->cppType() != resourceTag<Modifier>())
     throw error(tokens.where() + ": Repository::execute: only Modifiers resources can be executed !");
   ResourceExecution running(*made);
-  static_cast<ResourceOf<Modifier>&>(*made).get().execute(value);
+  try {
+    static_cast<ResourceOf<Modifier>&>(*made).get().execute(value);
+  } catch (error& failure) {
+    noteExecutedEffect(failure, keyword, positionText(keywordLine, tokens.fileName()));
+    throw;
+  }
 }
 
 void Repository::destroy(std::string_view name) {

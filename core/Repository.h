@@ -31,12 +31,14 @@ class Repository {
   // Reads the type keyword and the name, logs "create resource <name> - type is
   // <keyword>" before the allocator runs, stores the result; returns the name.
   // The name is checked before the type, and again when the result is stored
-  // (a parameter block may have created that name meanwhile).
+  // (a parameter block may have created that name meanwhile). The resource
+  // keeps its keyword and the name's position, for errors that name it.
   std::string create(Tokenizer& tokens);
   // Reads the name, logs "modify resource <name>", runs the resource's modify.
   std::string modify(Tokenizer& tokens);
   // Reads a type keyword, builds an unnamed resource, executes it once at
-  // `value` (effects only) and deletes it.
+  // `value` (effects only) and deletes it. An error of the execution names
+  // the effect and the keyword's position in its context.
   void execute(Tokenizer& tokens, float value);
   // Refused while parameters reference the resource or while it executes.
   void destroy(std::string_view name);

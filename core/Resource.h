@@ -14,6 +14,7 @@
 //                    manual writer (see core/ResourceRegistry.h).
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -57,6 +58,11 @@ class Resource {
   // Executions of this resource in progress (an Interpreter running its script);
   // destroy is refused above 0.
   int executing = 0;
+  // What made it, for the place an error names: the script type keyword and
+  // the position of its creation text ("line 8 of main.txt"). Set by
+  // Repository::create; empty for the resources the program inserts.
+  std::string typeKeyword;
+  std::string createdAt;
 
  protected:
   explicit Resource(const void* cppType) : cppType_(cppType) {}

@@ -161,6 +161,7 @@ void Tokenizer::open(const std::string& fileName) {
   good_ = true;
   anyChar_ = false;
   line_ = 1;
+  tokenLine_ = 1;
   fileName_ = fileName;
   file_.open(fileName);
   unsigned char mark[2] = {0, 0};
@@ -174,7 +175,11 @@ void Tokenizer::refuseWideText() const {
   throw error(where() + ": Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : " + fileName_);
 }
 
-std::string Tokenizer::where() const { return "line " + std::to_string(line_) + " of " + fileName_; }
+std::string positionText(int line, std::string_view fileName) {
+  return "line " + std::to_string(line) + " of " + std::string(fileName);
+}
+
+std::string Tokenizer::where() const { return positionText(line_, fileName_); }
 
 
 bool Tokenizer::readChar() {
@@ -182,6 +187,7 @@ bool Tokenizer::readChar() {
   good_ = readByte(c);
   if (!good_) return false;
   anyChar_ = true;
+  tokenLine_ = line_;
   ch_ = c;
   if (ch_ == '#') {
     // Drop the rest of the line; its line feed becomes the character.
@@ -279,6 +285,7 @@ void Tokenizer::nextToken() {
 void Tokenizer::keepWalked(ptrdiff_t bytes, char ch, int lines) {
   if (bytes == 0) return;
   file_.takeBuffered(static_cast<size_t>(bytes));
+  tokenLine_ = line_ + lines - (ch == '\n' ? 1 : 0);
   ch_ = ch;
   line_ += lines;
   good_ = true;
@@ -371,10 +378,14 @@ void Tokenizer::nextTokenPlain() {
     return;
   }
   while (isBlank(ch_)) {
-    if (!readChar()) break;
+    if (!readChar()) {
+      // The blanks, or a comment after them, ran to the end: what follows
+      // is the end token, no text of the file.
+      atEnd_ = true;
+      break;
+    }
   }
   if (isBlank(ch_) || isDelimiter(ch_)) {
-    if (isBlank(ch_)) atEnd_ = true;  // only at the end: the blanks ran to it
     token_.assign(1, ch_);
     readChar();
     return;

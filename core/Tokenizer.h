@@ -50,6 +50,11 @@ class Tokenizer {
 
   // "line <n> of <file name>".
   std::string where() const;
+  // The line of the character before the current one: right after a token
+  // is read, the line of its last character, where line() and where() may
+  // name a later line (a line feed, or a comment holding some, right after
+  // the token).
+  int tokenLine() const { return tokenLine_; }
 
   bool readChar();
   bool skipLine();
@@ -103,7 +108,9 @@ class Tokenizer {
     return token_;
   }
   // True when the current token is no text of the file: the end token, given
-  // once the text has run out (see above).
+  // once the text has run out (see above), also when blanks or a comment
+  // run to the end of the text (the token is then the blank, or the "#" or
+  // "<" that opened the comment).
   bool atEnd() const { return atEnd_; }
   // The token for messages: "end of file" for the end token.
   std::string tokenText() const;
@@ -152,6 +159,7 @@ class Tokenizer {
 
   InputFile file_;
   int line_ = 1;
+  int tokenLine_ = 1;
   // The current token; while pending_ is set, it is the pendingBytes_ bytes
   // there instead (buffered bytes stay until a refill, which settles first).
   mutable std::string token_;
@@ -164,6 +172,9 @@ class Tokenizer {
   bool refuseEnd_ = false;
   std::string fileName_;
 };
+
+// The position text of messages about script text: "line <line> of <file>".
+std::string positionText(int line, std::string_view fileName);
 
 // Which implementation splits tokens and converts numbers: the fast paths
 // (runs of blanks and of plain word bytes taken straight from the file's

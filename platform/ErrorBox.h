@@ -4,6 +4,8 @@
 // standard error). The message's control bytes are shown escaped, as on
 // standard error (TerminalText.h). A box that cannot be shown adds the line
 // "demoplayer: the error box could not be shown: " and SDL's reason.
+// A non-empty `place` (where the error happened) is shown as a second line,
+// escaped the same way.
 #include <string>
 
-void showErrorBox(const std::string& title, const std::string& message, bool headless);
+void showErrorBox(const std::string& title, const std::string& message, const std::string& place, bool headless);

@@ -130,18 +130,71 @@ TEST_F(TimelineTest, WaitframeResumesAtTheNextStep) {
 
 TEST_F(TimelineTest, HowAScriptEnds) {
   EXPECT_EQ(endTextOf(timeline("end\n", "a.txt"), 0.0f), "end of demo");
-  EXPECT_EQ(errorOf([&] { timeline("wait 0\n", "b.txt").step(0.0f); }),
-            "line 2 of b.txt: command interpreter : unknow keyword : end of file");
   EXPECT_EQ(errorOf([&] { timeline("wait 0 \"", "f.txt").step(0.0f); }),  // a delimiter at the end is a token
             "line 1 of f.txt: command interpreter : unknow keyword : \"");
   EXPECT_EQ(errorOf([&] { timeline("wait 0 Play", "c.txt").step(0.0f); }),
             "line 1 of c.txt: command interpreter : unknow keyword : Play");
+  EXPECT_EQ(errorOf([&] { timeline("wait 0\nPlay\n\n", "g.txt").step(0.0f); }),
+            "line 3 of g.txt: command interpreter : unknow keyword : Play");
   CommandInterpreter& last = timeline("wait 999999\n", "d.txt");
   last.step(0.0f);
   last.step(1.0f);
   CommandInterpreter& tight = timeline("wait 0", "e.txt");  // the last character ends the command
   tight.step(0.0f);
   tight.step(1.0f);
+}
+
+// Whatever follows the last command, blanks, line breaks or comments, the text
+// ends there as it does when its last character ends the command: the step
+// reads no further token, and neither does any later one.
+TEST_F(TimelineTest, BlanksAndCommentsAfterTheLastCommandEndTheText) {
+  const char* const kTails[] = {
+      "",          "\n",          " \t\r\n\n", "# the end",     "# the end\n", "\n# the end",
+      "<the end>", "<the\nend>\n", "\n<the <nested> end>", "\n<not closed", " #",         "\n<a>\n#b\n\n",
+  };
+  int n = 0;
+  for (const char* tail : kTails) {
+    SCOPED_TRACE(testing::PrintToString(std::string(tail)));
+    ProbeEffect::log().clear();
+    const std::string name = "p" + std::to_string(n++);
+    CommandInterpreter& t = timeline("create Probe " + name + " {}\nplay " + name + " 0 10 0 1 0" + tail, name + ".txt");
+    EXPECT_EQ(errorOf([&] {
+      t.step(1.0f);
+      t.step(2.0f);
+    }),
+              "(no error)");
+    EXPECT_EQ(executedValues(), (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_FALSE(t.endedWithoutCommand());
+  }
+}
+
+// A text with no command at all, only blanks, line breaks or comments, holds
+// no command; one with a stray word still fails on it.
+TEST_F(TimelineTest, ATextOfBlanksAndCommentsHoldsNoCommand) {
+  const struct {
+    const char* text;
+    bool holdsNone;
+  } cases[] = {
+      {"", true}, {"\n", true}, {" \t\n\n", true}, {"# only\n", true}, {"<only>\n\n", true}, {"\n# x\n<y>", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    CommandInterpreter& t = timeline(c.text, "n" + std::to_string(n++) + ".txt");
+    EXPECT_EQ(errorOf([&] { t.step(0.0f); }), "(no error)");
+    EXPECT_EQ(t.endedWithoutCommand(), c.holdsNone);
+  }
+  EXPECT_EQ(errorOf([&] { timeline("\n# x\nstray\n# y\n", "w.txt").step(0.0f); }),
+            "line 4 of w.txt: command interpreter : unknow keyword : stray");
+}
+
+// A sub-script that creates shared resources and ends, saved with a line
+// break at its end, runs whole under the execute command.
+TEST_F(TimelineTest, AnExecutedSubScriptEndsAfterItsLastCommand) {
+  writeFile("shared.txt", "create Probe shared { label = \"s\" }\n# done\n");
+  CommandInterpreter& t = timeline("execute Interpreter { filename = \"shared.txt\" }\nplay shared 0 10 0 1 0\n");
+  EXPECT_EQ(errorOf([&] { t.step(3.0f); }), "(no error)");
+  EXPECT_EQ(executedLabels(), std::vector<std::string>{"s"});
 }
 
 TEST_F(TimelineTest, ADestroyedEffectFailsAtItsNextExecution) {

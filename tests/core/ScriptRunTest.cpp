@@ -36,7 +36,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
        "destroy f\nend\n",
        "Repository::destroy: can not destroy f: at least one Parameter currently reference this symbol"},
       {"create Foo x end\n", "line 1 of main.txt: Repository::create: unknow resource type : Foo"},
-      {"wait 0\n", "line 2 of main.txt: command interpreter : unknow keyword : end of file"},
+      {"wait 0\nfoo\n", "line 3 of main.txt: command interpreter : unknow keyword : foo"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;
@@ -47,9 +47,56 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
   }
 }
 
+// An error that names no place of its own is followed, on standard error,
+// in the log and in the error box, by a line naming the command and the
+// effect where it happened; one that begins with its position gets none.
+TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
+  const std::string kMaterial = "create Material m\n";
+  const struct {
+    std::string mainText, subText, message, place;
+  } cases[] = {
+      {"create Layer32bpp ball = bal.pcx\nend\n", "", "Could not open file bal.pcx on disk",
+       "while reading the command at line 1 of main.txt"},
+      {kMaterial + "create SetMaterial look { material = m style = \"texture32bpp\" }\nplay look 0 10 0 1 0\n", "",
+       "Repository::aquire: resource not found : default_layer_symbol",
+       "in effect look (SetMaterial), played at line 3 of main.txt, created at line 2 of main.txt"},
+      {kMaterial + "\nexecute SetMaterial { material = m style = \"gouraudTexture\" }\n", "",
+       "wrong Material::style keyword : gouraudTexture", "in an unnamed effect (SetMaterial), executed at line 3 of main.txt"},
+      {"create Zbuffer zbuffer = 8 8\ncreate ScenePlayerZbuffer32bpp scene {}\nwait 0.05\nplay scene 0 10 0 1 0\n", "",
+       "wrong Layer dimensions when aquiring zbuffer",
+       "in effect scene (ScenePlayerZbuffer32bpp), played at line 4 of main.txt, created at line 2 of main.txt"},
+      // In a sub-script: its own line, then the Interpreter that runs it.
+      {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n",
+       kMaterial + "create SetMaterial look { material = m style = \"gouraudTexture\" }\nplay look 0 10 0 1 0\n",
+       "wrong Material::style keyword : gouraudTexture",
+       "in effect look (SetMaterial), played at line 3 of sub.txt, created at line 2 of sub.txt; "
+       "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      {"\nexecute Interpreter { filename = \"sub.txt\" }\n", "create Layer32bpp ball = bal.pcx\n",
+       "Could not open file bal.pcx on disk",
+       "while reading the command at line 1 of sub.txt; in an unnamed effect (Interpreter), executed at line 2 of main.txt"},
+      // Already positioned: no second position.
+      {"wait 0\nPlay\n", "", "line 3 of main.txt: command interpreter : unknow keyword : Play", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mainText);
+    ScopedDemoDir dir;
+    if (!c.subText.empty()) writeFile("sub.txt", c.subText);
+    RunResult run = runScript(dir, c.mainText);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.standardError, "demoplayer: " + c.message + "\n" + (c.place.empty() ? "" : "demoplayer: " + c.place + "\n"));
+    const std::vector<std::string> log = readLines("logfile.txt");
+    const auto at = std::find(log.begin(), log.end(), "exception : " + c.message);
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    // The line after the message is the place, or the pool statistics' empty line.
+    EXPECT_EQ(*(at + 1), c.place);
+  }
+}
+
 // A main.txt without a command plays nothing until Escape (here from
-// DEMOPLAYER_FRAMES), and says so once, on standard error and in the log. A
-// blank after the last comment is read as a token, as after a last command.
+// DEMOPLAYER_FRAMES), and says so once, on standard error and in the log.
+// Blanks, line breaks and comments hold no command; after a last command they
+// end the text there, so a main.txt without `end` plays on until Escape.
 TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
   const std::string kLine = "main.txt holds no command";
   const struct {
@@ -61,7 +108,12 @@ TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
       {"# a comment with no line break", 0, "demoplayer: " + kLine + "\n"},
       {"<a <nested> comment>", 0, "demoplayer: " + kLine + "\n"},
       {"wait 99999\n", 0, ""},
-      {"# a comment\n", 1, "demoplayer: line 2 of main.txt: command interpreter : unknow keyword : end of file\n"},
+      {"# a comment\n", 0, "demoplayer: " + kLine + "\n"},
+      {"\n \t\n\n", 0, "demoplayer: " + kLine + "\n"},
+      {"<a comment>\n# and another\n", 0, "demoplayer: " + kLine + "\n"},
+      {"wait 0\n", 0, ""},
+      {"create Float f = pivot 1\n# the last command is above\n\n", 0, ""},
+      {"wait 0\n}\n", 1, "demoplayer: line 3 of main.txt: command interpreter : unknow keyword : }\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mainText);

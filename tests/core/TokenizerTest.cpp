@@ -62,6 +62,12 @@ TEST(Tokenizer, TheEndTokenIsNamedInMessages) {
       {"end", {"end", "end of file"}},
       {"{a}", {"{", "a", "}", "end of file"}},
       {"", {"end of file", "end of file"}},
+      // A comment that runs to the end ends the text as blanks do.
+      {"end # last", {"end", "end of file", "end of file"}},
+      {"end\n# last\n", {"end", "end of file"}},
+      {"end <last\n>", {"end", "end of file"}},
+      {"end\n<not closed", {"end", "end of file"}},
+      {"end#", {"end", "end of file"}},
   };
   for (const Case& c : cases) {
     writeFile("t.txt", c.text);
@@ -85,6 +91,31 @@ TEST(Tokenizer, CountsLines) {
   EXPECT_EQ(tokens.line(), 2);
   EXPECT_EQ(tokens.readToken(), "z");
   EXPECT_EQ(tokens.line(), 4);
+}
+
+// line() names the line of the character after a token; tokenLine() that of
+// the token's own last character.
+TEST(Tokenizer, TokenLineIsTheLineOfTheTokensEnd) {
+  ScopedDemoDir dir;
+  struct Case {
+    const char* text;
+    int tokens;  // read this many
+    int line, tokenLine;
+  } cases[] = {
+      {"a b", 1, 1, 1},       {"a\nb", 1, 2, 1},          {"a# c\nb", 1, 2, 1},   {"a<c\n\n>\nb", 1, 4, 1},
+      {"\n\na=b", 2, 3, 3},   {"\n\n{\n}", 1, 4, 3},      {"x\n  y\n", 2, 3, 2}, {"12\n", 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    for (TextReadPath path : {TextReadPath::Fast, TextReadPath::Reference}) {
+      writeFile("t.txt", c.text);
+      setTextReadPath(path);
+      Tokenizer tokens("t.txt");
+      for (int k = 0; k < c.tokens; ++k) tokens.nextToken();
+      EXPECT_EQ(tokens.line(), c.line) << c.text;
+      EXPECT_EQ(tokens.tokenLine(), c.tokenLine) << c.text;
+      resetTextReadPathForTests();
+    }
+  }
 }
 
 TEST(Tokenizer, NestedCommentFollowedByLineFeedCountsIt) {
@@ -266,6 +297,7 @@ struct ReadOutcome {
   bool atEnd, good;
   int line;
   char ch;
+  int tokenLine;
   bool operator==(const ReadOutcome&) const = default;
 };
 
@@ -321,11 +353,12 @@ std::vector<ReadOutcome> readAll(const std::string& text, uint32_t seed, TextRea
       outcome.good = tokens.good();
       outcome.line = tokens.line();
       outcome.ch = tokens.currentChar();
+      outcome.tokenLine = tokens.tokenLine();
       out.push_back(outcome);
       if (!tokens.good()) ++afterEnd;
     }
   } catch (const error& e) {
-    out.push_back({"", e.message, false, false, 0, 0});
+    out.push_back({"", e.message, false, false, 0, 0, 0});
   }
   resetTextReadPathForTests();
   return out;
@@ -368,7 +401,7 @@ TEST(Tokenizer, TokensReadInPlaceOutliveTheBuffer) {
       Tokenizer tokens("t.txt");
       first(tokens);
       for (int k = 0; k < 4; ++k) then(tokens);
-      out = {tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()};
+      out = {tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar(), tokens.tokenLine()};
     } catch (const error& e) {
       out.message = e.message;
     }
@@ -432,11 +465,11 @@ TEST(Tokenizer, SkippingTheTokensOfNoInterestKeepsTheOthers) {
         if (skip == Skip::kOtherWords) tokens.skipTokensOtherThan({"*MESH_VERTEX", "*", "**x"});
         tokens.nextToken();
         if (tokens.atEnd() || kept(tokens.token()))
-          out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar()});
+          out.push_back({tokens.token(), "", tokens.atEnd(), tokens.good(), tokens.line(), tokens.currentChar(), tokens.tokenLine()});
         if (tokens.atEnd()) break;
       }
     } catch (const error& e) {
-      out.push_back({"", e.message, false, false, 0, 0});
+      out.push_back({"", e.message, false, false, 0, 0, 0});
     }
     return out;
   };

@@ -1,0 +1,33 @@
+#pragma once
+// The places an error passes on its way up, written into error::context as
+// one line beside the message (which stays as it was thrown):
+//
+//   while reading the command at line 12 of main.txt
+//   in effect ball (PutSprite32bpp), played at line 30 of main.txt, created at line 8 of main.txt
+//   in an unnamed effect (Interpreter), executed at line 4 of main.txt
+//
+// The innermost place comes first; each effect around it adds itself after
+// a "; ", so a failure inside a sub-script names the sub-script's command,
+// then the Interpreter effect that runs it. A message that begins with its
+// own position ("line N of F: ...") gets no command position; the effects
+// around it are still named.
+#include <string>
+#include <string_view>
+
+class error;
+class Resource;
+
+// True when `message` begins with "line <digits> of ".
+bool beginsWithPosition(std::string_view message);
+
+// The command read at `position` failed. Named only when nothing named a
+// place yet: an effect that this command ran already names the command.
+void noteCommandRead(error& failure, const std::string& position);
+
+// The effect `name` of a play entry failed; `effect` is what the name holds
+// now (null when nothing), for its type keyword and where it was created.
+void notePlayedEffect(error& failure, std::string_view name, const Resource* effect,
+                      const std::string& playPosition);
+
+// The unnamed effect of an `execute` command failed while it ran.
+void noteExecutedEffect(error& failure, std::string_view typeKeyword, const std::string& position);

@@ -1,0 +1,89 @@
+#include "core/ErrorContext.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "core/CommandInterpreter.h"
+#include "support/ScriptFixture.h"
+
+TEST(ErrorContext, APositionLeadsOnlyAtTheStart) {
+  const struct {
+    const char* message;
+    bool positioned;
+  } cases[] = {
+      {"line 12 of main.txt: command interpreter : unknow keyword : Play", true},
+      {"line 1 of a b.txt: x", true},
+      {"line of main.txt: x", false},
+      {"line 12 main.txt", false},
+      {"Repository::aquire: resource not found : line 3 of x", false},
+      {"Could not open file bal.pcx on disk", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(beginsWithPosition(c.message), c.positioned) << c.message;
+}
+
+namespace {
+// Probe effects whose `amount` names nothing fail at each execution with
+// "Repository::aquire: resource not found : missing".
+class ErrorPlaceTest : public ScriptFixture {
+ protected:
+  // The message and the place of the error that a step of main.txt at 0 raises.
+  std::pair<std::string, std::string> failureOf(const std::string& mainText) {
+    ScriptFixture::SetUp();  // a fresh Repository for each script
+    writeFile("main.txt", mainText);
+    try {
+      CommandInterpreter timeline("main.txt");
+      timeline.step(0.0f);
+    } catch (const error& failure) {
+      return {failure.message, failure.context};
+    }
+    return {"(no error)", ""};
+  }
+};
+}  // namespace
+
+TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
+  writeFile("sub.txt", "create Probe y { amount = missing }\nplay y 0 10 0 1 0\n");
+  writeFile("bad.txt", "\ndestroy b\n");
+  writeFile("play.txt", "wait 0\nPlay\n");
+  const std::string kMissing = "Repository::aquire: resource not found : missing";
+  const struct {
+    const char* script;
+    std::string message, place;
+  } cases[] = {
+      // A command that fails while it is read.
+      {"create Probe a {}\ndestroy b\n", "Repository::destroy: resource not found : b",
+       "while reading the command at line 2 of main.txt"},
+      {"\ndestroy\n\n  b\n", "Repository::destroy: resource not found : b",
+       "while reading the command at line 2 of main.txt"},  // the line of the command's keyword
+      // A play entry's effect, on the step after its reading and at once
+      // (deadline miss), and an entry whose effect is gone.
+      {"create Probe x { amount = missing }\n\nplay x 0 10 0 1 0\nwait 99999", kMissing,
+       "in effect x (Probe), played at line 3 of main.txt, created at line 1 of main.txt"},
+      {"create Probe x { amount = missing }\nplay x -2 -1 0 1 0\n", kMissing,
+       "in effect x (Probe), played at line 2 of main.txt, created at line 1 of main.txt"},
+      {"play gone 0 10 0 1 0\n", "Repository::aquire: resource not found : gone",
+       "in effect gone, played at line 1 of main.txt"},
+      {"create Float f = pivot 1\nplay f 0 10 0 1 0\n",
+       "Repository::aquire: type missmatch: f is of type Mover<float>, expected type was Modifier",
+       "in effect f (Float), played at line 2 of main.txt, created at line 1 of main.txt"},
+      // The effect of an execute command.
+      {"\nexecute Probe { amount = missing }\n", kMissing, "in an unnamed effect (Probe), executed at line 2 of main.txt"},
+      // A message with its own position gets none.
+      {"wait 0\nPlay\n", "line 3 of main.txt: command interpreter : unknow keyword : Play", ""},
+      // Sub-scripts: the innermost command, then the Interpreter effect running it.
+      {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n", kMissing,
+       "in effect y (Probe), played at line 2 of sub.txt, created at line 1 of sub.txt; "
+       "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      {"\n\nexecute Interpreter { filename = \"bad.txt\" }\n", "Repository::destroy: resource not found : b",
+       "while reading the command at line 2 of bad.txt; in an unnamed effect (Interpreter), executed at line 3 of main.txt"},
+      {"create Interpreter sub { filename = \"play.txt\" }\nplay sub 0 10 0 1 0\n",
+       "line 3 of play.txt: command interpreter : unknow keyword : Play",
+       "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(failureOf(c.script), std::make_pair(c.message, c.place));
+  }
+}
