@@ -191,20 +191,22 @@ void removeTemporariesAndEnd(int signal) {
 // ignored, or that the process handles itself (the player notes a stop signal
 // and ends the run between two frames), lets the write go on, and the
 // temporary is then committed or removed as on any other path.
+// Decided once per process, at the first temporary (files are written from
+// the main thread only).
+bool signalsLookedAt = false;
+
 void cleanTemporariesOnSignals() {
-  static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_handler = removeTemporariesAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kStopSignals) {
-      struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-          current.sa_handler == SIG_DFL)
-        sigaction(signal, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+  if (signalsLookedAt) return;
+  signalsLookedAt = true;
+  struct sigaction action {};
+  action.sa_handler = removeTemporariesAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL)
+      sigaction(signal, &action, nullptr);
+  }
 }
 
 // A slot holding `name`, just made in `folder`, or -1 when all are taken (the
@@ -264,6 +266,8 @@ int openFolderOf(const std::string& name, const char* who, std::string& base) {
 }  // namespace
 
 void ReplacingOutputFile::useNamedTemporariesForTests(bool named) { namedTemporaries = named; }
+
+void ReplacingOutputFile::lookAtSignalsAgainForTests() { signalsLookedAt = false; }
 
 ReplacingOutputFile::ReplacingOutputFile(const std::string& name, const char* who) {
   folder_ = openFolderOf(name, who, base_);

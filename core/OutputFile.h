@@ -69,6 +69,9 @@ class ReplacingOutputFile {
   // Makes every later temporary a named one, as on a file system without
   // unnamed files; for tests.
   static void useNamedTemporariesForTests(bool named);
+  // The next temporary looks at the stop signals' actions again, as in a new
+  // process, to give the handler to those at their default action; for tests.
+  static void lookAtSignalsAgainForTests();
 
  private:
   void discard();

@@ -22,6 +22,9 @@ class Display {
   // Throws PlatformError when the display cannot be opened.
   virtual void open(const std::string& title, int width, int height, bool windowed) = 0;
   // Copies the frame; the caller keeps the pixels (width * height words).
+  // Returns once the next frame may start: after the display's refresh
+  // (vsync) or, in a real-time run that nothing else paces, at the next
+  // 1/60 s tick (RefreshPacer.h).
   virtual void present(const uint32_t* pixels) = 0;
   virtual bool keyWaiting() = 0;
   // The oldest waiting key's code, removed from the queue; -1 when none waits.

@@ -1,5 +1,9 @@
 // The window backend: an SDL2 window with a streaming texture that each
-// present fills from the player's frame (no vsync wait, as the loop paces nothing).
+// present fills from the player's frame. A present waits for the display's
+// refresh where the renderer offers it (no torn frames, no core spun on frames
+// nobody sees); where it does not, a real-time run waits for the next 1/60 s
+// tick instead, and a deterministic one (DEMOPLAYER_FPS) presents as fast as
+// its frames are made, as before.
 // What SDL's video drivers print while SDL tries them is held back and shown
 // only when a screen opens: without one, the player's "no display" line says it.
 #include <cstdlib>
@@ -11,6 +15,8 @@
 #include "platform/Display.h"
 #include "platform/HeldBackStderr.h"
 #include "platform/NoScreenDriver.h"
+#include "platform/RefreshPacer.h"
+#include "platform/RendererChoice.h"
 #include "platform/SdlLibrary.h"
 #include "platform/TerminalText.h"
 
@@ -32,9 +38,15 @@ class SdlDisplay final : public Display {
     Uint32 flags = windowed ? SDL_WINDOW_SHOWN : (SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
     window_ = sdl_.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) throw PlatformError(std::string("SDL_CreateWindow failed: ") + sdl_.SDL_GetError());
-    renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    const ChosenRenderer chosen = chooseRenderer(
+        [&](Uint32 rendererFlags) { return sdl_.SDL_CreateRenderer(window_, -1, rendererFlags); },
+        [&](SDL_Renderer* renderer) {
+          SDL_RendererInfo info{};
+          return sdl_.SDL_GetRendererInfo(renderer, &info) == 0 ? info.flags : Uint32{0};
+        });
+    renderer_ = chosen.renderer;
     if (!renderer_) throw PlatformError(std::string("SDL_CreateRenderer failed: ") + sdl_.SDL_GetError());
+    if (!chosen.waitsForRefresh && !options_.deterministic()) pacer_.emplace(steady_);
     sdl_.SDL_RenderSetLogicalSize(renderer_, width, height);
     texture_ = sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_) throw PlatformError(std::string("SDL_CreateTexture failed: ") + sdl_.SDL_GetError());
@@ -47,6 +59,7 @@ class SdlDisplay final : public Display {
     sdl_.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     sdl_.SDL_RenderPresent(renderer_);
     ++frame_;
+    if (pacer_) pacer_->waitForNextTick();
   }
 
   bool keyWaiting() override {
@@ -86,6 +99,8 @@ class SdlDisplay final : public Display {
   int height_ = 0;
   int64_t frame_ = 0;
   std::deque<int> keys_;
+  SteadyTimeSource steady_;
+  std::optional<RefreshPacer> pacer_;
 };
 
 // Starts SDL's video on a driver that shows a screen; otherwise leaves it

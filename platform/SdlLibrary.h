@@ -11,7 +11,8 @@
   X(SDL_FreeAudioStream) X(SDL_AudioStreamPut) X(SDL_AudioStreamGet) X(SDL_AudioStreamFlush)                    \
   X(SDL_AudioStreamClear) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \
   X(SDL_RenderSetLogicalSize) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture)                   \
-  X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_ShowCursor) X(SDL_PollEvent)
+  X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_ShowCursor) X(SDL_PollEvent)                \
+  X(SDL_GetRendererInfo)
 
 struct SdlLibrary {
 #define DEMOPLAYER_SDL_POINTER(name) decltype(&::name) name = nullptr;

@@ -18,8 +18,11 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void catchStopSignals();
 // The first stop signal caught since, 0 when none was.
 int caughtStopSignal();
-// Puts back the default action: a stop signal then ends the process at once
-// (while the error box waits, when no frame comes any more).
+// For the time the error box waits, when no frame comes any more: a stop
+// signal then ends the process at once, as it would any program, and first
+// passes to the child processes of the calling thread. SDL shows the box
+// through a helper process of its own (zenity), which would otherwise be left
+// behind, keeping the box on screen. catchStopSignals takes the signals back.
 void releaseStopSignals();
 // "SIGINT", "SIGTERM" or "SIGHUP"; "signal" for any other number.
 const char* stopSignalName(int signal);

@@ -239,3 +239,18 @@ TEST_F(Player, ControlBytesAreEscapedOnStandardError) {
             std::string::npos)
       << run.standardError;
 }
+
+// Bytes from 0x80 up reach standard error escaped where they are no valid
+// UTF-8 or a C1 control (U+009B is the 8-bit CSI); other UTF-8 text passes.
+// The log keeps them as they are.
+TEST_F(Player, EightBitAndC1ControlsAreEscapedOnStandardError) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  const std::string token = "\xc2\x9b" "2J\x9b" "31m\xff\xc3\xa9";
+  writeFile("main.txt", token + " end\n");
+  RunResult run = runDemoplayer(dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError,
+            "demoplayer: line 1 of main.txt: command interpreter : unknow keyword : \\xc2\\x9b2J\\x9b31m\\xff\xc3\xa9\n");
+  EXPECT_TRUE(logHasException("line 1 of main.txt: command interpreter : unknow keyword : " + token));
+}

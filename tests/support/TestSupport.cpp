@@ -132,6 +132,7 @@ RunResult waitForDemoplayer(const StartedDemoplayer& run, int killAfterSeconds) 
   }
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.endingSignal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
   result.standardError = readFile(run.errPath);
   std::remove(run.errPath.c_str());
   return result;

@@ -80,7 +80,8 @@ void writeSmallConfig(const std::string& flags = "", int sizex = 64, int sizey =
                       int heightOffset = 4);
 
 struct RunResult {
-  int exitStatus = -1;
+  int exitStatus = -1;  // -1 when a signal ended it
+  int endingSignal = 0;  // the signal that ended it, 0 when it exited
   std::string standardError;
 };
 

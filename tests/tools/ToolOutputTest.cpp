@@ -184,6 +184,10 @@ TEST(ToolOutput, ASignalDuringTheWriteLeavesNoTemporary) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As in a process started with the signal at its default action, whatever
+      // this program was started with (nohup, a script's background job).
+      std::signal(c.signal, SIG_DFL);
+      ReplacingOutputFile::lookAtSignalsAgainForTests();
       ReplacingOutputFile::useNamedTemporariesForTests(c.named);
       ToolOutput out("out.rle", "Tool");
       out.stream() << std::string(100000, 'x');
