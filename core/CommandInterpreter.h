@@ -13,9 +13,20 @@
 // Scripts nest through the Interpreter effect: a script cannot be stepped
 // while its own step runs, and at most kMaxNestedScripts steps run nested.
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/Tokenizer.h"
+
+// The command keywords (exact, case-sensitive), in the order readCommands
+// compares a token with them.
+enum class Command { Play, Execute, Modify, Create, Destroy, Waitframe, Wait, End };
+struct CommandKeyword {
+  std::string_view keyword;
+  Command command;
+};
+std::span<const CommandKeyword> commandKeywords();
 
 struct PlayEntry {
   std::string name;  // the effect resource, looked up at each execution
