@@ -1,8 +1,9 @@
 // The reference in docs/ names everything a script or config.txt may say, so
 // it cannot drift from the code: every registered script type has a heading
 // line "### TypeName" in some docs/*.md file, and every command keyword,
-// mover kind, config.txt key and flag word and material style appears there
-// as a code span of its own (`waitframe`). The lists come from the tables the
+// mover kind, keytrack interpolation and clip mode, config.txt key and flag
+// word and material style appears there as a code span of its own
+// (`waitframe`). The lists come from the tables the
 // player itself reads them from. The index, docs/README.md, links every file
 // of docs/, and every file it links exists.
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
+#include "animation/MoverKindValues.h"
 #include "app/ResourceFamilies.h"
 #include "core/CommandInterpreter.h"
 #include "core/Config.h"
@@ -76,6 +79,10 @@ TEST(ReferenceCoverage, EveryCommandAndMoverKindIsNamed) {
       << "commands not named in backticks in docs/";
   EXPECT_EQ(notInBackticks(docs, column(moverKinds<float>(), &MoverKindRow<float>::keyword)), "")
       << "mover kinds not named in backticks in docs/";
+  EXPECT_EQ(notInBackticks(docs, column(interpolationWords(), &InterpolationWord::word)), "")
+      << "keytrack interpolations not named in backticks in docs/";
+  EXPECT_EQ(notInBackticks(docs, column(clipModeWords(), &ClipModeWord::word)), "")
+      << "clip modes not named in backticks in docs/";
 }
 
 TEST(ReferenceCoverage, EveryConfigurationWordIsNamed) {

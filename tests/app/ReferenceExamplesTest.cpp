@@ -2,8 +2,8 @@
 // rot. Every fenced block of a docs/*.md file whose info string is `demo` (a
 // whole main.txt), `demo-error` (a main.txt whose first line is
 // "# error: TEXT") or `demo-file NAME` (a file written beside every later
-// demo block of the same file) is taken as /work's doc-check script takes it:
-// each demo block runs headless for 10 frames at 25 frames a second in a
+// demo block of the same file) runs as the reference tells a demo maker to
+// run it: each demo block runs headless for 10 frames at 25 frames a second in a
 // fresh copy of the sample demo, its main.txt replaced by the block. A demo
 // block must end with exit status 0 and no "exception" in the log; a
 // demo-error block with exit status 1 and TEXT on standard error. One test
@@ -90,8 +90,8 @@ std::string runBlock(const ExampleBlock& block, const std::map<std::string, std:
   copySampleInto(folder);
   for (const auto& [name, content] : files) writeFile(folder + "/" + name, content);
   writeFile(folder + "/main.txt", block.body);
-  // The settings the doc-check script gives: headless, the virtual clock, the
-  // Escape at frame 10, and no audio driver chosen.
+  // Headless, on the virtual clock, with Escape at frame 10, and no audio
+  // driver chosen: the settings the examples are checked with while writing.
   RunResult run = waitForDemoplayer(
       startDemoplayer(folder, {"DEMOPLAYER_FPS=25", "DEMOPLAYER_FRAMES=10", "SDL_AUDIODRIVER"}), 60);
   std::ifstream logFile(folder + "/logfile.txt", std::ios::binary);
@@ -124,7 +124,7 @@ std::string testNameOf(const ::testing::TestParamInfo<std::string>& info) {
 }
 }  // namespace
 
-TEST(ReferenceExamples, BlocksAreFoundAsTheCheckScriptFindsThem) {
+TEST(ReferenceExamples, BlocksAreFoundByTheirInfoStrings) {
   const std::string text =
       "intro\n"
       "```demo\ncreate A a { }\nend\n```\n"
