@@ -11,9 +11,9 @@
 
 namespace {
 constexpr CommandKeyword kCommandKeywords[] = {
-    {"play", Command::Play},       {"execute", Command::Execute}, {"modify", Command::Modify},
-    {"create", Command::Create},   {"destroy", Command::Destroy}, {"waitframe", Command::Waitframe},
-    {"wait", Command::Wait},       {"end", Command::End},
+    {"create", Command::Create},   {"modify", Command::Modify}, {"execute", Command::Execute},
+    {"destroy", Command::Destroy}, {"play", Command::Play},     {"wait", Command::Wait},
+    {"waitframe", Command::Waitframe}, {"end", Command::End},
 };
 
 int nestedSteps = 0;  // steps of all scripts now running, the outermost included

@@ -19,9 +19,9 @@
 
 #include "core/Tokenizer.h"
 
-// The command keywords (exact, case-sensitive), in the order readCommands
-// compares a token with them.
-enum class Command { Play, Execute, Modify, Create, Destroy, Waitframe, Wait, End };
+// The command keywords (exact, case-sensitive); readCommands compares a
+// token with them in this order.
+enum class Command { Create, Modify, Execute, Destroy, Play, Wait, Waitframe, End };
 struct CommandKeyword {
   std::string_view keyword;
   Command command;
