@@ -75,14 +75,21 @@ std::string floatText(float value) {
   text << value;
   return text.str();
 }
+
+constexpr InterpolationWord kInterpolationWords[] = {
+    {"spline", InterpolationType::Spline},
+    {"cosine", InterpolationType::Cosine},
+    {"square", InterpolationType::Square},
+    {"linear", InterpolationType::Linear},
+};
 }  // namespace
+
+std::span<const InterpolationWord> interpolationWords() { return kInterpolationWords; }
 
 InterpolationType readInterpolationType(Tokenizer& tokens) {
   const std::string word = tokens.readToken();
-  if (word == "spline") return InterpolationType::Spline;
-  if (word == "cosine") return InterpolationType::Cosine;
-  if (word == "square") return InterpolationType::Square;
-  if (word == "linear") return InterpolationType::Linear;
+  for (const InterpolationWord& entry : kInterpolationWords)
+    if (word == entry.word) return entry.type;
   throw error(tokens.where() + ": parse error: \t\tunknow InterpolationType: " + word +
               ", it should be spline|linear|square|cosine");
 }

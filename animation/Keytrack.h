@@ -18,6 +18,7 @@
 // as a counted reference, so it cannot be destroyed while one names it.
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/Vector2.h"
@@ -28,6 +29,13 @@ class Tokenizer;
 
 // The codes are the script's: square 0, linear 1, spline 2, cosine 3.
 enum class InterpolationType { Square = 0, Linear = 1, Spline = 2, Cosine = 3 };
+
+// The interpolation words, in the order a token is compared with them.
+struct InterpolationWord {
+  std::string_view word;
+  InterpolationType type;
+};
+std::span<const InterpolationWord> interpolationWords();
 
 // Reads "spline", "cosine", "square" or "linear" (exact, case-sensitive); any
 // other word throws "<position>: parse error: \t\tunknow InterpolationType:

@@ -53,11 +53,20 @@ float randomValue(float min, float max, float g) {
 Vector2 randomValue(const Vector2& min, const Vector2& max, float g) { return min + (max - min) * g; }
 Vector3 randomValue(const Vector3& min, const Vector3& max, float g) { return min + (max - min) * g; }
 
+namespace {
+constexpr ClipModeWord kClipModeWords[] = {
+    {"wrap", ClipMode::Wrap},
+    {"clamp", ClipMode::Clamp},
+    {"none", ClipMode::None},
+};
+}  // namespace
+
+std::span<const ClipModeWord> clipModeWords() { return kClipModeWords; }
+
 ClipMode readClipMode(Tokenizer& tokens) {
   const std::string word = tokens.readToken();
-  if (word == "wrap") return ClipMode::Wrap;
-  if (word == "clamp") return ClipMode::Clamp;
-  if (word == "none") return ClipMode::None;
+  for (const ClipModeWord& entry : kClipModeWords)
+    if (word == entry.word) return entry.mode;
   throw error(tokens.where() + ": wrong keyword must be clamp,wrap or none");
 }
 

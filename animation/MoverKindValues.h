@@ -5,7 +5,9 @@
 // kind loop or write past its arrays. The mover kinds hold the generator,
 // the sources and the references; these functions do the rest.
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/AnimatedValue.h"
 #include "core/Error.h"
@@ -41,6 +43,13 @@ void readRandomArguments(Tokenizer& tokens, T& min, T& max, float& period) {
 
 // The codes are the script's: none 0, clamp 1, wrap 2.
 enum class ClipMode { None = 0, Clamp = 1, Wrap = 2 };
+
+// The clip mode words, in the order a token is compared with them.
+struct ClipModeWord {
+  std::string_view word;
+  ClipMode mode;
+};
+std::span<const ClipModeWord> clipModeWords();
 
 // Reads "wrap", "clamp" or "none" (exact, case-sensitive); any other word
 // throws "<position>: wrong keyword must be clamp,wrap or none".

@@ -11,6 +11,12 @@
 #include "core/Repository.h"
 
 namespace {
+constexpr CommandKeyword kCommandKeywords[] = {
+    {"create", Command::Create},   {"modify", Command::Modify}, {"execute", Command::Execute},
+    {"destroy", Command::Destroy}, {"play", Command::Play},     {"wait", Command::Wait},
+    {"waitframe", Command::Waitframe}, {"end", Command::End},
+};
+
 int nestedSteps = 0;  // steps of all scripts now running, the outermost included
 
 class StepScope {
@@ -30,6 +36,8 @@ class StepScope {
   bool& stepping_;
 };
 }  // namespace
+
+std::span<const CommandKeyword> commandKeywords() { return kCommandKeywords; }
 
 void executeEffect(std::string_view name, float value) {
   ResourceOf<Modifier>& effect = repository().aquireResource<Modifier>(name);
@@ -131,26 +139,38 @@ void CommandInterpreter::readCommandsFrom(float t) {
     commandLine_ = tokens_.tokenLine();
     readAnyToken_ = true;
     const std::string& word = tokens_.token();
-    if (word == "play") {
-      play(t);
-    } else if (word == "execute") {
-      repository().execute(tokens_, 0.0f);
-    } else if (word == "modify") {
-      repository().modify(tokens_);
-    } else if (word == "create") {
-      repository().create(tokens_);
-    } else if (word == "destroy") {
-      repository().destroy(tokens_.readToken());
-    } else if (word == "waitframe") {
-      return;
-    } else if (word == "wait") {
-      waitTime_ = tokens_.readFloat();
-      logStream() << std::endl << "waitTime : " << waitTime_ << std::endl << kDashLine << std::endl << std::endl;
-      if (t < waitTime_) return;
-    } else if (word == "end") {
-      throw std::string("end of demo");
-    } else {
-      throw error(where() + ": command interpreter : unknow keyword : " + tokens_.tokenText());
+    const CommandKeyword* found = nullptr;
+    for (const CommandKeyword& command : kCommandKeywords)
+      if (word == command.keyword) {
+        found = &command;
+        break;
+      }
+    if (!found) throw error(where() + ": command interpreter : unknow keyword : " + tokens_.tokenText());
+    switch (found->command) {
+      case Command::Play:
+        play(t);
+        break;
+      case Command::Execute:
+        repository().execute(tokens_, 0.0f);
+        break;
+      case Command::Modify:
+        repository().modify(tokens_);
+        break;
+      case Command::Create:
+        repository().create(tokens_);
+        break;
+      case Command::Destroy:
+        repository().destroy(tokens_.readToken());
+        break;
+      case Command::Waitframe:
+        return;
+      case Command::Wait:
+        waitTime_ = tokens_.readFloat();
+        logStream() << std::endl << "waitTime : " << waitTime_ << std::endl << kDashLine << std::endl << std::endl;
+        if (t < waitTime_) return;
+        break;
+      case Command::End:
+        throw std::string("end of demo");
     }
   }
 }

@@ -19,9 +19,20 @@
 // the position of the command being read, or the effect of a play entry with
 // its `play` line and its creation.
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/Tokenizer.h"
+
+// The command keywords (exact, case-sensitive); readCommands compares a
+// token with them in this order.
+enum class Command { Create, Modify, Execute, Destroy, Play, Wait, Waitframe, End };
+struct CommandKeyword {
+  std::string_view keyword;
+  Command command;
+};
+std::span<const CommandKeyword> commandKeywords();
 
 struct PlayEntry {
   std::string name;  // the effect resource, looked up at each execution

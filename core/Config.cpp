@@ -23,18 +23,11 @@ void resetConfigForTests() {
 }
 
 namespace {
-struct IntegerKey {
-  const char* name;
-  int Config::*field;
-  int minimum;
-  int maximum;
-};
-
 // The upper bounds keep every later size computation (pools of width * height
 // slots, 3D pools) far from overflow while leaving room for any real demo.
 // A pool count may be 0: a demo whose layers all come from the heap needs no
 // slots, and a request from an empty pool fails with its own message.
-constexpr IntegerKey kIntegerKeys[] = {
+constexpr ConfigKey kConfigKeys[] = {
     {"sizex", &Config::sizex, 1, 16384},
     {"sizey", &Config::sizey, 1, 16384},
     {"height", &Config::height, 1, 16384},
@@ -46,15 +39,28 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"max_edges", &Config::max_edges, 0, 4000000},
 };
 
-void rangeError(Tokenizer& tokens, const std::string& key, int value) {
-  throw error(tokens.where() + ": readConfig: value out of range for " + key + " : " + std::to_string(value));
+constexpr ConfigFlag kConfigFlags[] = {
+    {"COUNTERS", &Config::COUNTERS},
+    {"NOSOUND", &Config::NOSOUND},
+    {"LOWQUALITY", &Config::LOWQUALITY},
+    {"WINDOWED", &Config::WINDOWED},
+    {"DOCUMENTATION", &Config::DOCUMENTATION},
+    {"ARCHIVE", &Config::ARCHIVE},
+};
+
+void rangeError(Tokenizer& tokens, std::string_view key, int value) {
+  throw error(tokens.where() + ": readConfig: value out of range for " + std::string(key) + " : " +
+              std::to_string(value));
 }
 }  // namespace
+
+std::span<const ConfigKey> configKeys() { return kConfigKeys; }
+std::span<const ConfigFlag> configFlags() { return kConfigFlags; }
 
 void readConfig(const std::string& fileName) {
   Config& cfg = config();
   Tokenizer tokens(fileName);
-  for (const IntegerKey& key : kIntegerKeys) {
+  for (const ConfigKey& key : kConfigKeys) {
     tokens.expect(key.name);
     tokens.expect("=");
     int value = tokens.readInt();
@@ -71,14 +77,11 @@ void readConfig(const std::string& fileName) {
     rangeError(tokens, "max_screen_slots", cfg.max_screen_slots);
   while (tokens.good()) {
     std::string word = tokens.readToken();
-    if (word == "COUNTERS") cfg.COUNTERS = true;
-    else if (word == "NOSOUND") cfg.NOSOUND = true;
-    else if (word == "LOWQUALITY") cfg.LOWQUALITY = true;
-    else if (word == "WINDOWED") cfg.WINDOWED = true;
-    else if (word == "DOCUMENTATION") cfg.DOCUMENTATION = true;
-    else if (word == "ARCHIVE") {
-      cfg.ARCHIVE = true;
-      archiveFileName() = tokens.readToken();
+    for (const ConfigFlag& flag : kConfigFlags) {
+      if (word != flag.word) continue;
+      cfg.*flag.field = true;
+      if (flag.field == &Config::ARCHIVE) archiveFileName() = tokens.readToken();
+      break;
     }
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The start-up settings read from config.txt: nine integers in fixed order,
 // then flag words to the end of the file.
+#include <span>
 #include <string>
+#include <string_view>
 
 struct Config {
   int sizex = 0;
@@ -20,6 +22,24 @@ struct Config {
   bool DOCUMENTATION = false;
   bool ARCHIVE = false;
 };
+
+// The nine integer keys, in the order config.txt must give them, with the
+// range each value must lie in.
+struct ConfigKey {
+  std::string_view name;
+  int Config::*field;
+  int minimum;
+  int maximum;
+};
+std::span<const ConfigKey> configKeys();
+
+// The flag words (exact, case-sensitive) that may follow the keys; any other
+// word is passed over. ARCHIVE takes the next token as the archive's name.
+struct ConfigFlag {
+  std::string_view word;
+  bool Config::*field;
+};
+std::span<const ConfigFlag> configFlags();
 
 // Process-wide settings, written only by readConfig.
 Config& config();

@@ -1,8 +1,9 @@
 #pragma once
 // The words of the script language for fuzz_script's dictionary, taken from
-// the registry: the command words and delimiters, every registered type
-// keyword, every parameter name of their manual entries, every mover kind,
-// the keytrack interpolations and clip modes, and the material styles. The
+// the registry and the readers' own tables: the command words and
+// delimiters, every registered type keyword, every parameter name of their
+// manual entries, every mover kind, the keytrack interpolations and clip
+// modes, and the material styles. The
 // dictionary file is printed from this list (tests/fuzz/make-text-corpus.sh),
 // and a test holds the committed file to it.
 #include <algorithm>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "animation/Keytrack.h"
 #include "animation/MoverFactory.h"
+#include "animation/MoverKindValues.h"
 #include "app/ResourceFamilies.h"
+#include "core/CommandInterpreter.h"
 #include "core/Resource.h"
 #include "engine3d/objects/Material.h"
 
@@ -36,11 +40,14 @@ inline void addParameterNames(const std::string& manualEntry, std::set<std::stri
 
 // Every word once: the fixed words, then the registry's in byte order.
 inline std::vector<std::string> scriptWords() {
-  std::vector<std::string> words = {
-      "create", "modify", "execute", "destroy", "play", "wait", "waitframe", "end", "const", "true", "false",
-      "spline", "cosine", "square", "linear", "wrap", "clamp", "none", "size", "sizeof", "pack", "null",
-      "screen", "screen_window", "police.pcx", "ball.pcx", "script.txt", "scene.ase", "scene_torus.msh",
-      "nan", "inf", "-inf", "1e39", "-0", "{", "}", "(", ")", "[", "]", "=", ",", "\"", "#", "<", ">"};
+  std::vector<std::string> words;
+  for (const auto& command : commandKeywords()) words.emplace_back(command.keyword);
+  words.insert(words.end(), {"const", "true", "false"});
+  for (const auto& interpolation : interpolationWords()) words.emplace_back(interpolation.word);
+  for (const auto& mode : clipModeWords()) words.emplace_back(mode.word);
+  words.insert(words.end(), {"size", "sizeof", "pack", "null", "screen", "screen_window", "police.pcx", "ball.pcx",
+                             "script.txt", "scene.ase", "scene_torus.msh", "nan", "inf", "-inf", "1e39", "-0", "{",
+                             "}", "(", ")", "[", "]", "=", ",", "\"", "#", "<", ">"});
   std::set<std::string> registry;
   for (const std::string& keyword : registeredTypeKeywords()) registry.insert(keyword);
   for (const auto& row : moverKinds<float>()) registry.emplace(row.keyword);
