@@ -115,10 +115,22 @@ void InputFile::open(const std::string& name) {
   if (free < 0)
     throw error("InputFile::open: too many files open in archive " + state.path + " : " + name);
   auto entry = std::make_unique<ZipEntry>();
+  // What is wrong with the archive is said of the archive, not of the entry.
   if (!entry->openArchive(state.path))
-    throw error("Could not open file " + name + " in archive " + state.path);
-  if (!entry->locate(name)) throw error("Could not locate file " + name + " in archive " + state.path);
-  if (!entry->openCurrent()) throw error("Could not open file " + name + " in archive " + state.path);
+    throw error("Could not open archive " + state.path + " : " + ZipEntry::archiveProblem(state.path) +
+                " (opening " + name + ")");
+  switch (entry->locate(name)) {
+    case ZipEntry::Located::Found: break;
+    case ZipEntry::Located::Missing:
+      throw error("Could not locate file " + name + " in archive " + state.path);
+    case ZipEntry::Located::DirectoryDamaged:
+      throw error("Could not read archive " + state.path + " : its central directory is damaged (looking for " +
+                  name + ")");
+  }
+  if (!entry->openCurrent()) {
+    const std::string& reason = entry->unreadableReason();
+    throw error("Could not open file " + name + " in archive " + state.path + (reason.empty() ? "" : " : " + reason));
+  }
   state.slots[free] = std::move(entry);
   slot_ = free;
 }
@@ -139,7 +151,9 @@ bool InputFile::refill() {
   } else if (slot_ >= 0) {
     ZipEntry& entry = *archive().slots[slot_];
     bufferEnd_ = entry.read(buffer_.data(), buffer_.size());
-    if (entry.damaged()) throw error("InputFile: damaged archive entry : " + name_);
+    if (entry.damaged())
+      throw error("InputFile: damaged archive entry : " + name_ + " (in archive " + archive().path + ", " +
+                  entry.damage() + ")");
   }
   return bufferEnd_ > 0;
 }
@@ -174,9 +188,7 @@ void InputFile::skipForward(uint64_t bytes) {
 }
 
 void InputFile::rewindEntry() {
-  ZipEntry& entry = *archive().slots[slot_];
-  entry.closeCurrent();
-  if (entry.locate(name_)) entry.openCurrent();
+  archive().slots[slot_]->rewind();
   bufferPos_ = bufferEnd_ = 0;
   position_ = 0;
 }

@@ -64,15 +64,23 @@ class InputFile {
   static bool wasRead(const FileIdentity& file);
 
   // Throws `error` with the texts "Could not open file <name> on disk",
-  // "Could not locate file <name> in archive <path>" or
-  // "Could not open file <name> in archive <path>".
+  // "Could not locate file <name> in archive <path>",
+  // "Could not open file <name> in archive <path> : <why>" (an entry that is
+  // encrypted or compressed by a method other than stored and deflate),
+  // "Could not open archive <path> : <what is wrong> (opening <name>)" (no
+  // such file, empty, not a ZIP archive, cut short, damaged central
+  // directory) or "Could not read archive <path> : its central directory is
+  // damaged (looking for <name>)". In the archive, an entry named exactly
+  // <name> is taken before one whose name differs only in case.
   void open(const std::string& name);
   void close();
   bool isOpen() const;
 
   // Reads up to size * count bytes; true when at least one whole item was read.
-  // An archive entry that cannot be inflated, or whose length or CRC is wrong
-  // once read to its end, throws "InputFile: damaged archive entry : <name>".
+  // An archive entry is checked whole (it inflates, to its size, with its
+  // CRC-32) at its first read, before any byte is given; one that fails
+  // throws "InputFile: damaged archive entry : <name> (in archive <path>,
+  // <what is wrong>)".
   bool read(void* buffer, size_t size, size_t count);
   // One byte, exactly as read(&c, 1, 1) gives it, taken straight from the
   // buffer: the tokenizer's per-character path.

@@ -53,19 +53,36 @@ class LayerParameter final : public SymbolParameter<T> {
   // The layer, after its size check.
   T& get() {
     T& layer = SymbolParameter<T>::get();
-    if constexpr (requires(const T& sized) { sized.width; sized.height; }) checkSize(layer.width, layer.height);
+    if constexpr (requires(const T& sized) { sized.width; sized.height; }) {
+      if constexpr (requires(const T& loaded) { loaded.pictureFile; })
+        checkSize(layer.width, layer.height, layer.pictureFile);
+      else
+        checkSize(layer.width, layer.height);
+    }
     return layer;
   }
 
-  // Throws "wrong Layer dimensions when aquiring <symbol>" outside the limits.
-  void checkSize(int width, int height) const {
-    if (width < minWidth || width > maxWidth || height < minHeight || height > maxHeight)
-      throw error("wrong Layer dimensions when aquiring " + this->symbol());
+  // Throws "wrong Layer dimensions when aquiring <symbol>" outside the limits;
+  // for a layer loaded from an image file (`pictureFile` not empty) the same
+  // line goes on with the file's name, the picture's size and the limits.
+  void checkSize(int width, int height, const std::string& pictureFile = {}) const {
+    if (width >= minWidth && width <= maxWidth && height >= minHeight && height <= maxHeight) return;
+    std::string message = "wrong Layer dimensions when aquiring " + this->symbol();
+    if (!pictureFile.empty())
+      message += " (the picture " + pictureFile + ", " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels; this layer may be " + sideRange(minWidth, maxWidth) + " pixels wide and " +
+                 sideRange(minHeight, maxHeight) + " high)";
+    throw error(message);
   }
   // Accepts only that exact size.
   void setSize(int width, int height) {
     minWidth = maxWidth = width;
     minHeight = maxHeight = height;
+  }
+
+  // "N" for one allowed side, "MIN to MAX" for a range.
+  static std::string sideRange(int least, int most) {
+    return least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
   }
 
   int minWidth = 1;

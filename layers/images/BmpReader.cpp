@@ -67,8 +67,11 @@ ColorTable readColorTable(std::span<const uint8_t> bytes, const BmpHeader& h, bo
   return colors;
 }
 
-// Bytes one row of `bits`-per-pixel pixels needs.
-uint64_t rowBytes(uint64_t width, int bits) { return (width * bits + 7) / 8; }
+// The distance between two stored rows of `bits`-per-pixel pixels: the
+// format pads every row to a whole number of 32-bit words. (The file size
+// field says nothing about it: writers put a colour profile or other bytes
+// after the rows, or leave the field 0.)
+uint64_t rowStride(uint64_t width, int bits) { return (width * static_cast<uint64_t>(bits) + 31) / 32 * 4; }
 
 // Uncompressed rows, `stride` bytes apart from the data offset. Returns false
 // when the file ends before the last row's pixels.
@@ -154,12 +157,8 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
   if (!imageSizeAllowed(h.width, rows.count, maxPixels)) return -1;
   const bool runLength = (bits == 8 || bits == 4) && h.compression != 0;
   if (runLength && rows.topDown) return -1;
-  uint64_t stride = 0;
-  if (!runLength) {
-    if (h.fileSize < h.dataOffset) return -1;
-    stride = (static_cast<uint64_t>(h.fileSize) - h.dataOffset) / static_cast<uint64_t>(rows.count);
-    if (stride < rowBytes(static_cast<uint64_t>(h.width), bits)) return -1;
-  }
+  // Width and height are within maxPixels, so this stays far from wrapping.
+  const uint64_t stride = rowStride(static_cast<uint64_t>(h.width), bits);
 
   out.width = h.width;
   out.height = static_cast<int32_t>(rows.count);

@@ -10,16 +10,18 @@
 // right after the info header (from byte 14 + its size): the header's
 // colours-used count of entries when that is 1 to 2^bits, else 2, 16 or 256,
 // each blue, green, red, unused; the entries not in the file stay 0.
-// Uncompressed rows are `stride` bytes apart, stride = (file size field -
-// pixel data offset) / height.
+// Uncompressed rows start at the pixel data offset and lie ((width x bits
+// per pixel + 31) / 32) x 4 bytes apart, as the format defines; the file size
+// field is not used (bytes after the rows, such as a colour profile, or a
+// field of 0 change nothing).
 //
 // Input is untrusted: nothing is read outside `bytes` (pixel data cut short
-// read as 0, and set `dataEndEarly`, as a colour table cut short does); a file
-// shorter than the 54 header bytes, an info header shorter than 40 bytes (the
-// 12-byte core header has another layout), a width or height of 0, a
-// negative width, width x height above `maxPixels`, a compressed top-down
-// file (the format has none), a pixel data offset past the file size field,
-// or a stride shorter than one row is refused before allocating. Run-length
+// read as 0, and set `dataEndEarly`, as a colour table cut short does; rows
+// the file does not hold stay 0); a file shorter than the 54 header bytes, an
+// info header shorter than 40 bytes (the 12-byte core header has another
+// layout), a width or height of 0, a negative width, width x height above
+// `maxPixels` or a compressed top-down file (the format has none) is refused
+// before allocating. Run-length
 // data end at the end of the file (which sets `dataEndEarly`), at the
 // end-of-picture escape or once the rows run past the top; pixels outside the
 // picture are not written (they stay 0).

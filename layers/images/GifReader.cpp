@@ -287,7 +287,9 @@ int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTa
   if (descriptor[8] & 0x80) readColorTable(in, 2 << (descriptor[8] & 7), colors);
 
   int minCodeSize = in.u8();
-  if (in.failed() || minCodeSize < 2 || minCodeSize > 11) return -9;
+  // Size 1 (two colours: clear code 2, end code 3, codes of 2 bits at first)
+  // is written by some encoders and read by the common decoders.
+  if (in.failed() || minCodeSize < 1 || minCodeSize > 11) return -9;
   std::unique_ptr<GifDecoder> decoder(new (std::nothrow) GifDecoder(in, minCodeSize));
   if (!decoder) return -10;
 

@@ -26,8 +26,10 @@
 // its width x height exceeds maxPixels). read_gif returns 0, -4, -5, -6 (the
 // same three checks), -7 (the trailer or the end of the file comes before an
 // image descriptor), -8 (the image descriptor cannot be read), -9 (minimum
-// code size outside 2..11 or unreadable) or -10 (the LZW tables cannot be
-// allocated). Neither throws nor keeps state between calls.
+// code size outside 1..11 or unreadable) or -10 (the LZW tables cannot be
+// allocated). A minimum code size of 1 reads by the general rule, as giftopnm
+// and ImageMagick read it: clear code 2, end code 3, first codes of 2 bits.
+// Neither throws nor keeps state between calls.
 #include <cstdint>
 #include <span>
 

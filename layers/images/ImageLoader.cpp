@@ -100,7 +100,7 @@ std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
     logStream() << kDashLine << std::endl;
     logStream() << "loadGif error in read_gif, the file was : " << fileName << std::endl;
     logStream() << kDashLine << std::endl;
-    throw error("loadGif error");
+    throw error("loadGif error in read_gif, the file was : " + fileName);
   }
   noteDataEndEarly(dataEndEarly, fileName);
   return layerOfIndices(indices.data(), colors, width, height);
@@ -191,21 +191,27 @@ ImageFormat imageFormatOf(const std::string& fileName) {
 }
 
 std::unique_ptr<Layer32bpp> ImageLoader::LoadLayer32bpp(const std::string& fileName) {
+  std::unique_ptr<Layer32bpp> layer;
   switch (imageFormatOf(fileName)) {
-    case ImageFormat::Pcx: return loadPcx32(fileName);
-    case ImageFormat::Gif: return loadGif32(fileName);
-    case ImageFormat::Bmp: return loadBmp(fileName);
-    case ImageFormat::Jpg: return loadJpg(fileName);
+    case ImageFormat::Pcx: layer = loadPcx32(fileName); break;
+    case ImageFormat::Gif: layer = loadGif32(fileName); break;
+    case ImageFormat::Bmp: layer = loadBmp(fileName); break;
+    case ImageFormat::Jpg: layer = loadJpg(fileName); break;
     default: refuseExtension("ImageLoader::LoadLayer32bpp", fileName);
   }
+  layer->pictureFile = fileName;
+  return layer;
 }
 
 std::unique_ptr<Layer8bpp> ImageLoader::LoadLayer8bpp(const std::string& fileName) {
+  std::unique_ptr<Layer8bpp> layer;
   switch (imageFormatOf(fileName)) {
-    case ImageFormat::Pcx: return loadPcx8(fileName);
-    case ImageFormat::Gif: return loadGif8(fileName);
+    case ImageFormat::Pcx: layer = loadPcx8(fileName); break;
+    case ImageFormat::Gif: layer = loadGif8(fileName); break;
     default: refuseExtension("ImageLoader::LoadLayer8bpp", fileName);
   }
+  layer->pictureFile = fileName;
+  return layer;
 }
 
 std::unique_ptr<Palette> ImageLoader::LoadPalette(const std::string& fileName) {
@@ -229,8 +235,13 @@ std::unique_ptr<LayerRle> loadRle(const std::string& bitmapName, const std::stri
                   ")");
     alphas = std::move(alphamap.pixels);
   }
-  return layerOfPacked(packRleSprite(bitmap.pixels, alphas, bitmap.width, bitmap.height), bitmap.width,
-                       bitmap.height);
+  std::vector<uint8_t> packed;
+  try {
+    packed = packRleSprite(bitmap.pixels, alphas, bitmap.width, bitmap.height);
+  } catch (const error& refused) {
+    throw error(refused.message + ", the file was : " + bitmapName);
+  }
+  return layerOfPacked(packed, bitmap.width, bitmap.height);
 }
 
 std::unique_ptr<LayerRle> loadLayerRle_RLE(const std::string& fileName) {

@@ -44,12 +44,14 @@ void limitScans(j_common_ptr info) {
   }
 }
 
-// Each 4-byte C, M, Y, K sample of `row` becomes the pixel 0x00RRGGBB of `out`.
-void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width, bool inverted) {
+// Each 4-byte C, M, Y, K sample of `row` becomes the pixel 0x00RRGGBB of `out`,
+// red = C x K / 255 rounded and so on, as libjpeg-turbo's own tools show
+// CMYK: the samples are taken as stored inverted (as Photoshop and
+// ImageMagick write them), whether or not the file has an Adobe marker.
+void cmykRowToRgb(uint32_t* out, const uint32_t* row, size_t width) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
   for (size_t x = 0; x < width; ++x, bytes += 4) {
-    uint32_t c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
-    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    const uint32_t c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
     out[x] = packRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
   }
 }
@@ -219,7 +221,6 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
     return false;
   }
   const bool cmyk = channels == 4;
-  const bool inverted = cmyk && s.info.saw_Adobe_marker;
   const StoreRow storeFromBuffer = pickStoreRow<true>(), storeInPlace = pickStoreRow<false>();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
@@ -256,7 +257,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
       uint32_t* out = pixels.data() + (first + i) * width;
       const uint32_t* row = inPlace[i] ? out : placed + i * pitch;
       if (cmyk)
-        cmykRowToRgb(out, row, width, inverted);
+        cmykRowToRgb(out, row, width);
       else
         (inPlace[i] ? storeInPlace : storeFromBuffer)(out, row, width);
     }

@@ -7,9 +7,9 @@
 // Use: construct (check initialized()), readHeader(bytes), size a buffer of
 // width() x height() words, readPixels(buffer). Grey (1 channel) and colour
 // (3 channels, YCbCr or RGB) files give their colours; 4-channel files (CMYK,
-// or YCCK converted to CMYK by the library) are turned into RGB, with the
-// inverted samples that files carrying an Adobe marker store; any other
-// channel count makes readPixels fail.
+// or YCCK converted to CMYK by the library) are turned into RGB as djpeg
+// shows them, the samples taken as stored inverted with or without an Adobe
+// marker; any other channel count makes readPixels fail.
 //
 // Input is untrusted: the library's errors come back here (its error handler
 // jumps back instead of ending the process) and its warnings are dropped, so a

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Layer {
  public:
@@ -29,6 +30,9 @@ class Layer {
   bool ownsPixels;       // the buffer is released with the layer
   int32_t cursorX = 0;   // destination of the next rectangle operation
   int32_t cursorY = 0;
+  // The image file the pixels were loaded from (empty for every other
+  // layer), so that a refusal of the picture can name it.
+  std::string pictureFile;
 
   // (x + 1) * halfWidth, truncated toward zero (saturating), with no rounding
   // to float on the way.

@@ -5,6 +5,8 @@
 // access, a hang or a crash.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/Player.h"
 #include "fuzz/FuzzScratchFolder.h"
 #include "fuzz/TextFuzzEntries.h"
@@ -38,7 +40,18 @@ TEST_F(TextCorpus, SeedsEndAsTheyShould) {
     EXPECT_EQ(fuzzConfig(bytesOf(file)), complete ? 0 : 1) << file;
   }
   for (const std::string& file : corpusFiles("script")) EXPECT_EQ(fuzzScript(bytesOf(file)), 0) << file;
-  for (const std::string& file : corpusFiles("zip")) EXPECT_EQ(fuzzZip(bytesOf(file)), 3) << file;
+  // The entries each archive seed gives without an error: all of the whole
+  // ones; none of the one whose fields are damaged (marked encrypted, a wrong
+  // CRC-32, an unknown method); only the deflated one beside BZip2 and LZMA.
+  const std::map<std::string, int> readable = {
+      {"sample.zip", 3},          {"small.zip", 3},          {"same-name-cases.zip", 2}, {"zip64-info-zip.zip", 2},
+      {"zip64-local.zip", 2},     {"damaged-fields.zip", 0}, {"methods.zip", 1},
+  };
+  for (const std::string& file : corpusFiles("zip")) {
+    const auto expected = readable.find(file.substr(file.rfind('/') + 1));
+    ASSERT_NE(expected, readable.end()) << file << " has no expected count here";
+    EXPECT_EQ(fuzzZip(bytesOf(file)), expected->second) << file;
+  }
 }
 
 TEST_F(TextCorpus, TruncationsAndBitFlipsEndInAResult) {

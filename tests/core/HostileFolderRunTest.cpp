@@ -136,13 +136,13 @@ TEST_F(HostileFolderRun, DamagedAndOversizedArchiveEntriesAreRefused) {
   } cases[] = {
       // "wait 0.02" becomes "wait 9.02": the stored bytes no longer match the CRC.
       {"stored entry changed", [](std::string& zip) { zip[zip.find("wait 0.02") + 5] = '9'; },
-       "InputFile: damaged archive entry : main.txt"},
+       "InputFile: damaged archive entry : main.txt (in archive demo.zip, its CRC-32 is not the one its header gives)"},
       {"deflated entry that cannot be inflated",
        [](std::string& zip) {
          const size_t at = entryDataOffset(zip, "pic.pcx");
          for (size_t i = 0; i < 16; ++i) zip[at + i] = static_cast<char>(0xFF);
        },
-       "InputFile: damaged archive entry : pic.pcx"},
+       "InputFile: damaged archive entry : pic.pcx (in archive demo.zip, its compressed data do not inflate)"},
       {"declared size past the cap",
        [](std::string& zip) {
          // The uncompressed size in the local header and in the central directory.

@@ -94,17 +94,8 @@ TEST(InputFileArchive, FindsNamesWhateverTheirCaseAndOnlyInTheArchive) {
   InputFile::resetArchiveForTests();
 }
 
-TEST(InputFileArchive, MissingArchiveAndSlotLimit) {
+TEST(InputFileArchive, SlotLimit) {
   ScopedDemoDir dir;
-  InputFile::setArchive("nothere.zip");
-  InputFile file;
-  try {
-    file.open("main.txt");
-    FAIL() << "no error";
-  } catch (const error& e) {
-    EXPECT_EQ(e.message, "Could not open file main.txt in archive nothere.zip");
-  }
-
   writeZip("data.zip", {{"a.txt", "a", true}});
   InputFile::setArchive("data.zip");
   std::vector<std::unique_ptr<InputFile>> open;
@@ -197,4 +188,217 @@ TEST(InputFileDisk, WithoutABirthTimeTheChangeTimeAndSizeTellFilesApart) {
     c.change(second);
     EXPECT_EQ(FileIdentity::of(first) == FileIdentity::of(second), c.same);
   }
+}
+
+namespace {
+// Reads `name` whole from the archive; the error's message, or the bytes after "read:".
+std::string readFromArchive(const std::string& archive, const std::string& name) {
+  InputFile::setArchive(archive);
+  std::string result;
+  try {
+    InputFile file;
+    file.open(name);
+    const std::vector<uint8_t> bytes = file.readRest();
+    result = "read:" + std::string(bytes.begin(), bytes.end());
+  } catch (const error& e) {
+    result = e.message;
+  }
+  InputFile::resetArchiveForTests();
+  return result;
+}
+
+void setLittleEndian(std::string& bytes, size_t at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The offsets of the local header and of the central directory record of the archive's only entry.
+struct EntryHeaders {
+  size_t local, central;
+};
+EntryHeaders headersOf(const std::string& zip) {
+  return {zip.find("PK\x03\x04"), zip.find("PK\x01\x02")};
+}
+
+std::string somePicture() {
+  std::string bytes;
+  for (int i = 0; i < 5017; ++i) bytes += static_cast<char>((i * 7919) >> 3 ^ i);
+  return bytes;
+}
+}  // namespace
+
+// zip -fz writes zip64 information even for small files, and 0xFFFFFFFF in
+// their 32-bit size fields; python's zipfile puts it in the local header.
+TEST(InputFileArchive, Zip64EntriesReadWhole) {
+  if (!toolExists("zip") || !toolExists("python3"))
+    GTEST_SKIP() << "zip or python3 is missing: run scripts/install-deps.sh tests as root";
+  ScopedDemoDir dir;
+  const std::string picture = somePicture(), text = "create Layer32bpp pic = police.pcx\n" + kAlphabet;
+  writeFile("police.pcx", picture);
+  writeFile("main.txt", text);
+  ASSERT_TRUE(runShell("zip -q -fz info-zip.zip police.pcx main.txt && zip -q -0 -fz stored.zip main.txt"));
+  ASSERT_TRUE(runShell("python3 -c \"import zipfile\n"
+                       "with zipfile.ZipFile('python.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "  for n in ('police.pcx', 'main.txt'):\n"
+                       "    with open(n, 'rb') as f, z.open(n, 'w', force_zip64=True) as e: e.write(f.read())\""));
+  for (const char* archive : {"info-zip.zip", "python.zip"}) {
+    SCOPED_TRACE(archive);
+    EXPECT_EQ(readFromArchive(archive, "police.pcx"), "read:" + picture);
+    EXPECT_EQ(readFromArchive(archive, "main.txt"), "read:" + text);
+  }
+  EXPECT_EQ(readFromArchive("stored.zip", "main.txt"), "read:" + text);
+  InputFile::setArchive("info-zip.zip");
+  InputFile file;
+  file.open("police.pcx");
+  EXPECT_EQ(file.size(), picture.size());
+  file.close();
+  InputFile::resetArchiveForTests();
+}
+
+TEST(InputFileArchive, AnArchiveThatDoesNotOpenIsNamedWithWhatIsWrong) {
+  ScopedDemoDir dir;
+  writeZip("good.zip", {{"main.txt", "end\n" + kAlphabet, true}});
+  const std::string good = readFile("good.zip");
+  std::string noDirectory = good, directoryPastTheEnd = good;
+  noDirectory[headersOf(good).central + 3] = 3;  // "PK\1\3": no record there
+  setLittleEndian(directoryPastTheEnd, good.size() - 6, static_cast<uint32_t>(good.size()) + 100, 4);
+  writeFile("empty.zip", "");
+  writeFile("text.zip", "main.txt is not in here\n");
+  writeFile("cut.zip", good.substr(0, good.size() / 2));
+  writeFile("no-directory.zip", noDirectory);
+  writeFile("directory-past-the-end.zip", directoryPastTheEnd);
+  const struct {
+    const char* archive;
+    const char* message;
+  } cases[] = {
+      {"nothere.zip", "Could not open archive nothere.zip : it cannot be opened: No such file or directory "
+                      "(opening main.txt)"},
+      {"empty.zip", "Could not open archive empty.zip : it is empty (opening main.txt)"},
+      {"text.zip", "Could not open archive text.zip : it is not a ZIP archive (opening main.txt)"},
+      {"cut.zip", "Could not open archive cut.zip : it is cut short, it ends before its central directory "
+                  "(opening main.txt)"},
+      {"no-directory.zip",
+       "Could not read archive no-directory.zip : its central directory is damaged (looking for main.txt)"},
+      {"directory-past-the-end.zip",
+       "Could not open archive directory-past-the-end.zip : its central directory is damaged (opening main.txt)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readFromArchive(c.archive, "main.txt"), c.message) << c.archive;
+}
+
+// Entries this reader cannot read are named with the reason: encrypted by
+// Info-ZIP's zip -P, compressed by python's zipfile with BZip2 and LZMA, and
+// the other methods and AES (their method fields set in a stored entry).
+TEST(InputFileArchive, UnreadableEntriesSayWhy) {
+  if (!toolExists("zip") || !toolExists("python3"))
+    GTEST_SKIP() << "zip or python3 is missing: run scripts/install-deps.sh tests as root";
+  ScopedDemoDir dir;
+  writeFile("main.txt", "end\n" + kAlphabet);
+  ASSERT_TRUE(runShell("zip -q -P secret encrypted.zip main.txt"));
+  ASSERT_TRUE(runShell("python3 -c \"import zipfile\n"
+                       "for name, method in (('bzip2.zip', zipfile.ZIP_BZIP2), ('lzma.zip', zipfile.ZIP_LZMA)):\n"
+                       "  with zipfile.ZipFile(name, 'w', method) as z: z.write('main.txt')\""));
+  writeZip("stored.zip", {{"main.txt", "end\n" + kAlphabet, false}});
+  const std::string stored = readFile("stored.zip");
+  auto withMethod = [&](const char* archive, int method, int flag) {
+    std::string zip = stored;
+    const EntryHeaders at = headersOf(zip);
+    setLittleEndian(zip, at.local + 8, static_cast<uint32_t>(method), 2);
+    setLittleEndian(zip, at.central + 10, static_cast<uint32_t>(method), 2);
+    setLittleEndian(zip, at.local + 6, static_cast<uint32_t>(flag), 2);
+    setLittleEndian(zip, at.central + 8, static_cast<uint32_t>(flag), 2);
+    writeFile(archive, zip);
+  };
+  withMethod("deflate64.zip", 9, 0);
+  withMethod("ppmd.zip", 98, 0);
+  withMethod("aes.zip", 99, 1);
+  withMethod("method-77.zip", 77, 0);
+  const std::string start = "Could not open file main.txt in archive ";
+  const std::string only = "; only stored and deflated entries are read";
+  const struct {
+    const char* archive;
+    std::string reason;
+  } cases[] = {
+      {"encrypted.zip", "the entry is encrypted"},
+      {"bzip2.zip", "the entry is compressed by BZip2 (method 12)" + only},
+      {"lzma.zip", "the entry is compressed by LZMA (method 14)" + only},
+      {"deflate64.zip", "the entry is compressed by Deflate64 (method 9)" + only},
+      {"ppmd.zip", "the entry is compressed by PPMd (method 98)" + only},
+      {"aes.zip", "the entry is encrypted (AES, method 99)"},
+      {"method-77.zip", "the entry is compressed by an unknown method (method 77)" + only},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(readFromArchive(c.archive, "main.txt"), start + c.archive + " : " + c.reason) << c.archive;
+  EXPECT_EQ(readFromArchive("stored.zip", "main.txt"), "read:end\n" + kAlphabet);
+}
+
+// An entry named exactly as asked is taken first, as unzip does; only then
+// one whose name differs in case. A backward seek stays on the same entry.
+TEST(InputFileArchive, AnEntryOfTheSameCaseComesFirst) {
+  ScopedDemoDir dir;
+  writeZip("data.zip", {{"MAIN.TXT", "upper case", true}, {"main.txt", "lower case", true}});
+  EXPECT_EQ(readFromArchive("data.zip", "main.txt"), "read:lower case");
+  EXPECT_EQ(readFromArchive("data.zip", "MAIN.TXT"), "read:upper case");
+  EXPECT_EQ(readFromArchive("data.zip", "Main.Txt"), "read:upper case");
+  InputFile::setArchive("data.zip");
+  InputFile file;
+  file.open("main.txt");
+  EXPECT_EQ(readChars(file, 5), "lower");
+  file.seek(0, 0);
+  EXPECT_EQ(readChars(file, 5), "lower");
+  file.close();
+  InputFile::resetArchiveForTests();
+}
+
+// The CRC-32 and the size are checked before the first byte reaches the
+// reader: a damaged entry gives no byte at all, only the damage.
+TEST(InputFileArchive, DamageIsFoundBeforeTheFirstByte) {
+  if (!toolExists("zip")) GTEST_SKIP() << "zip is missing: run scripts/install-deps.sh tests as root";
+  ScopedDemoDir dir;
+  std::string mesh;
+  for (int i = 0; i < 400; ++i) mesh += "vertex " + std::to_string(i) + " , " + std::to_string(i * 3) + "\n";
+  writeFile("scene.msh", mesh);
+  ASSERT_TRUE(runShell("zip -q deflated.zip scene.msh && zip -q -0 stored.zip scene.msh"));
+  std::string stored = readFile("stored.zip");
+  stored[stored.find("vertex 200")] = 'V';
+  writeFile("stored-changed.zip", stored);
+  std::string deflated = readFile("deflated.zip");
+  const EntryHeaders at = headersOf(deflated);
+  deflated[at.local + 14] ^= 1;  // the recorded CRC-32
+  deflated[at.central + 16] ^= 1;
+  writeFile("deflated-crc.zip", deflated);
+  std::string longer = readFile("deflated.zip");
+  setLittleEndian(longer, headersOf(longer).central + 24, static_cast<uint32_t>(mesh.size() + 100), 4);
+  setLittleEndian(longer, headersOf(longer).local + 22, static_cast<uint32_t>(mesh.size() + 100), 4);
+  writeFile("deflated-shorter.zip", longer);
+  std::string broken = readFile("deflated.zip");
+  const size_t local = headersOf(broken).local;
+  const size_t data = local + 30 + std::string("scene.msh").size() +
+                      (uint8_t(broken[local + 28]) | uint8_t(broken[local + 29]) << 8);  // after the extra field
+  for (size_t i = 0; i < 8; ++i) broken[data + i] = static_cast<char>(0xFF);
+  writeFile("deflated-broken.zip", broken);
+  const std::string start = "InputFile: damaged archive entry : scene.msh (in archive ";
+  const struct {
+    const char* archive;
+    std::string damage;
+  } cases[] = {
+      {"stored-changed.zip", "its CRC-32 is not the one its header gives"},
+      {"deflated-crc.zip", "its CRC-32 is not the one its header gives"},
+      {"deflated-shorter.zip", "it holds " + std::to_string(mesh.size()) + " bytes, not the " +
+                                   std::to_string(mesh.size() + 100) + " its header gives"},
+      {"deflated-broken.zip", "its compressed data do not inflate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    InputFile::setArchive(c.archive);
+    InputFile file;
+    char first = 0;
+    EXPECT_EQ(errorOf([&] {
+                file.open("scene.msh");
+                file.readByte(first);
+              }),
+              start + c.archive + ", " + c.damage + ")");
+    EXPECT_EQ(first, 0);
+    file.close();
+    InputFile::resetArchiveForTests();
+  }
+  EXPECT_EQ(readFromArchive("deflated.zip", "scene.msh"), "read:" + mesh);
 }

@@ -40,6 +40,49 @@ ppmtogif "$work/few.ppm" >gif/small-table.gif 2>/dev/null
 pamtogif -interlace -comment "made here" "$work/odd.ppm" >gif/interlaced-comment.gif 2>/dev/null
 pamtogif -transparent "#000000" "$work/two.ppm" >gif/extension.gif 2>/dev/null
 convert "$work/odd.ppm" -interlace GIF -page 20x12+3+2 GIF:gif/interlaced-offset.gif
+# Minimum code size 1 (clear code 2, end code 3, first codes of 2 bits): a
+# 1 x 1 picture as such files come, and a two-colour 13 x 9 one.
+python3 - <<'PY'
+import struct
+def gif(name, width, height, indices, size):
+    # As tests/layers/ImageFixtures.cpp's gifFile codes them: the code width
+    # grows as the decoders' table does, and a string whose code does not
+    # fit the width yet is not taken.
+    clear, end = 1 << size, (1 << size) + 1
+    state = {"bits": 0, "data": 0, "width": size + 1, "next": clear + 2, "count": 0}
+    def emit(code):
+        state["data"] |= code << state["bits"]
+        state["bits"] += state["width"]
+        if code in (clear, end):
+            return
+        if state["count"] > 0 and state["next"] < 4096:
+            state["next"] += 1
+            if state["next"] >= 1 << state["width"] and state["width"] < 12:
+                state["width"] += 1
+        state["count"] += 1
+    strings, next_code, prefix = {}, clear + 2, None
+    emit(clear)
+    for index in indices:
+        if prefix is None:
+            prefix = index
+        elif strings.get((prefix, index), 4096) < 1 << state["width"]:
+            prefix = strings[(prefix, index)]
+        else:
+            emit(prefix)
+            if next_code < 4096:
+                strings.setdefault((prefix, index), next_code)
+                next_code += 1
+            prefix = index
+    emit(prefix)
+    emit(end)
+    stream = state["data"].to_bytes((state["bits"] + 7) // 8, "little")
+    blocks = b"".join(bytes([len(stream[i:i + 255])]) + stream[i:i + 255] for i in range(0, len(stream), 255))
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + bytes((10, 20, 30, 240, 200, 100))
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + bytes([size]) + blocks + b"\0;"
+    open("gif/" + name, "wb").write(out)
+gif("code-size-1-1x1.gif", 1, 1, [1], 1)
+gif("code-size-1.gif", 13, 9, [(i // 3 + i // 13 + i % 7 // 5) & 1 for i in range(13 * 9)], 1)
+PY
 
 ppmtobmp -bpp 24 "$work/odd.ppm" >bmp/24-bit.bmp 2>/dev/null
 ppmtobmp -bpp 8 "$work/odd.ppm" >bmp/8-bit.bmp 2>/dev/null
@@ -47,6 +90,23 @@ ppmtobmp -bpp 4 "$work/sixteen.ppm" >bmp/4-bit.bmp 2>/dev/null
 ppmtobmp -bpp 1 "$work/two.ppm" >bmp/1-bit.bmp 2>/dev/null
 convert "$work/odd.ppm" -type Palette -compress RLE bmp3:bmp/rle8.bmp
 convert "$work/odd.ppm" -type Palette -compress None BMP:bmp/8-bit-v5.bmp
+# The file size field counting a colour profile after the rows (as ImageMagick
+# writes it), bytes after the rows, or 0: the rows are a padded row apart.
+python3 - "$work/profile.icc" <<'PY'
+import struct, sys
+header = struct.pack(">I4sI4s4s4s", 132, b"none", 0x02100000, b"mntr", b"RGB ", b"XYZ ") + bytes(12) + b"acsp"
+open(sys.argv[1], "wb").write(header + bytes(132 - len(header)))
+PY
+convert "$work/odd.ppm" -profile "$work/profile.icc" -type TrueColor BMP:bmp/24-bit-v5-profile.bmp
+convert "$work/sixteen.ppm" -profile "$work/profile.icc" -type Palette -compress None BMP:bmp/4-bit-v5-profile.bmp
+python3 - bmp/24-bit.bmp bmp/8-bit.bmp <<'PY'
+import struct, sys
+for source, name, extra, size in ((sys.argv[1], "bmp/24-bit-bytes-after.bmp", b"\x5a" * 40, None),
+                                  (sys.argv[2], "bmp/8-bit-size-0.bmp", b"", 0)):
+    data = bytearray(open(source, "rb").read()) + extra
+    struct.pack_into("<I", data, 2, len(data) if size is None else size)
+    open(name, "wb").write(data)
+PY
 # BI_RLE4, 7 x 2: a run, an absolute stretch of 5 with its pad, a delta, end of picture.
 printf 'BM\x88\x00\x00\x00\x00\x00\x00\x00\x76\x00\x00\x00\x28\x00\x00\x00\x07\x00\x00\x00\x02\x00\x00\x00\x01\x00\x04\x00\x02\x00\x00\x00' >bmp/rle4.bmp
 head -c 20 /dev/zero >>bmp/rle4.bmp
@@ -59,6 +119,16 @@ cjpeg -progressive "$work/even.ppm" >jpeg/progressive.jpg
 cjpeg -sample 1x1 -optimize "$work/odd.ppm" >jpeg/444-optimized.jpg
 cjpeg -arithmetic -restart 1 "$work/even.ppm" >jpeg/arithmetic-restart.jpg
 convert "$work/even.ppm" -colorspace CMYK -quality 90 jpeg/cmyk.jpg
+# The same without its Adobe marker: four components read as plain CMYK.
+python3 - <<'PY'
+data, out, at = open("jpeg/cmyk.jpg", "rb").read(), bytearray(b"\xff\xd8"), 2
+while data[at + 1] != 0xDA:
+    length = data[at + 2] << 8 | data[at + 3]
+    if data[at + 1] != 0xEE:
+        out += data[at:at + 2 + length]
+    at += 2 + length
+open("jpeg/cmyk-no-adobe-marker.jpg", "wb").write(out + data[at:])
+PY
 
 # Packed sprites: header, a palette, line offsets and tokens (runs, a literal, pairs).
 python3 - <<'PY'

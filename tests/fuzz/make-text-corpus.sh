@@ -192,7 +192,35 @@ archive("sample.zip", [("MAIN.TXT", main, zipfile.ZIP_DEFLATED), ("fills.txt", f
                        ("ball.pcx", ball, zipfile.ZIP_DEFLATED)])
 archive("small.zip", [("a.txt", b"wait 0.02 end\n", zipfile.ZIP_STORED), ("b.txt", b"x" * 300, zipfile.ZIP_DEFLATED),
                       ("empty.txt", b"", zipfile.ZIP_STORED)])
+# Entries of the same name but for case, and methods this reader refuses.
+archive("same-name-cases.zip", [("MAIN.TXT", b"wait 1 end\n", zipfile.ZIP_DEFLATED),
+                                ("main.txt", b"end\n", zipfile.ZIP_STORED)])
+archive("methods.zip", [("bzip2.txt", fills, zipfile.ZIP_BZIP2), ("lzma.txt", fills, zipfile.ZIP_LZMA),
+                        ("deflated.txt", fills, zipfile.ZIP_DEFLATED)])
+# zip64 information in the local headers, as python writes it when asked.
+with zipfile.ZipFile(f"{out}/zip64-local.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    for entry, data in (("main.txt", main), ("ball.pcx", ball)):
+        with z.open(zipfile.ZipInfo(entry), "w", force_zip64=True) as e:
+            e.write(data)
+# Flags and fields changed in a copy of small.zip: an entry marked encrypted,
+# one whose recorded CRC-32 is wrong, one of an unknown method.
+data = bytearray(open(f"{out}/small.zip", "rb").read())
+central = [i for i in range(len(data) - 3) if data[i:i + 4] == b"PK\x01\x02"]
+local = [i for i in range(len(data) - 3) if data[i:i + 4] == b"PK\x03\x04"]
+data[local[0] + 6] |= 1
+data[central[0] + 8] |= 1
+data[central[1] + 16] ^= 0x55
+data[local[2] + 8] = data[central[2] + 10] = 77
+open(f"{out}/damaged-fields.zip", "wb").write(data)
 PY
+# Info-ZIP's zip64 form (zip -fz): 0xFFFFFFFF in the size fields, the sizes
+# in the zip64 information; the files' times and owners kept out.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$sample/main.txt" "$sample/ball.pcx" "$work/"
+touch -d '2001-02-03 04:05:06 UTC' "$work/main.txt" "$work/ball.pcx"
+(cd "$work" && TZ=UTC zip -q -X -fz zip64.zip main.txt ball.pcx)
+cp "$work/zip64.zip" "$corpus/zip/zip64-info-zip.zip"
 
 # ---- the dictionary: the registry's words ----
 "$words" >"$out/script.dict"

@@ -3,16 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
-
-bool toolExists(const std::string& tool) { return runShell("command -v " + tool + " >/dev/null"); }
-
-// The whole command's messages are dropped, not only its last step's: a
-// list such as "ppmtogif ... && giftopnm ..." otherwise lets the first tool's
-// progress lines reach the test output.
-bool runShell(const std::string& command) {
-  return std::system(("{ " + command + "\n} 2>/dev/null").c_str()) == 0;
-}
+#include <utility>
 
 RgbPicture readPnm(std::span<const uint8_t> bytes) {
   std::string text(bytes.begin(), bytes.end());
@@ -71,3 +64,68 @@ Bytes jpegWithScan(int height, int width, int components) {
   return b.u8({0, 63, 0, 0x00, 0xFF, 0xD9});
 }
 
+
+namespace {
+// Codes of varying width, lowest bit first, as GIF packs them.
+class CodeWriter {
+ public:
+  void put(int code, int width) {
+    for (int bit = 0; bit < width; ++bit, ++bits_) {
+      if (bits_ % 8 == 0) bytes.push_back(0);
+      bytes.back() |= static_cast<uint8_t>(((code >> bit) & 1) << (bits_ % 8));
+    }
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  size_t bits_ = 0;
+};
+}  // namespace
+
+Bytes gifFile(int width, int height, std::span<const uint8_t> indices, const ColorTable& colors, int tableBits,
+              int minCodeSize) {
+  Bytes b;
+  b.text("GIF89a").u16(width).u16(height).u8({0x80 | (tableBits - 1), 0, 0});
+  for (int i = 0; i < (1 << tableBits); ++i)
+    b.u8({static_cast<int>(colors[i] >> 16 & 0xFF), static_cast<int>(colors[i] >> 8 & 0xFF),
+          static_cast<int>(colors[i] & 0xFF)});
+  b.u8({','}).u16(0).u16(0).u16(width).u16(height).u8({0, minCodeSize});
+
+  const int clear = 1 << minCodeSize, end = clear + 1;
+  // The decoder adds an entry for every code after the first one, and widens
+  // its codes once its next free code reaches 2^width (from code size 1 on,
+  // whose next free code starts there). A string whose code does not fit the
+  // width yet is not taken: its prefix goes out instead, and the entry added
+  // then repeats a string the table has.
+  int codeWidth = minCodeSize + 1, decoderNext = clear + 2, codesOut = 0, next = clear + 2;
+  CodeWriter out;
+  auto emit = [&](int code) {
+    out.put(code, codeWidth);
+    if (code == clear || code == end) return;
+    if (codesOut++ > 0 && decoderNext < 4096 && ++decoderNext >= (1 << codeWidth) && codeWidth < 12) ++codeWidth;
+  };
+  std::map<std::pair<int, uint8_t>, int> strings;
+  emit(clear);
+  int prefix = -1;
+  for (uint8_t index : indices) {
+    if (prefix < 0) {
+      prefix = index;
+      continue;
+    }
+    auto known = strings.find({prefix, index});
+    if (known != strings.end() && known->second < (1 << codeWidth)) {
+      prefix = known->second;
+      continue;
+    }
+    emit(prefix);
+    if (next < 4096) strings.emplace(std::pair<int, uint8_t>{prefix, index}, next++);
+    prefix = index;
+  }
+  if (prefix >= 0) emit(prefix);
+  emit(end);
+  for (size_t at = 0; at < out.bytes.size(); at += 255) {
+    const size_t size = std::min<size_t>(255, out.bytes.size() - at);
+    b.u8({static_cast<int>(size)}).append(std::span<const uint8_t>(out.bytes).subspan(at, size));
+  }
+  return b.u8({0, ';'});
+}

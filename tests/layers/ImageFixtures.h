@@ -1,7 +1,8 @@
 #pragma once
-// Helpers of the image decoder tests: the Debian image tools that write
-// fixtures and decode references, a PNM reader for their output and hand-made
-// JPEG headers (the byte builder and the PCX writer are in support/ImageFiles.h).
+// Helpers of the image decoder tests: a PNM reader for the output of the
+// Debian image tools (run with support/TestSupport.h's runShell), hand-made
+// GIF files and JPEG headers (the byte builder and the PCX writer are in
+// support/ImageFiles.h).
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -10,11 +11,7 @@
 
 #include "layers/images/DecodedImage.h"
 #include "support/ImageFiles.h"
-
-// True when `tool` is on the PATH.
-bool toolExists(const std::string& tool);
-// Runs a shell command in the working directory (its stderr dropped); true on exit status 0.
-bool runShell(const std::string& command);
+#include "support/TestSupport.h"
 
 // A picture as 0x00RRGGBB words, rows top to bottom.
 struct RgbPicture {
@@ -29,6 +26,13 @@ RgbPicture readPnm(std::span<const uint8_t> bytes);
 std::string makePpm(int width, int height, int colours);
 // Indices turned into colours through a table.
 std::vector<uint32_t> colorsOf(std::span<const uint8_t> indices, const ColorTable& colors);
+// A GIF89a of one width x height image on a screen of its size, with a global
+// table of the first 2^tableBits colours, its indices LZW-coded from the
+// given minimum code size (1 to 11): a clear code first, no further clear,
+// the code size growing as the decoders' table does, the end code last,
+// sub-blocks of 255 bytes.
+Bytes gifFile(int width, int height, std::span<const uint8_t> indices, const ColorTable& colors, int tableBits,
+              int minCodeSize);
 // A baseline JPEG up to its frame header (one quantization table of 1s, no
 // scan): the header reader stops at it.
 Bytes jpegFrameOnly(int height, int width, int components);

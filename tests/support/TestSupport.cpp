@@ -256,3 +256,12 @@ std::string errorOf(const std::function<void()>& action) {
   }
   return "(no error)";
 }
+
+bool toolExists(const std::string& tool) { return runShell("command -v " + tool + " >/dev/null"); }
+
+// The whole command's messages are dropped, not only its last step's: a
+// list such as "ppmtogif ... && giftopnm ..." otherwise lets the first tool's
+// progress lines reach the test output.
+bool runShell(const std::string& command) {
+  return std::system(("{ " + command + "\n} 2>/dev/null").c_str()) == 0;
+}

@@ -33,6 +33,11 @@ std::string errorOf(const std::function<void()>& action);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
+// True when `tool` is on the PATH.
+bool toolExists(const std::string& tool);
+// Runs a shell command in the working directory (its stderr dropped); true on exit status 0.
+bool runShell(const std::string& command);
+
 // Makes a LayerManager (64k slots, screen slots, screen size) the process's
 // layerManager for the test's life; layers made in the test must be gone
 // before it ends.

@@ -42,6 +42,53 @@ TEST(BmpReader, TwentyFourBitRowsSkipTheirPadding) {
             (std::vector<uint32_t>{kBlue, kGreen, kRed}));
 }
 
+TEST(BmpReader, RowsLieAPaddedRowApartWhateverTheFileSizeFieldSays) {
+  // Two rows of 3 pixels at each depth, each row padded to 4 bytes with junk;
+  // then 7 bytes that are no row (as a colour profile after the rows is).
+  struct Depth {
+    int bits, entries;
+    std::vector<uint8_t> rows;  // bottom row first
+    std::vector<uint32_t> picture;
+  } depths[] = {
+      {24, 0, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0xEE, 0xEE, 0xEE, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0xEE, 0xEE, 0xEE},
+       {kRed, kRed, kRed, kBlue, kGreen, kRed}},
+      {8, 256, {1, 2, 3, 0xEE, 4, 5, 6, 0xEE}, {tableColor(4), tableColor(5), tableColor(6), tableColor(1),
+                                                 tableColor(2), tableColor(3)}},
+      {4, 16, {0x12, 0x3E, 0xEE, 0xEE, 0x45, 0x6E, 0xEE, 0xEE},
+       {tableColor(4), tableColor(5), tableColor(6), tableColor(1), tableColor(2), tableColor(3)}},
+      {1, 2, {0xBF, 0xEE, 0xEE, 0xEE, 0x5F, 0xEE, 0xEE, 0xEE},
+       {tableColor(0), tableColor(1), tableColor(0), tableColor(1), tableColor(0), tableColor(1)}},
+  };
+  for (const Depth& d : depths) {
+    std::vector<uint8_t> data = d.rows;
+    data.insert(data.end(), 7, 0x77);
+    const Bytes file = bmpFile(3, 2, d.bits, 0, d.entries, data);  // the size field counts the 7 bytes
+    struct SizeField {
+      const char* name;
+      uint32_t value;
+    } fields[] = {{"counting the bytes after the rows", static_cast<uint32_t>(file.size())},
+                  {"0", 0},
+                  {"past the file's end", static_cast<uint32_t>(file.size()) + 4096}};
+    for (const SizeField& field : fields) {
+      Bytes edited = file;
+      for (int i = 0; i < 4; ++i) edited.data[2 + i] = static_cast<uint8_t>(field.value >> (8 * i));
+      BmpImage image;
+      ASSERT_EQ(readBmp(edited, "t.bmp", image), 0) << d.bits << " bits, size field " << field.name;
+      EXPECT_EQ(image.pixels, d.picture) << d.bits << " bits, size field " << field.name;
+      EXPECT_FALSE(image.dataEndEarly) << d.bits << " bits, size field " << field.name;
+    }
+  }
+}
+
+TEST(BmpReader, RowsTheFileDoesNotHoldAreLeftAsTheyAre) {
+  // Height 3, the data end after the bottom row's pixels: the two rows above
+  // stay 0 and the picture is reported as cut.
+  BmpImage image;
+  ASSERT_EQ(readBmp(bmpFile(1, 3, 24, 0, 0, {0, 255, 0}), "t.bmp", image), 0);
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0, 0, kGreen}));
+  EXPECT_TRUE(image.dataEndEarly);
+}
+
 TEST(BmpReader, PalettedRowsGiveTheTableColoursFromAfterTheInfoHeader) {
   struct Case {
     const char* name;

@@ -121,7 +121,8 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
       {"read_gif ends after the screen", gifReader, gif("GIF89a"), -7},
       {"read_gif ends in an extension", gifReader, gif("GIF89a").u8({'!', 0xFE, 200, 1}), -7},
       {"read_gif descriptor cut", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4}), -8},
-      {"read_gif code size 1", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 1}), -9},
+      {"read_gif code size 0", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 0}), -9},
+      {"read_gif code size 1 reads", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 1}), 0},
       {"read_gif code size 12", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 12}), -9},
       {"read_gif code size missing", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0}), -9},
       {"read_gif no image data", gifReader, gif("GIF89a").u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2}), 0},
@@ -140,8 +141,10 @@ TEST(ImageMalformed, EachBadFileGivesItsCode) {
       {"bmp width 0", bmpReader, bmp("BM", 0, 1, 24), -1},
       {"bmp width negative", bmpReader, bmp("BM", -2, 1, 24), -1},
       {"bmp 70000 x 70000", bmpReader, bmp("BM", 70000, 70000, 8), -1},
-      {"bmp file size below the data offset", bmpReader, bmp("BM", 1, 1, 24, 50, 54), -1},
-      {"bmp stride below one row", bmpReader, bmp("BM", 3, 1, 24, 62, 54), -1},
+      // The file size field plays no part: the rows are the format's.
+      {"bmp file size field 0", bmpReader, bmp("BM", 1, 1, 24, 0, 54), 0},
+      {"bmp file size field below one row", bmpReader, bmp("BM", 3, 1, 24, 56, 54), 0},
+      {"bmp data offset past the file", bmpReader, bmp("BM", 1, 1, 24, 62, 5000), 0},
 
       {"jpeg empty", jpegReader, Bytes(), kJpegHeader},
       {"jpeg not a jpeg", jpegReader, Bytes().text("not a jpeg at all"), kJpegHeader},

@@ -4,6 +4,7 @@
 // tool's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -91,6 +92,62 @@ GifPlace gifPlaceOf(std::span<const uint8_t> b) {
 
 bool gifInterlaced(std::span<const uint8_t> b) { return gifPlaceOf(b).interlaced; }
 
+// A BMP whose file size field counts bytes after its rows (a colour profile,
+// or anything else) or more bytes than the file has.
+size_t bmpRowBytes(std::span<const uint8_t> b) {
+  const uint64_t height = static_cast<uint32_t>(std::abs(static_cast<int32_t>(bmpWord(b, 22))));
+  return bmpWord(b, 10) + (uint64_t{bmpWord(b, 18)} * (bmpWord(b, 28) & 0xFFFF) + 31) / 32 * 4 * height;
+}
+bool bmpBytesAfterTheRows(std::span<const uint8_t> b) {
+  return bmpWord(b, 2) > bmpRowBytes(b) && b.size() > bmpRowBytes(b);
+}
+bool bmpSizeFieldPastTheFile(std::span<const uint8_t> b) { return bmpWord(b, 2) > b.size(); }
+// Bytes after the rows, counted in the file size field.
+std::vector<uint8_t> appendJunkToBmp(std::vector<uint8_t> b) {
+  b.insert(b.end(), 300, 0x5A);
+  const uint32_t size = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[2 + i] = static_cast<uint8_t>(size >> (8 * i));
+  return b;
+}
+// A file size field 5000 bytes larger than the file.
+std::vector<uint8_t> overstateBmpSize(std::vector<uint8_t> b) {
+  const uint32_t size = static_cast<uint32_t>(b.size()) + 5000;
+  for (int i = 0; i < 4; ++i) b[2 + i] = static_cast<uint8_t>(size >> (8 * i));
+  return b;
+}
+
+// The JPEG's markers before its first scan: (marker, offset of its length field).
+std::vector<std::pair<uint8_t, size_t>> jpegMarkers(std::span<const uint8_t> b) {
+  std::vector<std::pair<uint8_t, size_t>> markers;
+  for (size_t at = 2; at + 4 <= b.size() && b[at] == 0xFF && b[at + 1] != 0xDA;
+       at += 2 + (size_t{b[at + 2]} << 8 | b[at + 3]))
+    markers.push_back({b[at + 1], at + 2});
+  return markers;
+}
+bool jpegFourComponents(std::span<const uint8_t> b) {
+  for (auto [marker, at] : jpegMarkers(b))
+    if (marker == 0xC0 || marker == 0xC2) return at + 7 < b.size() && b[at + 7] == 4;
+  return false;
+}
+bool jpegHasAdobeMarker(std::span<const uint8_t> b) {
+  for (auto [marker, at] : jpegMarkers(b))
+    if (marker == 0xEE) return true;
+  return false;
+}
+bool jpegCmykWithAdobeMarker(std::span<const uint8_t> b) { return jpegFourComponents(b) && jpegHasAdobeMarker(b); }
+bool jpegCmykWithoutAdobeMarker(std::span<const uint8_t> b) { return jpegFourComponents(b) && !jpegHasAdobeMarker(b); }
+// The same file without its Adobe (APP14) segments.
+std::vector<uint8_t> stripAdobeMarker(std::vector<uint8_t> b) {
+  for (auto markers = jpegMarkers(b); !markers.empty(); markers.pop_back()) {
+    auto [marker, at] = markers.back();
+    if (marker != 0xEE) continue;
+    const size_t length = size_t{b[at]} << 8 | b[at + 1];
+    b.erase(b.begin() + static_cast<std::ptrdiff_t>(at - 2), b.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  return b;
+}
+using Edit = std::vector<uint8_t> (*)(std::vector<uint8_t>);
+
 struct ReferenceCase {
   const char* name;
   int colours;            // distinct colours of the source picture
@@ -101,6 +158,7 @@ struct ReferenceCase {
   const char* extension;  // the loader's name for the format
   Variant variant = anyFile;
   bool indexed = false;   // also loads as a Layer8bpp and a Palette
+  Edit edit = nullptr;    // changes the tool's file before the reference decodes it
 };
 
 const ReferenceCase kCases[] = {
@@ -143,12 +201,64 @@ const ReferenceCase kCases[] = {
     {"jpeg colour 4:4:4", 40, "cjpeg", "cjpeg -sample 1x1 source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
     {"jpeg progressive", 40, "cjpeg", "cjpeg -progressive source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
     {"jpeg grey", 40, "cjpeg", "cjpeg -grayscale source.ppm", "djpeg -pnm fixture", decodeJpeg, "jpg"},
+    // ImageMagick writes CMYK as YCCK with an Adobe marker; without the
+    // marker the same samples read as plain CMYK, which djpeg shows as it
+    // shows every CMYK file.
+    {"jpeg CMYK, Adobe marker", 40, "convert", "convert source.ppm -colorspace CMYK JPG:-", "djpeg -pnm fixture",
+     decodeJpeg, "jpg", jpegCmykWithAdobeMarker},
+    {"jpeg CMYK, no Adobe marker", 40, "convert", "convert source.ppm -colorspace CMYK JPG:-", "djpeg -pnm fixture",
+     decodeJpeg, "jpg", jpegCmykWithoutAdobeMarker, false, stripAdobeMarker},
+    // The file size field counts a colour profile after the rows (ImageMagick
+    // writes it there), other bytes after them, or more than the file holds:
+    // the rows still lie a padded row apart.
+    {"bmp 24-bit V5, colour profile", 40, "convert", "convert source.ppm -profile profile.icc -type TrueColor BMP:-",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpBytesAfterTheRows},
+    {"bmp 8-bit V5, colour profile", 40, "convert",
+     "convert source.ppm -profile profile.icc -type Palette -compress None BMP:-", "bmptopnm fixture", decodeBmp, "bmp",
+     bmpBytesAfterTheRows},
+    {"bmp 4-bit V5, colour profile", 12, "convert",
+     "convert source.ppm -profile profile.icc -type Palette -compress None BMP:-", "bmptopnm fixture", decodeBmp, "bmp",
+     bmpBytesAfterTheRows},
+    {"bmp 1-bit V5, colour profile", 2, "convert",
+     "convert source.ppm -profile profile.icc -type Palette -compress None BMP:-", "bmptopnm fixture", decodeBmp, "bmp",
+     bmpBytesAfterTheRows},
+    {"bmp 24-bit, bytes after the rows", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpBytesAfterTheRows, false, appendJunkToBmp},
+    {"bmp 8-bit, bytes after the rows", 40, "ppmtobmp", "ppmtobmp -bpp 8 source.ppm",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpBytesAfterTheRows, false, appendJunkToBmp},
+    {"bmp 24-bit, size field past the file", 40, "ppmtobmp", "ppmtobmp -bpp 24 source.ppm",
+     "bmptopnm fixture", decodeBmp, "bmp", bmpSizeFieldPastTheFile, false, overstateBmpSize},
 };
+
+// The smallest ICC profile ImageMagick takes: a 128-byte header and an empty tag table.
+std::vector<uint8_t> emptyIccProfile() {
+  Bytes b;
+  b.u8({0, 0, 0, 132}).text("none").u8({2, 0x10, 0, 0}).text("mntrRGB XYZ ").fill(12, 0).text("acsp");
+  return b.fill(132 - b.size(), 0).data;
+}
+
+// The pixels of `ours` that differ from `reference` (both of one size), with
+// the first of them.
+struct PixelComparison {
+  size_t differing = 0;
+  std::string first;
+};
+PixelComparison comparePixels(std::span<const uint32_t> ours, std::span<const uint32_t> reference, int width) {
+  PixelComparison result;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    if (ours[i] == reference[i]) continue;
+    if (result.differing++ == 0)
+      result.first = "first at " + std::to_string(i % width) + "," + std::to_string(i / width);
+  }
+  return result;
+}
 
 // Writes the case's file under the name `fixture` and returns the tool's decode of it.
 RgbPicture writeFixture(const ReferenceCase& c, const std::string& fixture) {
   writeFile("source.ppm", makePpm(kWidth, kHeight, c.colours));
+  writeBytes("profile.icc", emptyIccProfile());
   if (!runShell(std::string(c.write) + " >" + fixture)) return {};
+  if (c.edit) writeBytes(fixture, c.edit(readBytes(fixture)));
   std::string reference = c.reference;
   reference.replace(reference.find("fixture"), 7, fixture);
   if (!runShell(reference + " >reference.pnm")) return {};
@@ -168,8 +278,8 @@ TEST(ImageReference, EveryPixelEqualsTheToolsDecode) {
     RgbPicture ours = c.decode(readBytes("fixture"));
     ASSERT_EQ(ours.width, kWidth);
     ASSERT_EQ(ours.height, kHeight);
-    for (size_t i = 0; i < reference.pixels.size(); ++i)
-      ASSERT_EQ(ours.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+    const PixelComparison comparison = comparePixels(ours.pixels, reference.pixels, kWidth);
+    EXPECT_EQ(comparison.differing, 0u) << "of " << reference.pixels.size() << " pixels, " << comparison.first;
   }
 }
 
@@ -192,8 +302,9 @@ TEST_F(ImageReferenceScript, ScriptLayersShowTheToolsDecode) {
     const Layer32bpp& picture = repository().aquire<Layer32bpp>("pic");
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
-    for (size_t i = 0; i < reference.pixels.size(); ++i)
-      ASSERT_EQ(picture.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+    const PixelComparison comparison =
+        comparePixels({picture.pixels, picture.elementCount()}, reference.pixels, kWidth);
+    EXPECT_EQ(comparison.differing, 0u) << "of " << reference.pixels.size() << " pixels, " << comparison.first;
     repository().destroy("pic");
     // The index pictures also give their indices and colour table apart.
     if (!c.indexed) continue;
@@ -323,5 +434,44 @@ TEST(ImageReference, TopDownBmpEqualsTheToolsDecode) {
     ASSERT_EQ(ours.height, kHeight);
     for (size_t i = 0; i < reference.pixels.size(); ++i)
       ASSERT_EQ(ours.pixels[i], reference.pixels[i]) << "pixel " << i % kWidth << "," << i / kWidth;
+  }
+}
+
+// GIFs whose minimum code size is 1 (clear code 2, end code 3, codes of 2
+// bits at first): a 1 x 1 file as they come, and a two-colour picture coded
+// from that size, decode as giftopnm and ImageMagick decode them.
+TEST(ImageReference, GifOfMinimumCodeSizeOneEqualsTheToolsDecode) {
+  if (!toolExists("giftopnm") || !toolExists("convert"))
+    GTEST_SKIP() << "giftopnm or convert is missing: run scripts/install-deps.sh tests as root";
+  ColorTable colors{};
+  colors[0] = packRgb(12, 34, 56);
+  colors[1] = packRgb(250, 128, 3);
+  std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i / 3 + i / kWidth + i % 7 / 5) & 1);
+  struct Case {
+    const char* name;
+    Bytes file;
+    int width, height;
+  } cases[] = {
+      {"1 x 1", gifFile(1, 1, std::vector<uint8_t>{1}, colors, 1, 1), 1, 1},
+      {"37 x 23", gifFile(kWidth, kHeight, indices, colors, 1, 1), kWidth, kHeight},
+      {"37 x 23 from code size 2, as a check of the coder", gifFile(kWidth, kHeight, indices, colors, 1, 2), kWidth,
+       kHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedDemoDir dir;
+    writeBytes("fixture.gif", c.file);
+    for (const char* tool : {"giftopnm fixture.gif", "convert gif:fixture.gif -depth 8 ppm:-"}) {
+      SCOPED_TRACE(tool);
+      ASSERT_TRUE(runShell(std::string(tool) + " >reference.pnm"));
+      const RgbPicture reference = readPnm(readBytes("reference.pnm"));
+      ASSERT_EQ(reference.width, c.width);
+      ASSERT_EQ(reference.height, c.height);
+      const RgbPicture ours = decodeGif(c.file);
+      ASSERT_EQ(ours.width, c.width);
+      const PixelComparison comparison = comparePixels(ours.pixels, reference.pixels, c.width);
+      EXPECT_EQ(comparison.differing, 0u) << "of " << reference.pixels.size() << " pixels, " << comparison.first;
+    }
   }
 }

@@ -86,6 +86,10 @@ void expectRun(const RunCase& c) {
   } else {
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_TRUE(logHasException(c.message));
+    // A refused picture is named where the person running the player looks.
+    if (!c.files.empty()) {
+      EXPECT_NE(run.standardError.find(c.files.front().first), std::string::npos) << run.standardError;
+    }
   }
 }
 }  // namespace
@@ -107,7 +111,8 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
        "loadGif error, the file was : bad.gif"},
       {"gif 65535 x 65535", "Layer32bpp pic = bad.gif", {{"bad.gif", gifScreen(65535, 65535)}},
        "loadGif error, the file was : bad.gif"},
-      {"gif without image", "Layer32bpp pic = bad.gif", {{"bad.gif", gifScreen(4, 4)}}, "loadGif error"},
+      {"gif without image", "Layer32bpp pic = bad.gif", {{"bad.gif", gifScreen(4, 4)}},
+       "loadGif error in read_gif, the file was : bad.gif"},
       {"gif code size 12", "Layer8bpp pic = bad.gif",
        {{"bad.gif", gifScreen(4, 4).u8({',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 12})}},
        "loadGif error in read_gif, the file was : bad.gif"},
@@ -134,7 +139,8 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
       {"rle palette cut", "Palette pic = bad.rle", {{"bad.rle", cut(rleFile(0xBEEF, 8, 2, {}), 1000)}},
        "loadPaletteRle error, the file was : bad.rle"},
       {"pack too detailled", "LayerRle pic = pack varied.pcx alpha.pcx",
-       {{"varied.pcx", variedIndices()}, {"alpha.pcx", detailedAlphas()}}, kRleTooDetailed},
+       {{"varied.pcx", variedIndices()}, {"alpha.pcx", detailedAlphas()}},
+       std::string(kRleTooDetailed) + ", the file was : varied.pcx"},
       {"layer size negative", "Layer32bpp pic = size -4 4", {},
        "line 2 of main.txt: Layer32bpp : wrong layer size : -4 * 4"},
       {"zbuffer size overflowing", "Zbuffer pic = 65536 32768", {},
@@ -142,6 +148,30 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
       {"missing file", "Layer32bpp pic = nothing.pcx", {}, "Could not open file nothing.pcx on disk"},
   };
   for (const RunCase& c : cases) expectRun(c);
+}
+
+// Pictures wider than a layer may be load, and the effect that takes one
+// refuses it with the file's name, its size and the limits.
+TEST(ImageScriptRun, PicturesLargerThanALayerMayBeAreRefusedWithTheirFileAndSize) {
+  JpegTestPicture wide;
+  wide.width = 8292;
+  wide.height = 5;
+  wide.samples.assign(size_t(8292) * 5 * 3, 90);
+  const auto jpeg = writeTestJpeg(wide);
+  const RunCase cases[] = {
+      {"an 8292 x 5 JPEG", "Layer32bpp pic = wide.jpg", {{"wide.jpg", Bytes().append(jpeg)}},
+       "wrong Layer dimensions when aquiring pic (the picture wide.jpg, 8292 x 5 pixels; this layer may be 1 to 8192 "
+       "pixels wide and 1 to 8192 high)"},
+      {"a GIF screen 65535 wide", "Layer32bpp pic = wide.gif",
+       {{"wide.gif", gifScreen(65535, 1).u8({',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'})}},
+       "wrong Layer dimensions when aquiring pic (the picture wide.gif, 65535 x 1 pixels; this layer may be 1 to 8192 "
+       "pixels wide and 1 to 8192 high)"},
+  };
+  for (const RunCase& c : cases) {
+    RunCase shown = c;
+    shown.command += "\nexecute PutSprite32bpp { source = pic }";
+    expectRun(shown);
+  }
 }
 
 TEST(ImageScriptRun, DamagedPixelDataInsideAnAcceptedFileStillLoads) {

@@ -32,14 +32,12 @@ int channelDistance(uint32_t a, uint32_t b) {
 }  // namespace
 
 TEST(JpegDecoder, FourChannelFilesGiveTheirColours) {
-  // C, M, Y, K samples of two colours; files with an Adobe marker store them
-  // inverted (as Photoshop writes them), files without store them as they are.
+  // C, M, Y, K samples of two colours, taken as stored inverted (as Photoshop
+  // and ImageMagick write them) with or without an Adobe marker, as djpeg
+  // shows them: red = C x K / 255 rounded, and so on.
   const std::vector<uint8_t> left = {200, 30, 60, 240}, right = {20, 220, 90, 128};
-  auto rgbOf = [](const std::vector<uint8_t>& s, bool inverted) {
-    auto channel = [&](int i) {
-      int c = inverted ? s[i] : 255 - s[i], k = inverted ? s[3] : 255 - s[3];
-      return static_cast<uint32_t>((c * k + 127) / 255);
-    };
+  auto rgbOf = [](const std::vector<uint8_t>& s) {
+    auto channel = [&](int i) { return static_cast<uint32_t>((s[i] * s[3] + 127) / 255); };
     return packRgb(channel(0), channel(1), channel(2));
   };
   struct Case {
@@ -55,7 +53,7 @@ TEST(JpegDecoder, FourChannelFilesGiveTheirColours) {
     ASSERT_EQ(image.width, 16);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x) {
-        uint32_t expected = rgbOf(x < 8 ? left : right, c.adobe);
+        uint32_t expected = rgbOf(x < 8 ? left : right);
         EXPECT_LE(channelDistance(image.pixels[size_t(y) * 16 + x], expected), 2) << c.name << " at " << x << "," << y;
       }
   }
