@@ -149,10 +149,13 @@ float demoTime() {
   if (!state.musicOnTimer) {
     if (state.currentModule) {
       bool finished = state.system->moduleFinished(state.currentModule);
-      // A module whose body failed to load once its handle was given ends at once.
-      if (finished) {
-        std::string problem = state.system->moduleLoadProblem(state.currentModule);
-        if (!problem.empty()) tellFailedLoad(state.musicFileName, problem);
+      // A module whose body failed to load once its handle was given never
+      // played: the clock runs on the timer, as after a load that failed at once.
+      std::string problem = finished ? state.system->moduleLoadProblem(state.currentModule) : std::string();
+      if (!problem.empty()) {
+        tellFailedLoad(state.musicFileName, problem);
+        state.musicOnTimer = true;
+        return timerTime(state);
       }
       return musicTime(state, finished, state.system->moduleTimeMs(state.currentModule));
     }

@@ -141,16 +141,18 @@ TEST_F(DemoClockTest, AFailedLoadIsLoggedAndTheClockRunsOnTheTimer) {
 }
 
 // A module whose handle came at once but whose body then failed to load is
-// told when the clock finds it ended, once.
+// told when the clock finds it ended, once; it never played, so the clock
+// runs on the timer from the player's start, as after a load failed at once.
 TEST_F(DemoClockTest, AModuleWhoseBodyFailsToLoadIsToldOnce) {
   init();
   startModule("broken.xm", 0, 3.0f);
   fake.finished = true;
   fake.moduleLoadProblem = "libopenmpt: error loading file";
+  source.seconds += 0.2;
   ::testing::internal::CaptureStderr();
-  EXPECT_FLOAT_EQ(demoTime(), 3.0f);
+  EXPECT_FLOAT_EQ(demoTime(), 3.2f);
   source.seconds += 0.5;
-  EXPECT_FLOAT_EQ(demoTime(), 3.5f) << "on the timer from there";
+  EXPECT_FLOAT_EQ(demoTime(), 3.7f);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "demoplayer: could not load broken.xm (libopenmpt: error loading file), the demo runs on its timer\n");
   EXPECT_EQ(logLinesWith("broken"), (std::vector<std::string>{"loading of broken.xm", "playing of broken.xm",
