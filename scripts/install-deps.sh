@@ -15,7 +15,7 @@ player_packages=(
 # with (cjpeg and djpeg, lame, sox, netpbm, ImageMagick's convert) and mpg123,
 # the reference decoder the MP3 tests compare with; clang and
 # its runtime (libFuzzer's and the sanitizers') for the fuzzers; python3 for
-# the benchmark report and the fuzzers' seeds.
+# the benchmark report, the fuzzers' seeds and a WAV file of the sound tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev
