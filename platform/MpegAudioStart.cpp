@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 const char kNoFrame[] = "no MPEG audio frame where its audio starts";
 constexpr int kMaxTags = 16;                // ID3v2 tags one after another
-constexpr off_t kMaxZeroPadding = 1 << 16;  // as far as libmpg123 looks past junk
+// libmpg123 takes the first frame that starts within 64 KB after the tags
+// (junk and zero bytes alike; a larger MPG123_RESYNC_LIMIT only widens it).
+constexpr off_t kJunkLimit = 1 << 16;
+constexpr off_t kMaxZeroPadding = kJunkLimit;  // in the data chunk of a WAV file
+constexpr size_t kMaxFrameBytes = 2881;        // MPEG 2.5 layer 2 at 160 kbit/s and 8 kHz, padded
 constexpr int kMaxWavChunks = 64;
 
 struct FrameHeader {
@@ -104,27 +109,48 @@ off_t skipZeros(std::FILE* file, off_t at) {
   }
   return at;
 }
+
+// Whether a frame starts at one of the `positions` bytes from `from`: its
+// header valid and, unless it is free format, the next frame's header right
+// after it with the same version, layer and rate, or the file ending there,
+// or its ID3v1 tag. A free-format frame, whose size its header does not give,
+// is taken only where no junk comes before it.
+bool framesStartWithin(std::FILE* file, off_t from, off_t positions) {
+  std::vector<unsigned char> window(static_cast<size_t>(positions) + 3 + kMaxFrameBytes + 1);
+  const size_t got = readAt(file, from, window.data(), window.size());
+  const bool endInWindow = got < window.size();
+  bool junkBefore = false;
+  for (size_t at = 0; at < static_cast<size_t>(positions) && at + 4 <= got; junkBefore |= window[at++] != 0) {
+    if (window[at] != 0xFF) continue;
+    std::optional<FrameHeader> first = parseHeader(window.data() + at);
+    if (!first) continue;
+    if (first->bytes == 0) {
+      if (!junkBefore) return true;
+      continue;
+    }
+    const size_t next = at + static_cast<size_t>(first->bytes);  // within the window: see its size
+    if (next == got && endInWindow) return true;  // a stream of one frame
+    if (next + 3 <= got && std::memcmp(window.data() + next, "TAG", 3) == 0) return true;
+    if (next + 4 > got) continue;
+    std::optional<FrameHeader> second = parseHeader(window.data() + next);
+    if (second && second->version == first->version && second->layer == first->layer && second->rate == first->rate)
+      return true;
+  }
+  return false;
+}
 }  // namespace
 
 std::string mpegAudioStartProblem(std::FILE* file) {
   std::optional<off_t> start = skipId3v2Tags(file, 0);
   if (!start) return kNoFrame;
   unsigned char head[12];
-  std::string problem;
   if (readAt(file, *start, head, sizeof head) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
       std::memcmp(head + 8, "WAVE", 4) == 0) {
-    start = wavDataStart(file, *start, problem);
-    if (!start) return problem;
+    // A WAV file of MPEG audio has its first frame where its data start.
+    std::string problem;
+    std::optional<off_t> data = wavDataStart(file, *start, problem);
+    if (!data) return problem;
+    return framesStartWithin(file, skipZeros(file, *data), 1) ? "" : kNoFrame;
   }
-  off_t at = skipZeros(file, *start);
-  std::optional<FrameHeader> first;
-  if (readAt(file, at, head, 4) == 4) first = parseHeader(head);
-  if (!first) return kNoFrame;
-  if (first->bytes == 0) return "";  // free format: the next frame's place is not known
-  size_t got = readAt(file, at + first->bytes, head, 4);
-  if (got == 0 || (got >= 3 && std::memcmp(head, "TAG", 3) == 0)) return "";  // a stream of one frame
-  std::optional<FrameHeader> next;
-  if (got == 4) next = parseHeader(head);
-  if (next && next->version == first->version && next->layer == first->layer && next->rate == first->rate) return "";
-  return kNoFrame;
+  return framesStartWithin(file, *start, kJunkLimit) ? "" : kNoFrame;
 }

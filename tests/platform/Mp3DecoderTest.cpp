@@ -122,8 +122,8 @@ TEST(Mp3Decoder, StartsWhereMpg123Starts) {
 }
 
 // Files with no MPEG audio where their audio starts are refused with the
-// reason; MPEG audio after ID3v2 tags and zero padding, or in a WAV file, is
-// taken.
+// reason; MPEG audio after ID3v2 tags and zero padding or junk, or in a WAV
+// file, is taken.
 TEST(Mp3Decoder, RefusesWhatHoldsNoMpegAudioAndSaysWhy) {
   ScopedDemoDir dir;
   ASSERT_TRUE(encodeTestMp3("tone.mp3", 44100, 2, 1));
@@ -150,7 +150,7 @@ TEST(Mp3Decoder, RefusesWhatHoldsNoMpegAudioAndSaysWhy) {
       {"riff.mp3", ""},
       {"sox.mp3", "a WAV file of other audio, not MPEG"},
       {"python.mp3", "a WAV file of other audio, not MPEG"},
-      {"junk.mp3", "no MPEG audio frame where its audio starts"},
+      {"junk.mp3", ""},  // text junk, skipped as libmpg123 does
       {"text.mp3", "no MPEG audio frame where its audio starts"},
       {"missing.mp3", "No such file or directory"},
   };
@@ -163,5 +163,51 @@ TEST(Mp3Decoder, RefusesWhatHoldsNoMpegAudioAndSaysWhy) {
     if (decoder) {
       EXPECT_NEAR(static_cast<double>(decodeWhole(*decoder).size() / 2), kOutputRate, 1.0) << "1 s of it";
     }
+  }
+}
+
+// Junk between a file's ID3v2 tag and its first frame is skipped as mpg123
+// skips it: the same samples after a few hundred or a few thousand bytes of
+// it, and the file refused, by mpg123 as here, when the frames start 64 KB
+// or more after the tag (zero padding counts towards those 64 KB).
+TEST(Mp3Decoder, SkipsJunkAfterTheTagsAsMpg123Does) {
+  ScopedDemoDir dir;
+  ASSERT_TRUE(encodeClickMp3("clean.mp3", kOutputRate, 2, {kOutputRate / 2}, "--id3v2-only --tt Clicks"));
+  const std::string clean = readFile("clean.mp3");
+  ASSERT_EQ(clean.compare(0, 3, "ID3"), 0);
+  size_t tagEnd = 10;
+  for (int i = 6; i < 10; ++i) tagEnd += static_cast<size_t>(static_cast<uint8_t>(clean[static_cast<size_t>(i)])) << (7 * (9 - i));
+  struct Case {
+    size_t junkBytes;
+    bool zeros;  // zero padding in place of junk: the same limit
+    bool plays;
+  } cases[] = {{300, false, true}, {2000, false, true}, {70000, false, false}, {65535, true, true}, {65536, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.junkBytes << (c.zeros ? " zero bytes" : " bytes of junk"));
+    std::string junk(c.junkBytes, '\0');
+    uint32_t state = 12345;
+    for (char& byte : junk) {
+      state = state * 1664525u + 1013904223u;
+      if (!c.zeros) byte = static_cast<char>(1 + (state >> 16) % 255);  // never zero: not padding
+    }
+    writeFile("junk.mp3", clean.substr(0, tagEnd) + junk + clean.substr(tagEnd));
+    std::vector<int16_t> reference;
+    int channels = 0;
+    ASSERT_EQ(decodeWithMpg123("junk.mp3", reference, channels), c.plays) << "mpg123 agrees";
+    std::string problem;
+    std::unique_ptr<Mp3Decoder> decoder = Mp3Decoder::open("junk.mp3", kOutputRate, problem);
+    ASSERT_EQ(decoder != nullptr, c.plays) << problem;
+    if (!decoder) {
+      EXPECT_EQ(problem, "no MPEG audio frame where its audio starts");
+      continue;
+    }
+    ASSERT_EQ(channels, 1);
+    std::vector<float> stereo = decodeWhole(*decoder);
+    ASSERT_EQ(stereo.size() / 2, reference.size()) << "as long as mpg123's";
+    size_t differing = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+      differing += std::abs(stereo[2 * i] * 32768.0f - static_cast<float>(reference[i])) > 1.0f;
+    EXPECT_EQ(differing, 0u) << "mpg123's samples, to its 16-bit rounding";
+    EXPECT_EQ(clickFrames(stereo, 2, kOutputRate, 0.5).size(), 1u);
   }
 }
