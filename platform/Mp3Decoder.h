@@ -1,22 +1,25 @@
 #pragma once
 // MP3 streams read from disk through libmpg123 and converted to stereo float
-// at the output rate through an SDL_AudioStream. The file is scanned once when
-// it is opened, so its length is exact and seeking lands on the sample.
+// at the output rate by libsyn123's resampler (libmpg123's companion), which
+// keeps the rate exact: N samples at R Hz give N * output rate / R frames. The
+// file is scanned once when it is opened, so its length is exact and seeking
+// lands on the sample.
+#include <cstdint>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/MusicDecoder.h"
 
 struct mpg123_handle_struct;
-struct _SDL_AudioStream;
-struct SdlLibrary;
+struct syn123_struct;
 
 class Mp3Decoder final : public MusicDecoder {
  public:
-  // nullptr when the file cannot be opened or holds no MPEG audio, or SDL
-  // (the converter) cannot be opened.
-  static std::unique_ptr<Mp3Decoder> open(const std::string& fileName, int outputRate);
+  // nullptr, with the reason in `problem`, when the file cannot be read, holds
+  // no MPEG audio where its audio starts (see MpegAudioStart.h) or libmpg123
+  // refuses it.
+  static std::unique_ptr<Mp3Decoder> open(const std::string& fileName, int outputRate, std::string& problem);
   ~Mp3Decoder() override;
   Mp3Decoder(const Mp3Decoder&) = delete;
   Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -25,16 +28,25 @@ class Mp3Decoder final : public MusicDecoder {
   std::optional<int64_t> seekToMs(int64_t ms) override;
 
  private:
-  Mp3Decoder(const SdlLibrary& sdl, mpg123_handle_struct* decoder, _SDL_AudioStream* converter, long sourceRate,
-             int outputRate, int64_t endFrame, int sourceFrameBytes);
-  const SdlLibrary& sdl_;
+  Mp3Decoder(mpg123_handle_struct* decoder, syn123_struct* resampler, long sourceRate, int channels, bool floatSamples,
+             int outputRate, int64_t sourceLength);
+  // Decodes and converts the next frame into ready_; false at the end.
+  bool convertNextFrame();
+  // Output frames that `sourceSamples` samples of the file give.
+  int64_t outputFrames(int64_t sourceSamples) const;
+  bool restartResampler();
+
   mpg123_handle_struct* decoder_;
-  _SDL_AudioStream* converter_;
+  syn123_struct* resampler_;  // nullptr when the file is at the output rate
   long sourceRate_;
+  int channels_;
+  bool floatSamples_;  // else 16-bit
   int outputRate_;
-  int64_t position_ = 0;  // output frames handed out since the start of the file
-  int64_t endFrame_;      // the file's exact length in output frames
-  std::vector<unsigned char> silence_;  // pushes the converter's last frames out
-  bool decoderDone_ = false;  // libmpg123 has given its last frame
-  bool flushed_ = false;      // and the converter has been told so
+  int64_t sourceLength_;   // samples of the file at its own rate
+  int64_t position_ = 0;   // output frames handed out since the start of the file
+  int64_t endFrame_;       // the file's exact length in output frames
+  std::vector<float> stereo_;  // one decoded frame, stereo at the file's rate
+  std::vector<float> ready_;   // converted frames not yet handed out
+  size_t readyFrame_ = 0;      // the first of them
+  bool decoderDone_ = false;   // libmpg123 has given its last frame
 };

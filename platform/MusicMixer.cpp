@@ -38,31 +38,45 @@ void MusicMixer::disableMixing() {
 }
 
 int MusicMixer::loadModule(const std::string& fileName) {
+  lastLoadProblem_.clear();
   if (!mixingEnabled()) return 0;
   std::vector<char> bytes;
-  if (!ModuleDecoder::readModuleFile(fileName, bytes)) return 0;
+  std::string problem;
+  if (!ModuleDecoder::readModuleFile(fileName, bytes, problem)) return insert(Kind::Module, nullptr, problem);
   // A header libopenmpt refuses is told apart at once, so the handle is 0 as it would be.
-  if (!ModuleDecoder::headerLooksRight(bytes)) return insert(Kind::Module, ModuleDecoder::fromBytes(bytes, rate_));
+  if (!ModuleDecoder::headerLooksRight(bytes)) {
+    std::unique_ptr<MusicDecoder> decoder = ModuleDecoder::fromBytes(bytes, rate_, problem);
+    return insert(Kind::Module, std::move(decoder), problem);
+  }
   auto module = std::make_shared<const std::vector<char>>(std::move(bytes));
-  std::future<std::unique_ptr<MusicDecoder>> decoder;
+  std::future<LoadedModule> decoder;
   try {
-    decoder = std::async(std::launch::async, [module, rate = rate_]() -> std::unique_ptr<MusicDecoder> {
-      return ModuleDecoder::fromBytes(*module, rate);
+    decoder = std::async(std::launch::async, [module, rate = rate_] {
+      LoadedModule loaded;
+      loaded.decoder = ModuleDecoder::fromBytes(*module, rate, loaded.problem);
+      return loaded;
     });
   } catch (const std::system_error&) {  // no thread to be had: loaded here
-    return insert(Kind::Module, ModuleDecoder::fromBytes(*module, rate_));
+    std::unique_ptr<MusicDecoder> loaded = ModuleDecoder::fromBytes(*module, rate_, problem);
+    return insert(Kind::Module, std::move(loaded), problem);
   }
-  return insert(Kind::Module, nullptr, std::move(decoder));
+  return insert(Kind::Module, nullptr, problem, std::move(decoder));
 }
 
 int MusicMixer::openStream(const std::string& fileName) {
+  lastLoadProblem_.clear();
   if (!mixingEnabled()) return 0;
-  return insert(Kind::Stream, Mp3Decoder::open(fileName, rate_));
+  std::string problem;
+  std::unique_ptr<MusicDecoder> decoder = Mp3Decoder::open(fileName, rate_, problem);
+  return insert(Kind::Stream, std::move(decoder), problem);
 }
 
-int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
-                       std::future<std::unique_ptr<MusicDecoder>> pendingDecoder) {
-  if (!decoder && !pendingDecoder.valid()) return 0;
+int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder, const std::string& problem,
+                       std::future<LoadedModule> pendingDecoder) {
+  if (!decoder && !pendingDecoder.valid()) {
+    lastLoadProblem_ = problem;
+    return 0;
+  }
   std::lock_guard<std::mutex> guard(lock_);
   for (int index = 0; index < kMaxMusic; ++index) {
     Slot& slot = slots_[index];
@@ -75,20 +89,25 @@ int MusicMixer::insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
     slot.pendingDecoder = std::move(pendingDecoder);
     slot.pendingOrders.clear();
     slot.failed = false;
+    slot.loadProblem.clear();
     slot.channel = -1;
     slot.gain = 1.0f;
     reposition(slot, 0);
     return slot.handle;
   }
+  lastLoadProblem_ = "more than " + std::to_string(kMaxMusic) + " pieces of music loaded";
   return 0;
 }
 
 void MusicMixer::settle(Slot& slot) {
   if (!slot.pendingDecoder.valid()) return;
   try {
-    slot.decoder = slot.pendingDecoder.get();
+    LoadedModule loaded = slot.pendingDecoder.get();
+    slot.decoder = std::move(loaded.decoder);
+    slot.loadProblem = std::move(loaded.problem);
   } catch (const std::exception&) {  // out of memory on the worker: no module, as for a broken body
     slot.decoder.reset();
+    slot.loadProblem = "out of memory";
   }
   slot.loading = false;
   if (!slot.decoder) {
@@ -145,7 +164,7 @@ void MusicMixer::stop(int handle, Kind kind) {
 
 void MusicMixer::release(int handle, Kind kind) {
   // Destroyed after the lock is given back (a loading decoder is waited for then).
-  std::future<std::unique_ptr<MusicDecoder>> pendingDecoder;
+  std::future<LoadedModule> pendingDecoder;
   std::unique_ptr<MusicDecoder> decoder;
   std::lock_guard<std::mutex> guard(lock_);
   Slot* slot = find(handle, kind);
@@ -155,6 +174,7 @@ void MusicMixer::release(int handle, Kind kind) {
   slot->loading = false;
   slot->pendingOrders.clear();
   slot->failed = false;
+  slot->loadProblem.clear();
   slot->handle = 0;
   slot->kind = Kind::None;
   slot->channel = -1;
@@ -232,7 +252,17 @@ int MusicMixer::timeMs(int handle, Kind kind) {
   Slot* slot = find(handle, kind);
   if (!slot || !mixingEnabled()) return 0;
   settleLoaded(*slot);
-  return static_cast<int>(std::min<int64_t>(heardPosition(*slot) * 1000 / rate_, INT32_MAX));
+  // To the nearest millisecond: a frame clock whose frames are whole
+  // milliseconds then reads exactly its frame's time, though the frames of
+  // sound mixed for each are rounded to whole samples.
+  return static_cast<int>(std::min<int64_t>((heardPosition(*slot) * 1000 + rate_ / 2) / rate_, INT32_MAX));
+}
+
+std::string MusicMixer::moduleLoadProblem(int module) {
+  std::lock_guard<std::mutex> guard(lock_);  // the audio thread may have settled the load
+  Slot* slot = find(module, Kind::Module);
+  if (!slot || slot->pendingDecoder.valid() || !slot->failed) return {};
+  return slot->loadProblem;
 }
 
 bool MusicMixer::finished(int handle, Kind kind) {

@@ -41,6 +41,8 @@ class MusicMixer : public SoundSystem {
 
   std::optional<SoundLibrary> outdatedLibrary() override;
   bool hasOutput() const override { return mixingEnabled(); }
+  std::string lastLoadProblem() const override { return lastLoadProblem_; }
+  std::string moduleLoadProblem(int module) override;
 
   int loadModule(const std::string& fileName) override;
   void playModule(int module) override { play(module, Kind::Module); }
@@ -79,16 +81,22 @@ class MusicMixer : public SoundSystem {
 
  private:
   enum class Kind { None, Module, Stream };
+  // What a module's loading on the worker thread gives.
+  struct LoadedModule {
+    std::unique_ptr<MusicDecoder> decoder;
+    std::string problem;  // why there is no decoder
+  };
   struct Slot {
     int handle = 0;
     Kind kind = Kind::None;
     int channel = -1;  // -1 while stopped
     float gain = 1.0f;
     std::unique_ptr<MusicDecoder> decoder;
-    std::future<std::unique_ptr<MusicDecoder>> pendingDecoder;  // while the module loads
+    std::future<LoadedModule> pendingDecoder;  // while the module loads
     std::atomic<bool> loading{false};  // pendingDecoder is valid; read by the main thread without the lock
     std::vector<int> pendingOrders;    // set-orders asked while it loads
     bool failed = false;               // the module's body did not load: it stays ended
+    std::string loadProblem;           // and why
     int64_t position = 0;  // output frames into the music
     int64_t floor = 0;     // position at the last play, seek or set-order
     bool ended = false;
@@ -98,8 +106,10 @@ class MusicMixer : public SoundSystem {
     SeqLocked<SourceClock> clock;
   };
 
-  int insert(Kind kind, std::unique_ptr<MusicDecoder> decoder,
-             std::future<std::unique_ptr<MusicDecoder>> pendingDecoder = {});
+  // A new slot for the decoder (or the one loading); 0, with `problem` as the
+  // last load's problem, when there is neither or no free slot.
+  int insert(Kind kind, std::unique_ptr<MusicDecoder> decoder, const std::string& problem,
+             std::future<LoadedModule> pendingDecoder = {});
   // Waits for a loading module's decoder and applies the set-orders asked meanwhile; under the lock.
   void settle(Slot& slot);
   // settle() from the main thread, which reads slots without the lock.
@@ -123,4 +133,5 @@ class MusicMixer : public SoundSystem {
   int maxChannels_ = 0;
   int64_t mixedFrames_ = 0;
   std::vector<float> scratch_;  // one block, for the second piece and on
+  std::string lastLoadProblem_;  // main thread
 };

@@ -7,9 +7,8 @@
 #define DEMOPLAYER_SDL_FUNCTIONS(X)                                                                              \
   X(SDL_GetVersion) X(SDL_GetError) X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem)                    \
   X(SDL_ShowSimpleMessageBox) X(SDL_GetCurrentVideoDriver)                                                      \
-  X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice) X(SDL_NewAudioStream)                  \
-  X(SDL_FreeAudioStream) X(SDL_AudioStreamPut) X(SDL_AudioStreamGet) X(SDL_AudioStreamFlush)                    \
-  X(SDL_AudioStreamClear) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \
+  X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice)                                       \
+  X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)                         \
   X(SDL_RenderSetLogicalSize) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture)                   \
   X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_ShowCursor) X(SDL_PollEvent)                \
   X(SDL_GetRendererInfo)
@@ -22,7 +21,7 @@ struct SdlLibrary {
 
 // SDL's functions, the library opened on the first call (from the main
 // thread); nullptr when libSDL2-2.0.so.0 cannot be opened, lacks one of them
-// or is older than 2.0.7 (SDL_AudioStream came with it). SDL is told to
+// or is older than 2.0.7. SDL is told to
 // leave SIGINT and SIGTERM alone: the player handles them (StopSignals.h).
 const SdlLibrary* sdlLibrary();
 // Why sdlLibrary() gave nullptr ("" when it did not).

@@ -41,6 +41,16 @@ class SoundSystem {
   // before init): every load then fails.
   virtual bool hasOutput() const = 0;
 
+  // Why the last loadModule or openStream that gave 0 failed: the file
+  // system's or the library's reason ("No such file or directory",
+  // "libopenmpt: error loading file"); empty when nothing loads at all
+  // (hasOutput is false).
+  virtual std::string lastLoadProblem() const { return {}; }
+  // For a module whose handle came at once but whose body then failed to
+  // load (it reads as ended at 0): why, once moduleFinished has said so;
+  // empty otherwise.
+  virtual std::string moduleLoadProblem(int /*module*/) { return {}; }
+
   // Modules (MOD, S3M, XM, IT): loaded stopped at the song's start; 0 when
   // the file cannot be read or is no module. A module plays once and ends.
   virtual int loadModule(const std::string& fileName) = 0;
@@ -50,7 +60,7 @@ class SoundSystem {
   virtual void setModuleOrder(int module, int order) = 0;
   virtual void stopModule(int module) = 0;
   virtual void freeModule(int module) = 0;
-  // Song time in ms of what is heard.
+  // Song time of what is heard, to the nearest ms.
   virtual int moduleTimeMs(int module) = 0;
   // True once the end of the song has been heard; its time then stays put.
   virtual bool moduleFinished(int module) = 0;
@@ -58,7 +68,8 @@ class SoundSystem {
   virtual void setModuleMasterVolume(int module, int volume) = 0;
 
   // MP3 streams: opened stopped at the start; 0 when the file cannot be
-  // decoded. Seeking is exact to the sample.
+  // decoded or holds no MPEG audio where its audio starts. Seeking is exact
+  // to the sample.
   virtual int openStream(const std::string& fileName) = 0;
   // Returns the channel the stream plays on, -1 for the 0 handle.
   virtual int playStream(int stream) = 0;

@@ -12,13 +12,14 @@ player_packages=(
 )
 # GoogleTest; Google Benchmark and the benchmarks' peers (pixman, OpenCV's
 # imgproc, Eigen, assimp, Mesa's OSMesa); the tools the tests make their files
-# with (cjpeg and djpeg, lame, netpbm, ImageMagick's convert, Info-ZIP's zip); clang and
+# with (cjpeg and djpeg, lame, sox, netpbm, ImageMagick's convert, Info-ZIP's
+# zip) and mpg123, the reference decoder the MP3 tests compare with; clang and
 # its runtime (libFuzzer's and the sanitizers') for the fuzzers; python3 for
-# the benchmark report and the fuzzers' seeds.
+# the benchmark report, the fuzzers' seeds and a WAV file of the sound tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev
-  libjpeg-turbo-progs lame netpbm imagemagick zip clang libclang-rt-14-dev python3
+  libjpeg-turbo-progs lame sox mpg123 netpbm imagemagick zip clang libclang-rt-14-dev python3
 )
 
 case "${1:-}" in

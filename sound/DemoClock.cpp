@@ -11,6 +11,7 @@
 #include "core/LogStream.h"
 #include "platform/PlatformOptions.h"
 #include "platform/SoundSystem.h"
+#include "platform/TerminalText.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -29,6 +30,12 @@ struct SoundState {
   float lastLevelTime = 0.0f;
   // The music has played to its end and the timer runs on from its last position.
   bool musicOnTimer = false;
+  // The last reading of the music taken before its end: its position and the
+  // timer's time then. Once the end is heard the timer goes on from there.
+  bool haveMusicReading = false;
+  int lastMusicMs = 0;
+  double lastMusicReadingTimer = 0.0;
+  std::string musicFileName;  // of the piece loaded last
   std::unique_ptr<SoundSystem> system;  // null under noSound and before initSound
 };
 
@@ -65,29 +72,55 @@ bool beginMusicStart(SoundState& state, const std::string& fileName, float timeO
   restartTimer(state, 0.0);
   state.timeOffset = timeOffset;
   state.musicOnTimer = false;
+  state.haveMusicReading = false;
   stopMusic(state);
   if (state.noSound || !state.system) return false;
   logStream() << "loading of " << fileName << std::endl;
+  state.musicFileName = fileName;
   InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
   return true;
 }
 
+// Said once for each piece that cannot be played: the log keeps its line, and
+// standard error names the file and why, since the demo then plays silent.
+void tellFailedLoad(const std::string& fileName, const std::string& problem) {
+  logStream() << "loading of " << fileName << " failed" << std::endl;
+  printMessage("could not load " + fileName + (problem.empty() ? "" : " (" + problem + ")") +
+               ", the demo runs on its timer");
+}
+
 // Without a sound device every load fails, whatever the file: the log then
-// names the missing device, not a failed load.
+// names the missing device, not a failed load (the device was told at start-up).
 void endMusicLoad(const SoundSystem& system, int handle, const std::string& fileName) {
   if (!handle && !system.hasOutput()) logStream() << "no sound device, " << fileName << " is not played" << std::endl;
-  else if (!handle) logStream() << "loading of " << fileName << " failed" << std::endl;
+  else if (!handle) tellFailedLoad(fileName, system.lastLoadProblem());
   logStream() << "playing of " << fileName << std::endl;
 }
 
+double timerSeconds(const SoundState& state) { return state.demoTimer ? state.demoTimer->time() : 0.0; }
+
+float timerTime(const SoundState& state) { return static_cast<float>(timerSeconds(state) + state.timeOffset); }
+
 // The music's time in seconds; once its end has been heard, the timer carries
-// on from there instead, so a wait past the end of the music still ends.
+// on instead, so a wait past the end of the music still ends. The end came
+// somewhere between the last reading and this one, so the timer goes on from
+// the last reading by the time since then, as the music would have (never
+// from before the end): no picture repeats a time and none is lost.
 float musicTime(SoundState& state, bool finished, int ms) {
-  if (finished) {
-    restartTimer(state, ms / 1000.0);
-    state.musicOnTimer = true;
+  if (!finished) {
+    state.haveMusicReading = true;
+    state.lastMusicMs = ms;
+    state.lastMusicReadingTimer = timerSeconds(state);
+    return static_cast<float>(ms) / 1000.0f + state.timeOffset;
   }
-  return static_cast<float>(ms) / 1000.0f + state.timeOffset;
+  state.musicOnTimer = true;
+  if (!state.haveMusicReading) {  // ended before it was first read: from its end
+    restartTimer(state, ms / 1000.0);
+    return static_cast<float>(ms) / 1000.0f + state.timeOffset;
+  }
+  double sinceLastReading = timerSeconds(state) - state.lastMusicReadingTimer;
+  restartTimer(state, std::max(state.lastMusicMs / 1000.0 + sinceLastReading, ms / 1000.0));
+  return timerTime(state);
 }
 }  // namespace
 
@@ -116,6 +149,14 @@ float demoTime() {
   if (!state.musicOnTimer) {
     if (state.currentModule) {
       bool finished = state.system->moduleFinished(state.currentModule);
+      // A module whose body failed to load once its handle was given never
+      // played: the clock runs on the timer, as after a load that failed at once.
+      std::string problem = finished ? state.system->moduleLoadProblem(state.currentModule) : std::string();
+      if (!problem.empty()) {
+        tellFailedLoad(state.musicFileName, problem);
+        state.musicOnTimer = true;
+        return timerTime(state);
+      }
       return musicTime(state, finished, state.system->moduleTimeMs(state.currentModule));
     }
     if (state.currentStream) {
@@ -123,8 +164,7 @@ float demoTime() {
       return musicTime(state, finished, state.system->streamTimeMs(state.currentStream));
     }
   }
-  double timerSeconds = state.demoTimer ? state.demoTimer->time() : 0.0;
-  return static_cast<float>(timerSeconds + state.timeOffset);
+  return timerTime(state);
 }
 
 float soundLevel() {

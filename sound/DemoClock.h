@@ -1,9 +1,9 @@
 #pragma once
 // The demo time and the music. The demo time is the position of the music
 // that plays plus `timeOffset`, or, while no music is loaded, the timer plus
-// that offset; once the music has played to its end the timer takes over from
-// its last position. One piece of music plays at a time. Every call comes from
-// the main thread.
+// that offset; once the music has played to its end the timer takes over,
+// going on from the music's end at the pace the music kept. One piece of
+// music plays at a time. Every call comes from the main thread.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the seed corpus of the image reader fuzzers from pictures made here,
-# with the netpbm, ImageMagick and libjpeg-turbo tools (scripts/install-deps.sh tests).
+# with the netpbm, ImageMagick and libjpeg-turbo tools, and that of the MPEG
+# audio start check from tones lame encodes (scripts/install-deps.sh tests).
 # The files are committed; run this only to change them.
 set -euo pipefail
 mkdir -p "$(dirname "$0")/corpus"
@@ -148,4 +149,38 @@ pairs = lambda ps: struct.pack("<h", 1024 + len(ps)) + b"".join(bytes(p) for p i
 sprite("runs.rle", 8, [run(8, 255, 5), run(4, 0, 0) + run(4, 128, 9)])
 sprite("mixed.rle", 9, [literal(255, [1, 2, 3]) + run(4, 255, 7) + pairs([(9, 1), (40, 2)]),
                         pairs([(i * 20, i) for i in range(9)])])
+PY
+
+# MPEG audio starts: a tenth of a second of a 440 Hz tone at each rate, as
+# lame's raw input, made into MPEG 2.5 with an ID3v1 tag, a free-format
+# stream, MPEG 1 after an ID3v2 tag and 300 bytes of junk, the first inside a
+# WAV file of MPEG layer 3, and a WAV file of PCM (refused).
+for rate in 8000 16000 44100; do
+  python3 - "$rate" >"$work/tone$rate.raw" <<'PY'
+import math, struct, sys
+rate = int(sys.argv[1])
+sys.stdout.buffer.write(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 440 * i / rate)))
+                                 for i in range(rate // 10)))
+PY
+done
+rm -rf mp3start
+mkdir -p mp3start
+raw="lame --quiet -r --bitwidth 16 --signed --little-endian -m m"
+$raw -s 8 -b 8 --id3v1-only --tt Seed "$work/tone8000.raw" mp3start/mpeg25-id3v1.mp3 2>/dev/null
+$raw -s 16 --resample 16 --freeformat -b 40 "$work/tone16000.raw" mp3start/free-format.mp3 2>/dev/null
+$raw -s 44.1 -b 32 --id3v2-only --tt Seed "$work/tone44100.raw" "$work/tagged.mp3" 2>/dev/null
+python3 - "$work/tagged.mp3" "$work/tone8000.raw" <<'PY'
+import random, struct, sys, wave
+tagged = open(sys.argv[1], "rb").read()
+tag_end = 10 + sum(b << (7 * (3 - i)) for i, b in enumerate(tagged[6:10]))
+junk = bytes(random.Random(1).randrange(1, 256) for _ in range(300))
+open("mp3start/id3v2-junk.mp3", "wb").write(tagged[:tag_end] + junk + tagged[tag_end:])
+stream = open("mp3start/mpeg25-id3v1.mp3", "rb").read()
+fmt = struct.pack("<HHIIHH", 0x55, 1, 8000, 1000, 1, 0)
+chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(stream)) + stream
+open("mp3start/riff-mpeg.wav", "wb").write(b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks)
+pcm = wave.open("mp3start/riff-pcm.wav", "wb")
+pcm.setnchannels(1), pcm.setsampwidth(2), pcm.setframerate(8000)
+pcm.writeframes(open(sys.argv[2], "rb").read()[:400])
+pcm.close()
 PY

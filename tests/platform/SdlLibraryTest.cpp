@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/TestMusic.h"
 #include "support/TestSupport.h"
 
 TEST(SdlLibrary, OpensWithEveryFunctionTheTableNames) {
@@ -41,4 +42,18 @@ TEST(SdlLibrary, OnlyARunWithAWindowLoadsIt) {
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(run.standardError.find("file=libSDL2-2.0.so.0") != std::string::npos, test.loadsSdl);
   }
+}
+
+// MP3 streams are brought to the output rate without SDL: a headless run that
+// plays one does not load it either.
+TEST(SdlLibrary, AHeadlessRunOfAnMp3DoesNotLoadIt) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  ASSERT_TRUE(encodeTestMp3("music.mp3", 32000, 1, 1));
+  writeFile("main.txt", "execute Mp3Player { }\nwait 0.5\nend\n");
+  RunResult run = runDemoplayer(dir.path(), {"LD_DEBUG=files", "DEMOPLAYER_HEADLESS=1", "DEMOPLAYER_FPS=25"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError.find("file=libSDL2-2.0.so.0"), std::string::npos);
+  EXPECT_TRUE(logHasInOrder({"loading of music.mp3", "playing of music.mp3", "message : end of demo"}));
+  EXPECT_FALSE(logHasInOrder({"loading of music.mp3 failed"}));
 }

@@ -301,3 +301,23 @@ TEST(RenderedSound, PiecesPlayingTogetherAreAdded) {
   EXPECT_TRUE(std::equal(both.begin() + moduleEnd, both.end(), streamOnly.begin() + moduleEnd));
   EXPECT_GT(peakOf(TestWav{true, streamOnly}, 24 * kFrameSamples, 50 * kFrameSamples), 2000);
 }
+
+// At 1000 pictures a second each picture mixes 44 or 45 frames of sound
+// (44.1 on average); the position read after picture k is k ms, neither the
+// millisecond below (a repeated time) nor one skipped.
+TEST(RenderedSound, PositionsAreToTheNearestMillisecond) {
+  ScopedDemoDir dir;
+  writeFile("song.mod", makeTestModule(ModuleFormat::Mod, 1, 16));
+  PlatformOptions options;
+  options.headless = true;
+  options.framesPerSecond = 1000;
+  std::unique_ptr<SoundSystem> system = makeSoundSystem(options);
+  ASSERT_TRUE(system->init(kRate, 32));
+  int module = system->loadModule("song.mod");
+  system->playModule(module);
+  for (int frame = 1; frame <= 300; ++frame) {
+    system->framePresented();
+    ASSERT_EQ(system->moduleTimeMs(module), frame) << "frame " << frame;
+  }
+  system->close();
+}

@@ -60,7 +60,9 @@ TEST(DemoClockMusic, AfterTheEndOfTheMusicTheClockRunsOn) {
     times.push_back(t);
   }
   EXPECT_NEAR(times[24], 5.96f, 1e-4) << "the last of the music";
-  EXPECT_NEAR(times[59], 5.96f + 35 * 0.04f, 0.041f) << "a picture's time at most is lost at the end";
+  // The timer goes on from the end as the music would have: a picture's time
+  // neither repeats nor is lost at the switch.
+  for (int i = 25; i < 60; ++i) EXPECT_NEAR(times[i], 5.0f + i * 0.04f, 1e-4) << "frame " << i;
 }
 
 TEST(DemoClockMusic, AnMp3StartsAtItsOrderInSeconds) {

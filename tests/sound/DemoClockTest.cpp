@@ -122,8 +122,12 @@ TEST_F(DemoClockTest, AFailedLoadIsLoggedAndTheClockRunsOnTheTimer) {
   init();
   takeCalls();
   fake.loadsFail = true;
+  fake.loadProblem = "No such file or directory";
   source.seconds += 12.0;
+  ::testing::internal::CaptureStderr();
   startModule("missing.mod", 2, 12.0f);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "demoplayer: could not load missing.mod (No such file or directory), the demo runs on its timer\n");
   EXPECT_EQ(takeCalls(), (std::vector<std::string>{"loadModule missing.mod", "playModule 0", "setModuleOrder 0 2"}));
   EXPECT_EQ(logLinesWith("missing"), (std::vector<std::string>{"loading of missing.mod", "loading of missing.mod failed",
                                                               "playing of missing.mod"}));
@@ -136,14 +140,35 @@ TEST_F(DemoClockTest, AFailedLoadIsLoggedAndTheClockRunsOnTheTimer) {
   EXPECT_EQ(logLinesWith("missing.mp3 failed").size(), 1u);
 }
 
+// A module whose handle came at once but whose body then failed to load is
+// told when the clock finds it ended, once; it never played, so the clock
+// runs on the timer from the player's start, as after a load failed at once.
+TEST_F(DemoClockTest, AModuleWhoseBodyFailsToLoadIsToldOnce) {
+  init();
+  startModule("broken.xm", 0, 3.0f);
+  fake.finished = true;
+  fake.moduleLoadProblem = "libopenmpt: error loading file";
+  source.seconds += 0.2;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FLOAT_EQ(demoTime(), 3.2f);
+  source.seconds += 0.5;
+  EXPECT_FLOAT_EQ(demoTime(), 3.7f);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "demoplayer: could not load broken.xm (libopenmpt: error loading file), the demo runs on its timer\n");
+  EXPECT_EQ(logLinesWith("broken"), (std::vector<std::string>{"loading of broken.xm", "playing of broken.xm",
+                                                             "loading of broken.xm failed"}));
+}
+
 // Without a sound device the log names the device, not the file, between the
 // loading and playing lines.
 TEST_F(DemoClockTest, WithoutASoundDeviceTheLogSaysTheMusicIsNotPlayed) {
   fake.hasOutput = false;
   fake.loadsFail = true;
   init();
+  ::testing::internal::CaptureStderr();
   startModule("music.xm", 0, 0.0f);
   startStream("music.mp3", 0, 0.0f);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the missing device was told once, at start-up";
   EXPECT_EQ(logLinesWith("music"),
             (std::vector<std::string>{"loading of music.xm", "no sound device, music.xm is not played",
                                       "playing of music.xm", "loading of music.mp3",

@@ -3,7 +3,9 @@
 // clock the timeline followed and audio.wav what was heard.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "support/TestMusic.h"
 #include "support/TestSupport.h"
@@ -95,4 +97,90 @@ TEST(MusicPlayerRun, AnMp3FromItsOrderInSeconds) {
   ASSERT_TRUE(run.wav.wellFormed);
   int expected = static_cast<int>(testToneAmplitude(2) * 32767.0f);
   EXPECT_NEAR(peakOf(run.wav, 0, 13 * kFrameSamples), expected, expected / 10);
+}
+
+// Music that ends before the demo: the timer goes on from its end, so the
+// demo's 4 s take the 100 pictures they take without music, neither a repeated
+// picture at the end of the music nor one more at the end of the demo.
+TEST(MusicPlayerRun, MusicEndingBeforeTheDemoKeepsItsPictures) {
+  const char* players[] = {
+      "",
+      "create ModulePlayer music { filename = \"short.it\" }\nplay music 0 100 0 1 0\n",  // 1.32 s
+      "create Mp3Player music { filename = \"short.mp3\" }\nplay music 0 100 0 1 0\n",    // 1 s
+      "wait 0.4\ncreate ModulePlayer music { filename = \"short.it\" time_offset = const 0.4 }\n"
+      "play music 0 100 0 1 0\n",
+  };
+  for (const char* player : players) {
+    SCOPED_TRACE(player);
+    ScopedDemoDir dir;
+    writeFile("short.it", makeTestModule(ModuleFormat::It, 1, 11));
+    ASSERT_TRUE(encodeTestMp3("short.mp3", 44100, 2, 1));
+    CapturedRun run = runCaptured(dir, std::string(player) + "wait 4\nend\n");
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+    EXPECT_EQ(run.pictures, 100);
+  }
+}
+
+// Music that cannot be played: the demo runs on its timer to its end with exit
+// status 0; the log says "loading of F failed" and standard error names the
+// file and why, once. A file with no MPEG audio where its audio starts (PCM
+// WAV files from sox and python3, text) is such a file, never played as the
+// noise libmpg123 would make of the chance headers it finds in it.
+TEST(MusicPlayerRun, MusicThatCannotBePlayedIsSaidOnStandardError) {
+  struct Case {
+    std::string player;
+    std::string file;
+    std::string reason;
+    bool archive = false;
+  } cases[] = {
+      {"ModulePlayer", "missing.xm", "No such file or directory"},
+      {"Mp3Player", "missing.mp3", "No such file or directory"},
+      {"ModulePlayer", "inside.xm", "No such file or directory", true},  // only inside the archive
+      {"ModulePlayer", "text.xm", "libopenmpt: error loading file"},
+      {"ModulePlayer", "empty.it", "the file is empty"},
+      {"Mp3Player", "text.mp3", "no MPEG audio frame where its audio starts"},
+      {"Mp3Player", "sox.mp3", "a WAV file of other audio, not MPEG"},
+      {"Mp3Player", "python.mp3", "a WAV file of other audio, not MPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScopedDemoDir dir;
+    writeFile("text.xm", "not a module at all, only words\n");
+    writeFile("text.mp3", "not an MP3 either, only words\n");
+    writeFile("empty.it", "");
+    ASSERT_TRUE(writeWavWithSox(dir.path() + "/sox.mp3"));
+    ASSERT_TRUE(writeWavWithPython(dir.path() + "/python.mp3"));
+    std::string mainText = "execute " + c.player + " { filename = \"" + c.file + "\" }\nwait 1\nend\n";
+    if (c.archive)
+      writeZip("demo.zip", {{"main.txt", mainText},
+                            {"police.pcx", glyphSheetBytes()},
+                            {"inside.xm", makeTestModule(ModuleFormat::Xm, 1, 16)}});
+    CapturedRun run = runCaptured(dir, mainText, c.archive ? "ARCHIVE demo.zip" : "");
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+    const std::string said = "demoplayer: could not load " + c.file + " (" + c.reason + "), the demo runs on its timer\n";
+    EXPECT_EQ(run.result.standardError, said);
+    EXPECT_TRUE(logHasInOrder({"loading of " + c.file, "loading of " + c.file + " failed", "playing of " + c.file}));
+    EXPECT_EQ(run.pictures, 25) << "1 s on the timer";
+    ASSERT_TRUE(run.wav.wellFormed);
+    EXPECT_EQ(peakOf(run.wav, 0, run.wav.samples.size() / 2), 0) << "nothing is played";
+  }
+}
+
+// A 48 kHz MP3 made by lame plays at its own speed: two clicks 18 s apart in
+// the file are 18 s apart in what the player mixes (they came 6.8 ms early).
+TEST(MusicPlayerRun, AnMp3At48kHzPlaysAtItsOwnSpeed) {
+  ScopedDemoDir dir;
+  ASSERT_TRUE(encodeClickMp3("clicks.mp3", 48000, 20, {24000, 24000 + 18 * 48000}));
+  CapturedRun run = runCaptured(dir, "execute Mp3Player { filename = \"clicks.mp3\" }\nwait 19\nend\n");
+  EXPECT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  ASSERT_TRUE(run.wav.wellFormed);
+  std::vector<size_t> clicks;
+  for (size_t frame = 0; frame < run.wav.samples.size() / 2; ++frame) {
+    if (std::abs(static_cast<int>(run.wav.samples[2 * frame])) < 16384) continue;
+    clicks.push_back(frame);
+    frame += 4410;
+  }
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(clicks[0]), 22050.0, 8.0) << "half a second in";
+  EXPECT_NEAR(static_cast<double>(clicks[1] - clicks[0]), 18.0 * 44100, 2.0);
 }

@@ -25,6 +25,8 @@ struct FakeSound {
   std::optional<SoundLibrary> outdated;
   bool initSucceeds = true;
   bool loadsFail = false;
+  std::string loadProblem;        // what a failed load says
+  std::string moduleLoadProblem;  // what a module whose body failed says
   bool hasOutput = true;
   int nextHandle = 1;
   int timeMs = 0;
@@ -41,6 +43,8 @@ class RecordingSoundSystem final : public SoundSystem {
   void close() override { note("close"); }
   // A question that changes nothing: not written down.
   bool hasOutput() const override { return fake_.hasOutput; }
+  std::string lastLoadProblem() const override { return fake_.loadProblem; }
+  std::string moduleLoadProblem(int) override { return fake_.moduleLoadProblem; }
   int loadModule(const std::string& name) override { return note("loadModule " + name), load(); }
   void playModule(int m) override { note("playModule", m); }
   void setModuleOrder(int m, int order) override { note("setModuleOrder", m, order); }

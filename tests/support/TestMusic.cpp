@@ -209,6 +209,66 @@ bool encodeTestMp3(const std::string& mp3Path, int sampleRate, int channels, int
   return status == 0;
 }
 
+bool encodeClickMp3(const std::string& mp3Path, int sampleRate, int seconds, const std::vector<int64_t>& clickSamples,
+                    const std::string& lameOptions) {
+  std::vector<int16_t> samples(static_cast<size_t>(sampleRate) * static_cast<size_t>(seconds), 0);
+  for (int64_t at : clickSamples)
+    for (int64_t i = 0; i < 4 && at + i < static_cast<int64_t>(samples.size()); ++i)
+      samples[static_cast<size_t>(at + i)] = i < 2 ? 30000 : -30000;
+  std::string rawPath = mp3Path + ".raw";
+  {
+    std::ofstream raw(rawPath, std::ios::binary);
+    for (int16_t sample : samples) raw.put(static_cast<char>(sample & 0xFF)).put(static_cast<char>((sample >> 8) & 0xFF));
+    if (!raw) return false;
+  }
+  char kiloHertz[32];
+  std::snprintf(kiloHertz, sizeof kiloHertz, "%g", sampleRate / 1000.0);
+  std::string command = std::string("lame --quiet -r -s ") + kiloHertz + " --resample " + kiloHertz +
+                        " --bitwidth 16 --signed --little-endian -m m -b 64 " + lameOptions + " '" + rawPath + "' '" +
+                        mp3Path + "' </dev/null 2>/dev/null";  // lame warns that it reads raw input its own way
+  int status = std::system(command.c_str());
+  std::remove(rawPath.c_str());
+  return status == 0;
+}
+
+bool decodeWithMpg123(const std::string& mp3Path, std::vector<int16_t>& samples, int& channels) {
+  std::string wavPath = mp3Path + ".mpg123.wav";
+  std::string command = "mpg123 -q -w '" + wavPath + "' '" + mp3Path + "' </dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  std::ifstream in(wavPath, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(wavPath.c_str());
+  // The chunks after the RIFF header: "fmt " gives the channels, "data" the samples.
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size = static_cast<uint8_t>(bytes[at + 4]) | static_cast<uint8_t>(bytes[at + 5]) << 8 |
+                    static_cast<uint8_t>(bytes[at + 6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 7])) << 24;
+    if (bytes.compare(at, 4, "fmt ") == 0 && at + 12 <= bytes.size()) channels = static_cast<uint8_t>(bytes[at + 10]);
+    if (bytes.compare(at, 4, "data") == 0) {
+      size = static_cast<uint32_t>(std::min<size_t>(size, bytes.size() - at - 8));
+      samples.resize(size / 2);
+      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
+      return channels > 0;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
+bool writeWavWithSox(const std::string& path) {
+  std::string command = "sox -R -n -r 22050 -b 16 -c 1 -t wav '" + path + "' synth 0.5 whitenoise vol 0.02 </dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+bool writeWavWithPython(const std::string& path) {
+  std::string command =
+      "python3 -c \"import math, struct, sys, wave\n"
+      "w = wave.open(sys.argv[1], 'wb')\n"
+      "w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)\n"
+      "w.writeframes(b''.join(struct.pack('<h', int(32767 * 0.05 * math.sin(i * i * 0.00001))) for i in range(22050)))\n"
+      "w.close()\" '" + path + "' </dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 namespace {
 uint32_t littleEndian(const std::string& bytes, size_t at, int width) {
   uint32_t value = 0;

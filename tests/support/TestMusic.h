@@ -29,6 +29,24 @@ inline float testToneAmplitude(int second) { return 0.1f * static_cast<float>(1 
 // False when lame is missing or fails.
 bool encodeTestMp3(const std::string& mp3Path, int sampleRate, int channels, int seconds);
 
+// Encodes `seconds` of 16-bit mono silence at `sampleRate` Hz with a click (a
+// few full-scale samples) at each of `clickSamples`, given to lame as raw
+// samples (-r) and kept at that rate (gapless: its LAME tag says where the
+// samples begin and end); `lameOptions` go to lame as well ("-t": no Xing/LAME
+// frame). False when lame is missing or fails.
+bool encodeClickMp3(const std::string& mp3Path, int sampleRate, int seconds, const std::vector<int64_t>& clickSamples,
+                    const std::string& lameOptions = "");
+// The samples (interleaved) and channel count that mpg123, the reference
+// decoder, writes for the file with -w; false when it fails.
+bool decodeWithMpg123(const std::string& mp3Path, std::vector<int16_t>& samples, int& channels);
+
+// Half a second of PCM audio in a WAV file, written by sox (quiet white noise
+// at 22050 Hz, repeatable) or by python3's wave module (a quiet chirp at
+// 44100 Hz): files libmpg123 finds chance MPEG headers in. False when the
+// program is missing or fails.
+bool writeWavWithSox(const std::string& path);
+bool writeWavWithPython(const std::string& path);
+
 // A 16-bit stereo 44100 Hz WAV file as the player captures it.
 struct TestWav {
   bool wellFormed = false;       // every header field as expected and the sizes right
