@@ -154,14 +154,14 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
   }
   if (h.infoSize < kMinInfoBytes || kFileHeaderBytes + uint64_t{h.infoSize} > h.dataOffset) return -1;
   const BmpRows rows{h.height < 0 ? -int64_t{h.height} : int64_t{h.height}, h.height < 0};
+  out.width = h.width;  // the refusal below may name the size
+  out.height = static_cast<int32_t>(std::min<int64_t>(rows.count, INT32_MAX));
   if (!imageSizeAllowed(h.width, rows.count, maxPixels)) return -1;
   const bool runLength = (bits == 8 || bits == 4) && h.compression != 0;
   if (runLength && rows.topDown) return -1;
   // Width and height are within maxPixels, so this stays far from wrapping.
   const uint64_t stride = rowStride(static_cast<uint64_t>(h.width), bits);
 
-  out.width = h.width;
-  out.height = static_cast<int32_t>(rows.count);
   out.pixels.assign(static_cast<size_t>(static_cast<uint64_t>(h.width) * static_cast<uint64_t>(rows.count)), 0);
   bool tableComplete = true;
   const ColorTable colors = bits == 24 ? ColorTable{} : readColorTable(bytes, h, tableComplete);

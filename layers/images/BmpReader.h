@@ -21,7 +21,8 @@
 // info header shorter than 40 bytes (the 12-byte core header has another
 // layout), a width or height of 0, a negative width, width x height above
 // `maxPixels` or a compressed top-down file (the format has none) is refused
-// before allocating. Run-length
+// before allocating (`width` and `height` then hold the header's size, so that
+// the refusal can name it). Run-length
 // data end at the end of the file (which sets `dataEndEarly`), at the
 // end-of-picture escape or once the rows run past the top; pixels outside the
 // picture are not written (they stay 0).

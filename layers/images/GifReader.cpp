@@ -253,9 +253,9 @@ int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t m
   if (int failedStep = readScreen(in, screen)) return -10 - failedStep;
   int screenWidth = screen[0] | screen[1] << 8;
   int screenHeight = screen[2] | screen[3] << 8;
-  if (static_cast<uint64_t>(screenWidth) * static_cast<uint64_t>(screenHeight) > maxPixels) return -13;
   width = screenWidth;
   height = screenHeight;
+  if (static_cast<uint64_t>(screenWidth) * static_cast<uint64_t>(screenHeight) > maxPixels) return -13;
   return 0;
 }
 

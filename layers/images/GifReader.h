@@ -23,7 +23,8 @@
 //
 // get_size returns 0, -11 (the first 6 bytes cannot be read), -12 (they do not
 // start with "GIF") or -13 (the logical screen descriptor cannot be read, or
-// its width x height exceeds maxPixels). read_gif returns 0, -4, -5, -6 (the
+// its width x height exceeds maxPixels; width and height then hold that
+// size, so that the refusal can name it). read_gif returns 0, -4, -5, -6 (the
 // same three checks), -7 (the trailer or the end of the file comes before an
 // image descriptor), -8 (the image descriptor cannot be read), -9 (minimum
 // code size outside 1..11 or unreadable) or -10 (the LZW tables cannot be

@@ -43,6 +43,14 @@ std::unique_ptr<Palette> paletteOf(const ColorTable& colors) {
   return palette;
 }
 
+// " (the picture is W x H pixels; ...)" when the size a header gives is what
+// refused the file, so that the demo maker sees why; "" otherwise.
+std::string oversizeNote(int64_t width, int64_t height) {
+  if (width < 1 || height < 1 || imageSizeAllowed(width, height, kMaxImagePixels)) return "";
+  return " (the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels; a picture may have at most " + std::to_string(kMaxImagePixels) + " pixels)";
+}
+
 // A new layer of the indices' size showing their colours (render 32).
 std::unique_ptr<Layer32bpp> layerOfIndices(const uint8_t* indices, const ColorTable& colors, int width, int height) {
   Color32 palette[Palette::kEntryCount];
@@ -71,7 +79,7 @@ enum class PcxUse { Colours, Indices };
 PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart, PcxUse use) {
   PcxImage image;
   if (readPcx(readWholeFile(fileName), image) != 0 || (use == PcxUse::Indices && image.planes != 1))
-    throw error(messageStart + fileName);
+    throw error(messageStart + fileName + oversizeNote(image.width, image.height));
   noteDataEndEarly(image.dataEndEarly, fileName);
   return image;
 }
@@ -92,7 +100,8 @@ std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
 std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0) throw error("loadGif error, the file was : " + fileName);
+  if (get_size(bytes, width, height) != 0)
+    throw error("loadGif error, the file was : " + fileName + oversizeNote(width, height));
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;
@@ -109,7 +118,8 @@ std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
 std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0) throw error("loadGif error in get_size, the file was : " + fileName);
+  if (get_size(bytes, width, height) != 0)
+    throw error("loadGif error in get_size, the file was : " + fileName + oversizeNote(width, height));
   auto layer = std::make_unique<Layer8bpp>(width, height);
   ColorTable colors{};
   bool dataEndEarly = false;
@@ -122,7 +132,8 @@ std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
 
 std::unique_ptr<Layer32bpp> loadBmp(const std::string& fileName) {
   BmpImage image;
-  if (readBmp(readWholeFile(fileName), fileName, image) != 0) throw error("loadBmp error, the file was : " + fileName);
+  if (readBmp(readWholeFile(fileName), fileName, image) != 0)
+    throw error("loadBmp error, the file was : " + fileName + oversizeNote(image.width, image.height));
   noteDataEndEarly(image.dataEndEarly, fileName);
   return layerOfColours(image.pixels.data(), image.width, image.height);
 }
@@ -135,7 +146,7 @@ std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
   // The size is checked before the layer is made, so a header cannot ask for
   // a huge buffer that the decode would then refuse.
   if (!imageSizeAllowed(decoder.width(), decoder.height(), kMaxImagePixels))
-    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
+    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName) + oversizeNote(decoder.width(), decoder.height()));
   auto layer = std::make_unique<Layer32bpp>(decoder.width(), decoder.height());
   if (!decoder.readPixels({layer->pixels, layer->elementCount()}))
     throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
@@ -152,7 +163,7 @@ std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
   if (get_size(bytes, width, height) != 0)
-    throw error("loadPaletteGif error in get_size, the file was : " + fileName);
+    throw error("loadPaletteGif error in get_size, the file was : " + fileName + oversizeNote(width, height));
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;

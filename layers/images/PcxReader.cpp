@@ -72,6 +72,8 @@ int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels) {
   int64_t xmin = header.s16le(), ymin = header.s16le();
   int64_t xmax = header.s16le(), ymax = header.s16le();
   int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+  out.width = static_cast<int32_t>(width);  // within +-65536: the refusal below may name them
+  out.height = static_cast<int32_t>(height);
   if (!imageSizeAllowed(width, height, maxPixels)) return -1;
   header.seek(65);
   const uint64_t planesField = header.u8();
@@ -83,8 +85,6 @@ int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels) {
   std::vector<uint8_t> line(std::max(bytesPerLine * planesField, pixelWidth));
 
   const size_t pixelCount = static_cast<size_t>(width * height);
-  out.width = static_cast<int32_t>(width);
-  out.height = static_cast<int32_t>(height);
   out.planes = static_cast<int32_t>(planes);
   out.pixels.clear();
   out.colours.clear();

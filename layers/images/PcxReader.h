@@ -24,7 +24,9 @@
 //
 // Returns 0, or -1 when the header does not match (other plane counts, three
 // planes with lines shorter than the width), the size is below 1 or over the
-// cap, or the file is shorter than its header. Never throws, keeps no state.
+// cap, or the file is shorter than its header. Once the size is read, `width`
+// and `height` hold it, refused or not, so that a refusal can name it. Never
+// throws, keeps no state.
 #include <cstdint>
 #include <span>
 #include <vector>
