@@ -93,9 +93,16 @@ void BM_Mp3Direct(benchmark::State& state) {
     size_t bytes = 0;
     for (size_t done = 0; done < size_t{kSeconds} * kRate * 8; done += bytes) {
       int status = mpg123_read(decoder, buffer.data(), buffer.size() * sizeof(float), &bytes);
-      if (status != MPG123_OK && status != MPG123_NEW_FORMAT) state.SkipWithError("the MP3 ended early");
+      if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
+        state.SkipWithError("the MP3 ended early");
+        break;  // a stream that has ended reads no more bytes: the loop would never end
+      }
     }
     benchmark::DoNotOptimize(buffer.data());
+    if (state.error_occurred()) {  // timing may not be paused once the row has failed
+      mpg123_delete(decoder);
+      break;
+    }
     state.PauseTiming();
     mpg123_delete(decoder);
     state.ResumeTiming();
