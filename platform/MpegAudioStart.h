@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-// Empty when the audio of `file` (read from its current position, which is
-// left anywhere) starts with MPEG audio frames; else why not ("a WAV file of
+// Empty when the audio of `file` (read from its start by offset; the file's
+// position is left anywhere) starts with MPEG audio frames; else why not ("a WAV file of
 // other audio, not MPEG", "no MPEG audio frame where its audio starts").
 std::string mpegAudioStartProblem(std::FILE* file);
