@@ -24,7 +24,9 @@ struct Config {
 };
 
 // The nine integer keys, in the order config.txt must give them, with the
-// range each value must lie in.
+// range each value must lie in. Keys read before narrow it: height is at
+// most sizey, height_offset at most sizey - height, and the screen slots
+// (sizex * height bytes each) take at most 4 GiB together.
 struct ConfigKey {
   std::string_view name;
   int Config::*field;
@@ -34,7 +36,8 @@ struct ConfigKey {
 std::span<const ConfigKey> configKeys();
 
 // The flag words (exact, case-sensitive) that may follow the keys; any other
-// word is passed over. ARCHIVE takes the next token as the archive's name.
+// word is passed over, named in the log and on standard error. ARCHIVE takes
+// the next token as the archive's name, whatever it is ("=" too).
 struct ConfigFlag {
   std::string_view word;
   bool Config::*field;
@@ -47,8 +50,10 @@ std::string& archiveFileName();
 
 // Reads the file (always from disk: archive mode is not on yet) into config()
 // and archiveFileName(); the flags are only recorded (the player applies
-// NOSOUND and LOWQUALITY right after reading). Throws the
-// Tokenizer's errors, and a positioned error for a value out of its range.
+// NOSOUND and LOWQUALITY right after reading). Throws the Tokenizer's
+// errors, a positioned error for a value out of its range (naming the
+// range), and one for an ARCHIVE that the end of the text leaves without a
+// name.
 void readConfig(const std::string& fileName);
 
 // Back to the start values; for tests.

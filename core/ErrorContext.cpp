@@ -8,19 +8,33 @@ void addPlace(error& failure, const std::string& place) {
   if (failure.context.empty()) failure.context = place;
   else failure.context += "; " + place;
 }
-}  // namespace
 
-bool beginsWithPosition(std::string_view message) {
-  constexpr std::string_view kLine = "line ";
-  if (message.substr(0, kLine.size()) != kLine) return false;
+// Where the file name of a message's leading "line <digits> of " starts, or
+// npos when the message has none.
+size_t positionFileName(std::string_view message) {
+  constexpr std::string_view kLine = "line ", kOf = " of ";
+  if (message.substr(0, kLine.size()) != kLine) return std::string_view::npos;
   size_t at = kLine.size();
   const size_t digits = at;
   while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
-  return at > digits && message.substr(at, 4) == " of ";
+  if (at == digits || message.substr(at, kOf.size()) != kOf) return std::string_view::npos;
+  return at + kOf.size();
+}
+}  // namespace
+
+bool beginsWithPosition(std::string_view message) { return positionFileName(message) != std::string_view::npos; }
+
+bool beginsWithPositionIn(std::string_view message, std::string_view fileName) {
+  const size_t name = positionFileName(message);
+  return name != std::string_view::npos && message.substr(name, fileName.size()) == fileName &&
+         message.substr(name + fileName.size(), 1) == ":";
 }
 
 void noteCommandRead(error& failure, const std::string& position) {
-  if (!failure.context.empty() || beginsWithPosition(failure.message)) return;
+  if (!failure.context.empty()) return;
+  const size_t name = positionFileName(position);
+  if (name != std::string::npos && beginsWithPositionIn(failure.message, std::string_view(position).substr(name)))
+    return;
   failure.context = "while reading the command at " + position;
 }
 

@@ -9,8 +9,12 @@
 // The innermost place comes first; each effect around it adds itself after
 // a "; ", so a failure inside a sub-script names the sub-script's command,
 // then the Interpreter effect that runs it. A message that begins with its
-// own position ("line N of F: ...") gets no command position; the effects
-// around it are still named.
+// own position in the file of the command ("line N of F: ...", F that file)
+// gets no command position; one positioned in another file (a mesh or scene
+// the command loads) still gets it, and the effects around either are named:
+//
+//   line 112 of gem.msh: loadMsh: vertex index out of range : 500
+//   while reading the command at line 6 of gem.txt; in effect gem_part (Interpreter), ...
 #include <string>
 #include <string_view>
 
@@ -19,9 +23,12 @@ class Resource;
 
 // True when `message` begins with "line <digits> of ".
 bool beginsWithPosition(std::string_view message);
+// True when it begins with "line <digits> of <fileName>:".
+bool beginsWithPositionIn(std::string_view message, std::string_view fileName);
 
-// The command read at `position` failed. Named only when nothing named a
-// place yet: an effect that this command ran already names the command.
+// The command read at `position` ("line N of F") failed. Named only when
+// nothing named a place yet (an effect that this command ran already names
+// the command) and the message names no line of F itself.
 void noteCommandRead(error& failure, const std::string& position);
 
 // The effect `name` of a play entry failed; `effect` is what the name holds

@@ -43,10 +43,14 @@ class SymbolParameter : public Parameter {
   SymbolReference symbol_;
 };
 
+// The largest width and height a layer parameter accepts by default; the
+// screen layer, which every effect fetches so, is held to it at start-up.
+constexpr int kMaxLayerSide = 8192;
+
 template <class T>
 class LayerParameter final : public SymbolParameter<T> {
  public:
-  static constexpr int kMaxSide = 8192;
+  static constexpr int kMaxSide = kMaxLayerSide;
 
   explicit LayerParameter(std::string defaultName) : SymbolParameter<T>(std::move(defaultName)) {}
 

@@ -81,21 +81,24 @@ TEST_F(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
       {"sizey = 48\n", "line 1 of config.txt: expected token is 'sizex' the token was 'sizey'"},
       {"sizex = big\n", "line 2 of config.txt: expecting int, the token was 'big'"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 10\n",
-       "line 5 of config.txt: readConfig: value out of range for height_offset : 10"},
-      {"sizex = 0\n", "line 2 of config.txt: readConfig: value out of range for sizex : 0"},
-      {"sizex = -5\n", "line 2 of config.txt: readConfig: value out of range for sizex : -5"},
+       "line 4 of config.txt: readConfig: value out of range for height_offset : 10 (0 to 8, at most sizey - height)"},
+      {"sizex = 0\n", "line 1 of config.txt: readConfig: value out of range for sizex : 0 (1 to 8192)"},
+      {"sizex = -5\n", "line 1 of config.txt: readConfig: value out of range for sizex : -5 (1 to 8192)"},
       {"sizex = 99999999999\n", "line 2 of config.txt: int out of range, the token was '99999999999'"},
       {"sizex = nan\n", "line 2 of config.txt: expecting int, the token was 'nan'"},
       // The leading number is taken: 64px is 64, 48.9e9 is 48.
       {"sizex = 64px\nsizey = 48.9e9\nheight = 99\nheight_offset = 0\n",
-       "line 5 of config.txt: readConfig: value out of range for height : 99"},
+       "line 3 of config.txt: readConfig: value out of range for height : 99 (1 to 48, at most sizey)"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 99999999\n",
-       "line 6 of config.txt: readConfig: value out of range for max_64k_slots : 99999999"},
+       "line 5 of config.txt: readConfig: value out of range for max_64k_slots : 99999999 (0 to 16384)"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 1\nmax_screen_slots = -1\n",
-       "line 7 of config.txt: readConfig: value out of range for max_screen_slots : -1"},
+       "line 6 of config.txt: readConfig: value out of range for max_screen_slots : -1 (0 to 1024)"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 0\nmax_screen_slots = 0\n"
        "max_polys = 0\nmax_verts = 0\nmax_edges = -2\n",
-       "line 10 of config.txt: readConfig: value out of range for max_edges : -2"},
+       "line 9 of config.txt: readConfig: value out of range for max_edges : -2 (0 to 4000000)"},
+      {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 0\nmax_64k_slots = 0\nmax_screen_slots = 0\n"
+       "max_polys = 0\nmax_verts = 0\nmax_edges = 0\nNOSOUND ARCHIVE\n",
+       "line 10 of config.txt: readConfig: ARCHIVE is not followed by the archive's name, the text ended"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;
@@ -105,6 +108,18 @@ TEST_F(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
     EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
     EXPECT_TRUE(contains(readLines("logfile.txt"), "exception : " + c.message)) << c.text;
   }
+}
+
+// A misspelt flag word is named, and the run goes on as without it.
+TEST_F(Player, AMisspeltFlagWordIsNamedAndTheRunGoesOn) {
+  ScopedDemoDir dir;
+  writeSmallConfig("NOSOUDN\n");
+  writeFile("main.txt", "end\n");
+  RunResult run = runDemoplayer(dir.path());
+  const std::string note = "line 10 of config.txt: readConfig: unknown flag word passed over : NOSOUDN";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.standardError.find("demoplayer: " + note + "\n"), std::string::npos) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"Window height : 40", note, "Interpretation of main.txt : ", "message : end of demo"}));
 }
 
 TEST_F(Player, MissingConfigAndMissingArchive) {

@@ -23,6 +23,24 @@ TEST(ErrorContext, APositionLeadsOnlyAtTheStart) {
   for (const auto& c : cases) EXPECT_EQ(beginsWithPosition(c.message), c.positioned) << c.message;
 }
 
+TEST(ErrorContext, APositionNamesItsFileWholeBeforeTheColon) {
+  const struct {
+    const char* message;
+    const char* file;
+    bool inFile;
+  } cases[] = {
+      {"line 112 of gem.msh: loadMsh: vertex index out of range : 500", "gem.msh", true},
+      {"line 112 of gem.msh: loadMsh: vertex index out of range : 500", "gem.txt", false},
+      {"line 3 of main.txt: x", "main.txt", true},
+      {"line 3 of main.txt.bak: x", "main.txt", false},  // a longer name that begins alike
+      {"line 3 of main.txt", "main.txt", false},         // no colon after the name
+      {"line 3 of a: b.txt: x", "a: b.txt", true},
+      {"Could not open file main.txt on disk", "main.txt", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(beginsWithPositionIn(c.message, c.file), c.inFile) << c.message << " / " << c.file;
+}
+
 namespace {
 // Probe effects whose `amount` names nothing fail at each execution with
 // "Repository::aquire: resource not found : missing".
@@ -47,6 +65,15 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
   writeFile("sub.txt", "create Probe y { amount = missing }\nplay y 0 10 0 1 0\n");
   writeFile("bad.txt", "\ndestroy b\n");
   writeFile("play.txt", "wait 0\nPlay\n");
+  // A face of gem.msh names vertex 500 of 3, in the middle of its line.
+  writeFile("gem.msh",
+            "num_verts 3 num_polys 1 num_edges 0\nverts_list\n"
+            "p (0,0,0) uv (0,0) i 0 n (0,0,1)\np (1,0,0) uv (0,0) i 0 n (0,0,1)\np (0,1,0) uv (0,0) i 0 n (0,0,1)\n"
+            "polys_list\nedges 3 refs 0 500 1 mat_id plain n (0,0,0) c (0,0,0)\nedges_list\nend\n");
+  writeFile("gem.txt", "create Material plain\n\ncreate Mesh gem = gem.msh plain\n");
+  writeFile("outer.txt", "\ncreate Interpreter inner { filename = \"gem.txt\" }\nplay inner 0 10 0 1 0\n");
+  writeFile("outer2.txt", "create Interpreter inner { filename = \"bad.txt\" } play inner 0 10 0 1 0\n");
+  const std::string kBadFace = "line 7 of gem.msh: loadMsh: vertex index out of range : 500";
   const std::string kMissing = "Repository::aquire: resource not found : missing";
   const struct {
     const char* script;
@@ -81,6 +108,27 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
       {"create Interpreter sub { filename = \"play.txt\" }\nplay sub 0 10 0 1 0\n",
        "line 3 of play.txt: command interpreter : unknow keyword : Play",
        "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      // A message positioned in another file than the command's (a mesh the
+      // command loads) still gets the command, at every script level.
+      {"create Material plain\ncreate Mesh m = gem.msh plain\n", kBadFace,
+       "while reading the command at line 2 of main.txt"},
+      {"create Interpreter gem_part { filename = \"gem.txt\" }\nplay gem_part 0 10 0 1 0\n", kBadFace,
+       "while reading the command at line 3 of gem.txt; "
+       "in effect gem_part (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      // Two Interpreter levels: each names itself, innermost first.
+      {"create Interpreter outer { filename = \"outer.txt\" }\nplay outer 0 10 0 1 0\n", kBadFace,
+       "while reading the command at line 3 of gem.txt; "
+       "in effect inner (Interpreter), played at line 3 of outer.txt, created at line 2 of outer.txt; "
+       "in effect outer (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      {"create Interpreter outer { filename = \"outer2.txt\" }\nplay outer 0 10 0 1 0\n",
+       "Repository::destroy: resource not found : b",
+       "while reading the command at line 2 of bad.txt; "
+       "in effect inner (Interpreter), played at line 1 of outer2.txt, created at line 1 of outer2.txt; "
+       "in effect outer (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
+      // A message positioned on another line of the command's own file points
+      // into that command already.
+      {"create Probe p {\n  nothing = const 1 }\n",
+       "line 2 of main.txt: Modifier::create: parameter not declared :nothing", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
