@@ -42,10 +42,11 @@ TEST_F(TextCorpus, SeedsEndAsTheyShould) {
   for (const std::string& file : corpusFiles("script")) EXPECT_EQ(fuzzScript(bytesOf(file)), 0) << file;
   // The entries each archive seed gives without an error: all of the whole
   // ones; none of the one whose fields are damaged (marked encrypted, a wrong
-  // CRC-32, an unknown method); only the deflated one beside BZip2 and LZMA.
+  // CRC-32, an unknown method); only the deflated one beside BZip2 and LZMA;
+  // only the short name beside one of 300 bytes, longer than minizip finds.
   const std::map<std::string, int> readable = {
       {"sample.zip", 3},          {"small.zip", 3},          {"same-name-cases.zip", 2}, {"zip64-info-zip.zip", 2},
-      {"zip64-local.zip", 2},     {"damaged-fields.zip", 0}, {"methods.zip", 1},
+      {"zip64-local.zip", 2},     {"damaged-fields.zip", 0}, {"methods.zip", 1},          {"long-name.zip", 1},
   };
   for (const std::string& file : corpusFiles("zip")) {
     const auto expected = readable.find(file.substr(file.rfind('/') + 1));

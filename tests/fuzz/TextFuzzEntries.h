@@ -88,9 +88,14 @@ inline int fuzzZip(std::span<const uint8_t> bytes) {
   if (unzFile zip = unzOpen64("fuzz.zip")) {
     for (int status = unzGoToFirstFile(zip); status == UNZ_OK && names.size() < kMaxEntries;
          status = unzGoToNextFile(zip)) {
-      char name[256];
-      if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
-        names.emplace_back(name);
+      // The name is read into a buffer of its own recorded length: minizip
+      // ends it with a zero only when there is room for one.
+      unz_file_info64 info{};
+      if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+      std::string name(info.size_filename, '\0');
+      if (unzGetCurrentFileInfo64(zip, nullptr, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                  0) == UNZ_OK)
+        names.emplace_back(name.c_str());  // up to a zero in the name, as a script would give it
     }
     unzClose(zip);
   }

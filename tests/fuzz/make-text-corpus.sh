@@ -178,33 +178,128 @@ end
 script tools.txt "$(cat "$here/../../demos/tools/main.txt")" ''
 
 # ---- archives ----
+# Every byte of them is written here, the deflated data too, so that they are
+# the same whichever python, zlib or zip the machine has. The fields are those
+# python's zipfile writes for an entry dated 1980-01-01, and in the zip64
+# seeds the forms python 3.11.7 (force_zip64) and Info-ZIP's zip -fz write.
 python3 - "$corpus/zip" "$sample" <<'PY'
-import sys, zipfile
+import struct, sys, zlib
 out, sample = sys.argv[1], sys.argv[2]
-def archive(name, entries):
-    with zipfile.ZipFile(f"{out}/{name}", "w") as z:
-        for entry, data, method in entries:
-            z.writestr(zipfile.ZipInfo(entry), data, compress_type=method)
+
+LENGTHS = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163,
+           195, 227, 258]
+LENGTH_BITS = [0] * 8 + [n for n in range(1, 6) for _ in range(4)] + [0]
+DISTANCES = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073,
+             4097, 6145, 8193, 12289, 16385, 24577]
+DISTANCE_BITS = [0, 0] + [n for n in range(14) for _ in range(2)]
+
+def deflate(data):
+    """One final block with the fixed codes, greedy matches of 3 to 258 bytes."""
+    stream = bytearray()
+    acc = count = 0
+    def bits(value, n):  # least significant bit first
+        nonlocal acc, count
+        acc |= value << count
+        count += n
+        while count >= 8:
+            stream.append(acc & 255)
+            acc >>= 8
+            count -= 8
+    def code(value, n):  # Huffman codes go most significant bit first
+        bits(int(format(value, f"0{n}b")[::-1], 2), n)
+    def symbol(s):
+        if s < 144: code(0x30 + s, 8)
+        elif s < 256: code(0x190 + s - 144, 9)
+        elif s < 280: code(s - 256, 7)
+        else: code(0xC0 + s - 280, 8)
+    def extra(table, extra_bits, value):
+        k = max(i for i, base in enumerate(table) if base <= value)
+        return k, value - table[k], extra_bits[k]
+    bits(1, 1)
+    bits(1, 2)
+    seen = {}
+    i = 0
+    while i < len(data):
+        length = distance = 0
+        for j in reversed(seen.get(data[i:i + 3], [])):
+            if i - j > 32768: break
+            n = 0
+            while n < 258 and i + n < len(data) and data[j + n] == data[i + n]: n += 1
+            if n > length: length, distance = n, i - j
+        step = length if length >= 3 else 1
+        if step == 1:
+            symbol(data[i])
+        else:
+            k, rest, n = extra(LENGTHS, LENGTH_BITS, length)
+            symbol(257 + k)
+            bits(rest, n)
+            k, rest, n = extra(DISTANCES, DISTANCE_BITS, distance)
+            code(k, 5)
+            bits(rest, n)
+        for p in range(i, min(i + step, len(data) - 2)):
+            seen.setdefault(data[p:p + 3], []).append(p)
+            del seen[data[p:p + 3]][:-16]
+        i += step
+    symbol(256)
+    if count: stream.append(acc)
+    assert zlib.decompress(bytes(stream), -15) == data
+    return bytes(stream)
+
+NEEDED = {0: 20, 8: 20, 12: 46, 14: 63}
+FLAGS = {14: 2}  # python's LZMA entries say their data end with a marker
+
+def archive(name, entries, form="python"):
+    """entries: (name, data, method); a method other than stored and deflate
+    gets the data as they are (this reader refuses it by its number)."""
+    files, central = bytearray(), bytearray()
+    for entry, data, method in entries:
+        entry = entry.encode()
+        payload = deflate(data) if method == 8 else data
+        crc, flag = zlib.crc32(data), FLAGS.get(method, 0)
+        sizes = (len(payload), len(data))
+        version, made_by, when = NEEDED[method], 0x300 | NEEDED[method], (0, 0x21)
+        local_sizes, local_extra, central_sizes, central_extra = sizes, b"", sizes, b""
+        internal, external = 0, 0o600 << 16
+        if form != "python":
+            version, made_by = 45, 0x32D
+            local_sizes, local_extra = (0xFFFFFFFF,) * 2, struct.pack("<HHQQ", 1, 16, len(data), len(payload))
+        if form == "info-zip-zip64":  # 2001-02-03 04:05:06, a file of mode 644, text marked as text
+            made_by, when = 0x31E, (0x20A3, 0x2A43)
+            central_sizes, central_extra = (len(payload), 0xFFFFFFFF), struct.pack("<HHQ", 1, 8, len(data))
+            internal, external = int(entry.endswith(b".txt")), 0o100644 << 16
+        central += struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\1\2", made_by, version, flag, method, *when, crc,
+                               *central_sizes, len(entry), len(central_extra), 0, 0, internal, external,
+                               len(files)) + entry + central_extra
+        files += struct.pack("<4sHHHHHIIIHH", b"PK\3\4", version, flag, method, *when, crc, *local_sizes, len(entry),
+                             len(local_extra)) + entry + local_extra + payload
+    count, start, size = len(entries), len(files), len(central)
+    records = b""
+    if form == "info-zip-zip64":  # the zip64 end of central directory record and its locator
+        records = struct.pack("<4sQHHIIQQQQ", b"PK\6\6", 44, 0x31E, 45, 0, 0, count, count, size, start)
+        records += struct.pack("<4sIQI", b"PK\6\7", 0, start + size, 1)
+        start = 0xFFFFFFFF
+    data = bytes(files + central + records + struct.pack("<4sHHHHIIH", b"PK\5\6", 0, 0, count, count, size, start, 0))
+    open(f"{out}/{name}", "wb").write(data)
+    return data
+
 main = open(f"{sample}/main.txt", "rb").read()
 fills = open(f"{sample}/fills.txt", "rb").read()
 ball = open(f"{sample}/ball.pcx", "rb").read()
-archive("sample.zip", [("MAIN.TXT", main, zipfile.ZIP_DEFLATED), ("fills.txt", fills, zipfile.ZIP_STORED),
-                       ("ball.pcx", ball, zipfile.ZIP_DEFLATED)])
-archive("small.zip", [("a.txt", b"wait 0.02 end\n", zipfile.ZIP_STORED), ("b.txt", b"x" * 300, zipfile.ZIP_DEFLATED),
-                      ("empty.txt", b"", zipfile.ZIP_STORED)])
+archive("sample.zip", [("MAIN.TXT", main, 8), ("fills.txt", fills, 0), ("ball.pcx", ball, 8)])
+small = archive("small.zip", [("a.txt", b"wait 0.02 end\n", 0), ("b.txt", b"x" * 300, 8), ("empty.txt", b"", 0)])
 # Entries of the same name but for case, and methods this reader refuses.
-archive("same-name-cases.zip", [("MAIN.TXT", b"wait 1 end\n", zipfile.ZIP_DEFLATED),
-                                ("main.txt", b"end\n", zipfile.ZIP_STORED)])
-archive("methods.zip", [("bzip2.txt", fills, zipfile.ZIP_BZIP2), ("lzma.txt", fills, zipfile.ZIP_LZMA),
-                        ("deflated.txt", fills, zipfile.ZIP_DEFLATED)])
-# zip64 information in the local headers, as python writes it when asked.
-with zipfile.ZipFile(f"{out}/zip64-local.zip", "w", zipfile.ZIP_DEFLATED) as z:
-    for entry, data in (("main.txt", main), ("ball.pcx", ball)):
-        with z.open(zipfile.ZipInfo(entry), "w", force_zip64=True) as e:
-            e.write(data)
+archive("same-name-cases.zip", [("MAIN.TXT", b"wait 1 end\n", 8), ("main.txt", b"end\n", 0)])
+archive("methods.zip", [("bzip2.txt", fills, 12), ("lzma.txt", fills, 14), ("deflated.txt", fills, 8)])
+# A name longer than minizip's limit of 255 bytes, before one it finds.
+archive("long-name.zip", [("n" * 296 + ".txt", b"wait 0.02 end\n", 0), ("main.txt", b"end\n", 0)])
+# zip64 information in the local headers: python's form for stored entries,
+# and Info-ZIP's for deflated ones (0xFFFFFFFF in the size fields, the sizes
+# in the zip64 information, a zip64 end record).
+archive("zip64-local.zip", [("main.txt", main, 0), ("ball.pcx", ball, 0)], "python-zip64")
+archive("zip64-info-zip.zip", [("main.txt", main, 8), ("ball.pcx", ball, 8)], "info-zip-zip64")
 # Flags and fields changed in a copy of small.zip: an entry marked encrypted,
 # one whose recorded CRC-32 is wrong, one of an unknown method.
-data = bytearray(open(f"{out}/small.zip", "rb").read())
+data = bytearray(small)
 central = [i for i in range(len(data) - 3) if data[i:i + 4] == b"PK\x01\x02"]
 local = [i for i in range(len(data) - 3) if data[i:i + 4] == b"PK\x03\x04"]
 data[local[0] + 6] |= 1
@@ -213,14 +308,6 @@ data[central[1] + 16] ^= 0x55
 data[local[2] + 8] = data[central[2] + 10] = 77
 open(f"{out}/damaged-fields.zip", "wb").write(data)
 PY
-# Info-ZIP's zip64 form (zip -fz): 0xFFFFFFFF in the size fields, the sizes
-# in the zip64 information; the files' times and owners kept out.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$sample/main.txt" "$sample/ball.pcx" "$work/"
-touch -d '2001-02-03 04:05:06 UTC' "$work/main.txt" "$work/ball.pcx"
-(cd "$work" && TZ=UTC zip -q -X -fz zip64.zip main.txt ball.pcx)
-cp "$work/zip64.zip" "$corpus/zip/zip64-info-zip.zip"
 
 # ---- the dictionary: the registry's words ----
 "$words" >"$out/script.dict"
