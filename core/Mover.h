@@ -71,10 +71,13 @@ class Mover {
   virtual ~Mover() = default;
 
   T valueAt(float t) {
-    if (t == cachedTime || std::bit_cast<uint32_t>(t) == std::bit_cast<uint32_t>(cachedTime)) return cachedValue;
+    if (hasCachedValue &&
+        (t == cachedTime || std::bit_cast<uint32_t>(t) == std::bit_cast<uint32_t>(cachedTime)))
+      return cachedValue;
     int& depth = moverEvaluationDepth();
     if (depth >= kMaxMoverDepth) throw MoverChainTooDeep();
     cachedTime = t;
+    hasCachedValue = true;
     ++depth;
     struct Leave {
       int& depth;
@@ -87,9 +90,12 @@ class Mover {
   virtual T evaluate(float t) = 0;
   virtual void parse(Tokenizer& tokens) = 0;
 
-  // Zero until the first evaluation, so a read at exactly -1.0 is defined.
+  // The cache starts empty: the first read evaluates, whatever its time.
+  // The value is zero until then, which is what a mover reached again
+  // through its own sources during its first evaluation gets.
   T cachedValue{};
   float cachedTime = -1.0f;
+  bool hasCachedValue = false;
 };
 
 // The `modify` command on a mover re-reads its arguments (the kind stays).

@@ -96,3 +96,34 @@ TEST(MoverScriptRun, AMoverCycleAtAnInfiniteTimeEndsNormally) {
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"waitTime : 0.1", "message : end of demo"}));
 }
+
+// An entry played with base -1 and rate 0 reads its movers at local time -1
+// on every frame: their first read there gives their value like any other.
+TEST(MoverScriptRun, MoversReadFirstAtMinusOneGiveTheirValue) {
+  struct Case {
+    const char* mainText;
+    uint32_t pixel;
+  } cases[] = {
+      {"create FillColor32bpp grey { color = create Vector3 grey_level = pivot ( 100 , 100 , 100 ) }\n"
+       "play grey 0 10 -1 0 0\n",
+       0x646464u},
+      {"create FillColor32bpp ground { color = const ( 200 , 0 , 0 ) }\n"
+       "create FillColor32bpp veil { color = const ( 0 , 90 , 0 ) render = create Integer copy = pivot 32 }\n"
+       "play ground 0 10 0 1 0\nplay veil 0 10 -1 0 1\n",
+       0x005A00u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainText);
+    ScopedDemoDir dir;
+    writeSmallConfig("NOSOUND\n");
+    writeFile("main.txt", std::string(c.mainText) + "wait 99\n");
+    RunResult run = runCapturingFrames(dir, 2);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    for (int frame = 0; frame < 2; ++frame) {
+      const PngImage picture = readCapturedFrame(frame);
+      ASSERT_EQ(picture.width, 64);
+      EXPECT_EQ(picture.at(0, 4), c.pixel) << "frame " << frame;
+      EXPECT_EQ(picture.at(63, 43), c.pixel) << "frame " << frame;
+    }
+  }
+}

@@ -59,14 +59,25 @@ class MoverTest : public ::testing::Test {
 
 TEST_F(MoverTest, ValueAtEvaluatesOncePerDistinctTime) {
   CountingMover m;
-  EXPECT_EQ(m.valueAt(-1.0f), 0);  // the cache starts defined
-  EXPECT_EQ(m.evaluations, 0);
-  EXPECT_EQ(m.valueAt(2.0f), 102);
-  EXPECT_EQ(m.valueAt(2.0f), 102);
-  EXPECT_EQ(m.valueAt(3.0f), 203);
-  EXPECT_EQ(m.valueAt(2.0f), 302);
-  EXPECT_EQ(m.evaluations, 3);
+  EXPECT_EQ(m.valueAt(-1.0f), 99);  // the cache starts empty, whatever time is read first
+  EXPECT_EQ(m.valueAt(-1.0f), 99);
+  EXPECT_EQ(m.evaluations, 1);
+  EXPECT_EQ(m.valueAt(2.0f), 202);
+  EXPECT_EQ(m.valueAt(2.0f), 202);
+  EXPECT_EQ(m.valueAt(3.0f), 303);
+  EXPECT_EQ(m.valueAt(2.0f), 402);
+  EXPECT_EQ(m.evaluations, 4);
   EXPECT_EQ(m.cachedTime, 2.0f);
+}
+
+// -1 is the time a play entry with base -1 and rate 0 reads at every frame.
+TEST_F(MoverTest, AFirstReadAtMinusOneGivesTheValue) {
+  EXPECT_EQ(make<int>("= pivot 32").valueAt(-1.0f), 32);
+  EXPECT_EQ(make<float>("= pivot 2.5").valueAt(-1.0f), 2.5f);
+  EXPECT_EQ(make<Vector2>("= pivot ( 1 , -2 )").valueAt(-1.0f), Vector2(1, -2));
+  EXPECT_EQ(make<Vector3>("= pivot ( 100 , 100 , 100 )").valueAt(-1.0f), Vector3(100, 100, 100));
+  EXPECT_EQ(make<float>("= linear [ 7 , 9 , 1 ]").valueAt(-1.0f), 7.0f);
+  EXPECT_NEAR(make<float>("= sinus [ 1 , 2 , 1 ]").valueAt(-1.0f), 1.0f - 2.0f * 0.84147098f, 1e-6);
 }
 
 TEST_F(MoverTest, FactoryTexts) {
