@@ -252,10 +252,30 @@ int MusicMixer::timeMs(int handle, Kind kind) {
   Slot* slot = find(handle, kind);
   if (!slot || !mixingEnabled()) return 0;
   settleLoaded(*slot);
+  return msOfFrames(heardPosition(*slot), rate_);
+}
+
+int MusicMixer::msOfFrames(int64_t frames, int rate) {
   // To the nearest millisecond: a frame clock whose frames are whole
   // milliseconds then reads exactly its frame's time, though the frames of
   // sound mixed for each are rounded to whole samples.
-  return static_cast<int>(std::min<int64_t>((heardPosition(*slot) * 1000 + rate_ / 2) / rate_, INT32_MAX));
+  return static_cast<int>(std::min<int64_t>((frames * 1000 + rate / 2) / rate, INT32_MAX));
+}
+
+std::optional<int> unheardModuleStartMs(const std::string& fileName, int order, int mixRate) {
+  std::vector<char> bytes;
+  std::string problem;
+  if (!ModuleDecoder::readModuleFile(fileName, bytes, problem)) return std::nullopt;
+  std::unique_ptr<ModuleDecoder> decoder = ModuleDecoder::fromBytes(bytes, mixRate, problem);
+  if (!decoder) return std::nullopt;
+  return MusicMixer::msOfFrames(decoder->seekToOrder(order).value_or(0), mixRate);
+}
+
+std::optional<int> unheardStreamStartMs(const std::string& fileName, int ms, int mixRate) {
+  std::string problem;
+  std::unique_ptr<Mp3Decoder> decoder = Mp3Decoder::open(fileName, mixRate, problem);
+  if (!decoder) return std::nullopt;
+  return MusicMixer::msOfFrames(decoder->seekToMs(ms).value_or(0), mixRate);
 }
 
 std::string MusicMixer::moduleLoadProblem(int module) {

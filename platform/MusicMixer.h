@@ -64,6 +64,9 @@ class MusicMixer : public SoundSystem {
   float channelLevel(int channel) override;
   void setChannelVolume(int channel, int volume) override;
 
+  // A position of `frames` output frames at `rate`, in ms as timeMs gives it.
+  static int msOfFrames(int64_t frames, int rate);
+
  protected:
   // Loads are accepted from now on, mixed at `rate` on `maxChannels` channels.
   void enableMixing(int rate, int maxChannels);

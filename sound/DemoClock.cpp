@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "core/DemoPath.h"
@@ -95,6 +96,18 @@ void endMusicLoad(const SoundSystem& system, int handle, const std::string& file
   if (!handle && !system.hasOutput()) logStream() << "no sound device, " << fileName << " is not played" << std::endl;
   else if (!handle) tellFailedLoad(fileName, system.lastLoadProblem());
   logStream() << "playing of " << fileName << std::endl;
+}
+
+// Under noSound, or with nothing to play the music on, the music is not heard.
+bool musicUnheard(const SoundState& state) { return state.noSound || !state.system || !state.system->hasOutput(); }
+
+// Music that is not heard still sets the clock where it would be heard: the
+// timer runs on from the music's start, so the timeline is the one the music
+// would give. Music that does not load has no start: the timer stays at 0, as
+// after a failed load with sound.
+void startUnheard(SoundState& state, const std::string& fileName, std::optional<int> startMs) {
+  InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
+  if (startMs) restartTimer(state, *startMs / 1000.0);
 }
 
 double timerSeconds(const SoundState& state) { return state.demoTimer ? state.demoTimer->time() : 0.0; }
@@ -199,21 +212,25 @@ void closeSound() {
 
 void startModule(const std::string& fileName, int order, float timeOffset, const char* who) {
   SoundState& state = sound();
-  if (!beginMusicStart(state, fileName, timeOffset, who)) return;
-  state.currentModule = state.system->loadModule(fileName);
-  endMusicLoad(*state.system, state.currentModule, fileName);
-  state.system->playModule(state.currentModule);
-  state.system->setModuleOrder(state.currentModule, order);
+  if (beginMusicStart(state, fileName, timeOffset, who)) {
+    state.currentModule = state.system->loadModule(fileName);
+    endMusicLoad(*state.system, state.currentModule, fileName);
+    state.system->playModule(state.currentModule);
+    state.system->setModuleOrder(state.currentModule, order);
+  }
+  if (musicUnheard(state)) startUnheard(state, fileName, unheardModuleStartMs(fileName, order, kMixRate));
 }
 
 void startStream(const std::string& fileName, int order, float timeOffset, const char* who) {
   SoundState& state = sound();
-  if (!beginMusicStart(state, fileName, timeOffset, who)) return;
-  state.currentStream = state.system->openStream(fileName);
-  endMusicLoad(*state.system, state.currentStream, fileName);
-  state.streamChannel = state.system->playStream(state.currentStream);
-  int64_t ms = std::clamp<int64_t>(static_cast<int64_t>(order) * 1000, 0, INT32_MAX);
-  state.system->setStreamTimeMs(state.currentStream, static_cast<int>(ms));
+  int ms = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(order) * 1000, 0, INT32_MAX));
+  if (beginMusicStart(state, fileName, timeOffset, who)) {
+    state.currentStream = state.system->openStream(fileName);
+    endMusicLoad(*state.system, state.currentStream, fileName);
+    state.streamChannel = state.system->playStream(state.currentStream);
+    state.system->setStreamTimeMs(state.currentStream, ms);
+  }
+  if (musicUnheard(state)) startUnheard(state, fileName, unheardStreamStartMs(fileName, ms, kMixRate));
 }
 
 bool musicLoaded() {

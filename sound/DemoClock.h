@@ -36,8 +36,10 @@ void closeSound();
 // What a music player does when it first executes: restarts the clock at
 // `timeOffset`, stops and releases what plays, then (unless noSound) loads
 // `fileName` from disk and plays it from song position `order` (a module) or
-// `order` seconds into the file (an MP3 stream). `who` names the player in
-// the error for a file name outside the demo folder.
+// `order` seconds into the file (an MP3 stream). Music that cannot be heard
+// (noSound, no sound device) is not played, but the clock still starts where
+// it would: at `timeOffset` plus the music's start, on the timer. `who` names
+// the player in the error for a file name outside the demo folder.
 void startModule(const std::string& fileName, int order, float timeOffset, const char* who = "ModulePlayer");
 void startStream(const std::string& fileName, int order, float timeOffset, const char* who = "Mp3Player");
 // True while a module or a stream is loaded.

@@ -56,3 +56,21 @@ TEST(SdlSound, NoCardGivesOnlyThePlayersLine) {
   EXPECT_TRUE(logHasInOrder({"loading of music.xm", "no sound device, music.xm is not played", "playing of music.xm"}));
   EXPECT_EQ(readFile("logfile.txt").find("failed"), std::string::npos);
 }
+
+// Without a sound card the music is not heard, yet the clock starts where it
+// would be: song position 2 of the module begins at 3.84 s, so once "wait 1"
+// is over the clock is past 2, and the fill whose play ends at 2 is run once
+// as a missed deadline.
+TEST(SdlSound, NoCardStartsTheClockWhereTheMusicWouldBe) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 4, 16));
+  writeFile("main.txt",
+            "execute ModulePlayer { filename = \"music.mod\" order = const 2 }\n"
+            "create FillColor32bpp fill { }\nwait 1\nplay fill 0 2 0 1 0\nend\n");
+  RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_HEADLESS=0", "SDL_VIDEODRIVER=dummy",
+                                             "SDL_AUDIODRIVER=alsa", "ALSA_CARD=99"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"no sound device, music.mod is not played", "play once (deadline miss): fill at time 2",
+                             "message : end of demo"}));
+}

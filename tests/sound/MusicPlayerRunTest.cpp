@@ -3,6 +3,7 @@
 // clock the timeline followed and audio.wav what was heard.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -50,8 +51,8 @@ TEST(MusicPlayerRun, AModuleOfEachFormatCarriesTheTimelineToWaitTwo) {
   }
 }
 
-// The clock restarts at time_offset plus the music's position: the number of
-// pictures before "wait 2.1" ends the run tells where it started.
+// The clock restarts at time_offset plus the music's position, heard or not:
+// the number of pictures before "wait 2.1" ends the run tells where it started.
 TEST(MusicPlayerRun, TheClockStartsAtTimeOffsetPlusTheMusicPosition) {
   struct Case {
     std::string player;
@@ -63,9 +64,11 @@ TEST(MusicPlayerRun, TheClockStartsAtTimeOffsetPlusTheMusicPosition) {
       {"ModulePlayer music { time_offset = const 1 }", "", 28, true},
       // Song position 1 begins 16 rows of 0.12 s into the song.
       {"ModulePlayer music { order = const 1 }", "", 5, true},
-      {"ModulePlayer music { order = const 1 time_offset = const 1 }", "NOSOUND", 28, false},
+      // Unheard, the music still sets where the clock starts.
+      {"ModulePlayer music { order = const 1 }", "NOSOUND", 5, false},
+      {"ModulePlayer music { time_offset = const 1 }", "NOSOUND", 28, false},
       {"Mp3Player music { filename = \"music.mp3\" order = const 1 }", "", 28, true},
-      {"Mp3Player music { filename = \"music.mp3\" order = const 3 }", "NOSOUND", 53, false},
+      {"Mp3Player music { filename = \"music.mp3\" order = const 1 }", "NOSOUND", 28, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.player + " " + c.flags);
@@ -183,4 +186,34 @@ TEST(MusicPlayerRun, AnMp3At48kHzPlaysAtItsOwnSpeed) {
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_NEAR(static_cast<double>(clicks[0]), 22050.0, 8.0) << "half a second in";
   EXPECT_NEAR(static_cast<double>(clicks[1] - clicks[0]), 18.0 * 44100, 2.0);
+}
+
+// An IT module with random volume, panning and vibrato is mixed differently
+// on every run (libopenmpt seeds its own generator), but its clock is not: with
+// no sound mover following its level, the pictures of two runs are the same.
+TEST(MusicPlayerRun, PicturesOfAModuleWithRandomEffectsAreTheSameEveryRun) {
+  std::vector<std::vector<std::string>> runs;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScopedDemoDir dir;
+    writeFile("random.it", makeRandomVariationIt(4, 16));
+    CapturedRun run = runCaptured(dir,
+                                  "create ModulePlayer music { filename = \"random.it\" }\n"
+                                  "play music 0 100 0 1 0\n"
+                                  "create FillColor32bpp glow { color = create Vector3 rising = "
+                                  "linear [ ( 0 , 0 , 0 ) , ( 255 , 128 , 64 ) , 0.5 ] }\n"
+                                  "play glow 0 100 0 1 1\nwait 2\nend\n");
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+    ASSERT_EQ(run.pictures, 50);
+    ASSERT_TRUE(run.wav.wellFormed);
+    EXPECT_GT(peakOf(run.wav, 0, 50 * kFrameSamples), 2000) << "the module is heard";
+    std::vector<std::string> pictures;
+    char name[32];
+    for (int n = 0; n < run.pictures; ++n) {
+      std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+      pictures.push_back(readFile(dir.path() + name));
+    }
+    EXPECT_NE(pictures.front(), pictures.back()) << "the glow rises with the music's clock";
+    runs.push_back(std::move(pictures));
+  }
+  for (size_t n = 0; n < runs[0].size(); ++n) EXPECT_EQ(runs[0][n], runs[1][n]) << "picture " << n;
 }

@@ -92,20 +92,28 @@ struct RecordedSound {
   FakeSound fake;
 };
 
+// How a run's music is heard: mixed by the real rendered sound system, not
+// at all (NOSOUND), or through a sound system without a device.
+enum class Hearing { Rendered, NoSound, NoDevice };
+
 // The real rendered sound system at 25 pictures a second (capturing to
-// `captureDir` when given), with the virtual clock of deterministic runs.
+// `captureDir` when given), with the virtual clock of deterministic runs; or,
+// by `hearing`, the same clock with no sound or no sound device.
 class DeterministicRun {
  public:
   static constexpr int kFps = 25;
   static constexpr size_t kFrameSamples = 44100 / kFps;  // stereo frames of sound a picture
 
-  explicit DeterministicRun(const std::string& captureDir = "") : timer_(frames_) {
+  explicit DeterministicRun(const std::string& captureDir = "", Hearing hearing = Hearing::Rendered)
+      : timer_(frames_) {
     resetSoundForTests();
     PlatformOptions options;
     options.headless = true;
     options.framesPerSecond = kFps;
     options.captureDir = captureDir;
-    initSound(timer_, options);
+    if (hearing == Hearing::NoSound) disableSound();
+    if (hearing == Hearing::NoDevice) initSound(timer_, [] { return makeNullSoundSystem(); });
+    else initSound(timer_, options);
   }
   ~DeterministicRun() { resetSoundForTests(); }
   // One pass of the frame loop: read the time, present, advance the virtual

@@ -136,26 +136,45 @@ std::string makeXm(int orders, int rows) {
   return b.data;
 }
 
-std::string makeIt(int orders, int rows) {
+// With `randomVariation` the song plays through an instrument that varies
+// each note's volume and panning at random, and the sample's auto-vibrato
+// takes the random waveform.
+std::string makeIt(int orders, int rows, bool randomVariation = false) {
   Bytes b;
   int orderCount = orders + 1;  // with the end marker
+  int instruments = randomVariation ? 1 : 0;
+  int flags = randomVariation ? 0x0D : 0x09;  // stereo, linear slides, and instruments
   b.text("IMPM", 4), b.text("test song", 26), b.u16(0x0410);
-  b.u16(orderCount), b.u16(0), b.u16(1), b.u16(orders), b.u16(0x0214), b.u16(0x0214), b.u16(0x09), b.u16(0);
+  b.u16(orderCount), b.u16(instruments), b.u16(1), b.u16(orders), b.u16(0x0214), b.u16(0x0214), b.u16(flags), b.u16(0);
   b.u8(128), b.u8(48), b.u8(6), b.u8(125), b.u8(128), b.u8(0), b.u16(0), b.u32(0), b.u32(0);
   const int pans[kChannels] = {0, 64, 64, 0};
   for (int ch = 0; ch < 64; ++ch) b.u8(ch < kChannels ? pans[ch] : 32 | 128);
   for (int ch = 0; ch < 64; ++ch) b.u8(64);
   for (int i = 0; i < orderCount; ++i) b.u8(i < orders ? i : 255);
+  size_t instrumentOffset = b.size();
+  b.zeros(4 * static_cast<size_t>(instruments));
   size_t sampleOffset = b.size();
   b.u32(0);
   size_t patternOffsets = b.size();
   b.zeros(4 * static_cast<size_t>(orders));
 
+  if (randomVariation) {
+    b.put32(instrumentOffset, static_cast<uint32_t>(b.size()));
+    b.text("IMPI", 4), b.text("square", 12), b.u8(0), b.u8(0), b.u8(0), b.u8(0), b.u16(0), b.u8(0), b.u8(60);
+    b.u8(128), b.u8(32 | 128);  // global volume; no default panning
+    b.u8(100), b.u8(64);        // random volume variation (%), random panning variation
+    b.u16(0x0214), b.u8(1), b.u8(0), b.text("random square", 26), b.u8(0), b.u8(0), b.u8(0), b.u8(0xFF), b.u16(0xFFFF);
+    for (int note = 0; note < 120; ++note) b.u8(note), b.u8(1);
+    b.zeros(3 * 82 + 4);  // no envelopes: 554 bytes in all
+  }
   b.put32(sampleOffset, static_cast<uint32_t>(b.size()));
   size_t sample = b.size();
   b.text("IMPS", 4), b.text("square", 12), b.u8(0), b.u8(64), b.u8(0x11), b.u8(64), b.text("square", 26);
   b.u8(1), b.u8(0), b.u32(kSampleLength), b.u32(0), b.u32(kSampleLength), b.u32(8363), b.u32(0), b.u32(0);
-  b.u32(0), b.u32(0);
+  b.u32(0);
+  // Auto-vibrato speed, depth, rate and waveform (3: random).
+  if (randomVariation) b.u8(32), b.u8(48), b.u8(64), b.u8(3);
+  else b.u32(0);
   for (int p = 0; p < orders; ++p) {
     b.put32(patternOffsets + 4 * p, static_cast<uint32_t>(b.size()));
     size_t start = b.size();
@@ -174,6 +193,8 @@ std::string makeIt(int orders, int rows) {
   return b.data;
 }
 }  // namespace
+
+std::string makeRandomVariationIt(int orders, int rows) { return makeIt(orders, rows, true); }
 
 std::string makeTestModule(ModuleFormat format, int orders, int rows) {
   switch (format) {

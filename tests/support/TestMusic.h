@@ -21,6 +21,11 @@ extern const TestModuleFormat kTestModuleFormats[4];
 // rate) that sounds until the song ends after its last order.
 std::string makeTestModule(ModuleFormat format, int orders, int rows);
 inline double testModuleSeconds(int orders, int rows) { return orders * rows * 0.12; }
+// The IT song of makeTestModule played through an instrument that varies each
+// note's volume (by up to 100 %) and panning (fully) at random, its sample's
+// auto-vibrato on the random waveform: libopenmpt seeds its own generator, so
+// every run mixes it differently.
+std::string makeRandomVariationIt(int orders, int rows);
 
 // The amplitude of the test tone during second `second` of the file.
 inline float testToneAmplitude(int second) { return 0.1f * static_cast<float>(1 + second % 8); }
