@@ -40,6 +40,12 @@ const char* methodName(unsigned long method) {
   }
 }
 
+// True when the directory of an open archive holds no entry.
+bool holdsNoEntry(void* archive) {
+  unz_global_info64 info{};
+  return unzGetGlobalInfo64(zipOf(archive), &info) == UNZ_OK && info.number_entry == 0;
+}
+
 uint64_t littleEndian(const unsigned char* at, int bytes) {
   uint64_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
@@ -52,6 +58,8 @@ ZipEntry::~ZipEntry() { closeArchive(); }
 bool ZipEntry::openArchive(const std::string& archivePath) {
   closeArchive();
   archive_ = unzOpen64(archivePath.c_str());
+  // An archive of no entry opens, with nothing to give: it is refused as empty.
+  if (archive_ && holdsNoEntry(archive_)) closeArchive();
   return archive_ != nullptr;
 }
 
@@ -74,8 +82,11 @@ std::string ZipEntry::archiveProblem(const std::string& archivePath) {
   std::fclose(file);
   if (size < 0 || readFailed) return "it cannot be read";
   if (size == 0) return "it is empty";
+  // An end record that counts no entry is an empty archive (minizip does not
+  // open one that starts the file).
   for (size_t at = tailBytes >= 22 ? tailBytes - 22 + 1 : 0; at-- > 0;)
-    if (std::memcmp(tail.data() + at, "PK\x05\x06", 4) == 0) return "its central directory is damaged";
+    if (std::memcmp(tail.data() + at, "PK\x05\x06", 4) == 0)
+      return littleEndian(&tail[at + 10], 2) == 0 ? "it is empty" : "its central directory is damaged";
   if (headBytes == 4 && std::memcmp(head, "PK\x03\x04", 4) == 0)
     return "it is cut short, it ends before its central directory";
   return "it is not a ZIP archive";

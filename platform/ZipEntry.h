@@ -20,10 +20,11 @@ class ZipEntry {
   ZipEntry(const ZipEntry&) = delete;
   ZipEntry& operator=(const ZipEntry&) = delete;
 
+  // False when the archive does not open or holds no entry.
   bool openArchive(const std::string& archivePath);
   // Why the archive at that path cannot be opened: that it cannot be read
-  // (the system's reason), is empty, is not a ZIP archive, is cut short, or
-  // has a damaged central directory.
+  // (the system's reason), is empty (no byte, or an end record of no entry),
+  // is not a ZIP archive, is cut short, or has a damaged central directory.
   static std::string archiveProblem(const std::string& archivePath);
   // Makes the entry of that name current: one whose name is exactly that,
   // else the first one whose name differs from it only in case.

@@ -262,6 +262,12 @@ TEST(InputFileArchive, AnArchiveThatDoesNotOpenIsNamedWithWhatIsWrong) {
   noDirectory[headersOf(good).central + 3] = 3;  // "PK\1\3": no record there
   setLittleEndian(directoryPastTheEnd, good.size() - 6, static_cast<uint32_t>(good.size()) + 100, 4);
   writeFile("empty.zip", "");
+  // An end of central directory record of no entry, which unzip and python
+  // read as an empty archive: alone, with a comment, after other bytes.
+  const std::string endRecord = std::string("PK\x05\x06") + std::string(18, '\0');
+  writeFile("end-record.zip", endRecord);
+  writeFile("end-record-comment.zip", endRecord.substr(0, 20) + std::string("\x03\0abc", 5));
+  writeFile("stub-end-record.zip", "#!stub\n" + endRecord);
   writeFile("text.zip", "main.txt is not in here\n");
   writeFile("cut.zip", good.substr(0, good.size() / 2));
   writeFile("no-directory.zip", noDirectory);
@@ -273,6 +279,9 @@ TEST(InputFileArchive, AnArchiveThatDoesNotOpenIsNamedWithWhatIsWrong) {
       {"nothere.zip", "Could not open archive nothere.zip : it cannot be opened: No such file or directory "
                       "(opening main.txt)"},
       {"empty.zip", "Could not open archive empty.zip : it is empty (opening main.txt)"},
+      {"end-record.zip", "Could not open archive end-record.zip : it is empty (opening main.txt)"},
+      {"end-record-comment.zip", "Could not open archive end-record-comment.zip : it is empty (opening main.txt)"},
+      {"stub-end-record.zip", "Could not open archive stub-end-record.zip : it is empty (opening main.txt)"},
       {"text.zip", "Could not open archive text.zip : it is not a ZIP archive (opening main.txt)"},
       {"cut.zip", "Could not open archive cut.zip : it is cut short, it ends before its central directory "
                   "(opening main.txt)"},
