@@ -2,7 +2,11 @@
 // One entry per image reader: runs the reader on untrusted bytes and reads
 // every byte it delivered, so the sanitizers see any bad access. The libFuzzer
 // targets call them, and the layers tests replay the corpus through them.
-// The pixel cap is lower than the player's so the fuzzers stay fast.
+// The pixel cap is lower than the player's so the fuzzers stay fast: a header
+// of any size within it makes a whole picture that is filled and read, though
+// the file holds a few rows at most, so the cap bounds the work of one input.
+// 65,536 pixels (256 x 256) is far above the seeds' sizes; the readers' own
+// limits are tested by the suite.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,7 +19,7 @@
 #include "layers/images/RleFile.h"
 #include "layers/images/RlePacker.h"
 
-constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 20;
+constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 16;
 
 template <class Range>
 uint32_t foldFuzzOutput(const Range& values, uint32_t sum = 0) {
