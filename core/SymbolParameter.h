@@ -10,6 +10,7 @@
 // the layer it accepts, checked on every `get`. T is a layer type with public
 // int `width` and `height` fields; for a type without them (Palette) there is
 // nothing to check.
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -47,6 +48,15 @@ class SymbolParameter : public Parameter {
 // screen layer, which every effect fetches so, is held to it at start-up.
 constexpr int kMaxLayerSide = 8192;
 
+// " (the picture F, W x H pixels; this layer may be WIDTHS pixels wide and
+// HEIGHTS high)": why a layer loaded from an image file is refused by its
+// size, by the parameter that takes it or, over kMaxLayerSide, when loaded.
+inline std::string pictureSizeNote(const std::string& pictureFile, int64_t width, int64_t height,
+                                   const std::string& widths, const std::string& heights) {
+  return " (the picture " + pictureFile + ", " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels; this layer may be " + widths + " pixels wide and " + heights + " high)";
+}
+
 template <class T>
 class LayerParameter final : public SymbolParameter<T> {
  public:
@@ -73,9 +83,8 @@ class LayerParameter final : public SymbolParameter<T> {
     if (width >= minWidth && width <= maxWidth && height >= minHeight && height <= maxHeight) return;
     std::string message = "wrong Layer dimensions when aquiring " + this->symbol();
     if (!pictureFile.empty())
-      message += " (the picture " + pictureFile + ", " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels; this layer may be " + sideRange(minWidth, maxWidth) + " pixels wide and " +
-                 sideRange(minHeight, maxHeight) + " high)";
+      message += pictureSizeNote(pictureFile, width, height, sideRange(minWidth, maxWidth),
+                                 sideRange(minHeight, maxHeight));
     throw error(message);
   }
   // Accepts only that exact size.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "layers/images/ByteReader.h"
 #include "platform/TerminalText.h"
@@ -49,13 +50,47 @@ BmpHeader readHeader(ByteReader& in) {
   return h;
 }
 
+// The colour table's entries at 1, 4 and 8 bits (none at 24): colours-used
+// when that count fits the bit depth, else all 2^bits.
+uint32_t colorTableEntries(const BmpHeader& h) {
+  if (h.bitsPerPixel == 24) return 0;
+  const uint32_t fullTable = 1u << h.bitsPerPixel;
+  return h.colorsUsed >= 1 && h.colorsUsed <= fullTable ? h.colorsUsed : fullTable;
+}
+
+// The compression methods read: 0 (none) at every depth, 1 (RLE8) at 8 bits
+// and 2 (RLE4) at 4 bits.
+bool compressionRead(uint32_t compression, int bits) {
+  return compression == 0 || (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+}
+
+// Why a compression method is refused at this depth: the method by its number
+// and name (3 and 4 mean one thing in Windows headers, another in OS/2 2.x
+// ones), and what is read at the depth.
+std::string compressionNote(uint32_t compression, int bits) {
+  static constexpr const char* kMethods[] = {
+      "none",
+      "RLE8, read at 8 bits per pixel only",
+      "RLE4, read at 4 bits per pixel only",
+      "bit fields, or Huffman 1D in an OS/2 2.x header",
+      "JPEG, or RLE24 in an OS/2 2.x header",
+      "PNG",
+      "alpha bit fields",
+  };
+  const char* method = compression < std::size(kMethods) ? kMethods[compression] : "no method of that number is known";
+  const char* readHere = bits == 8   ? "methods 0 and 1, RLE8, are"
+                         : bits == 4 ? "methods 0 and 2, RLE4, are"
+                                     : "method 0 is";
+  return "its compression method " + std::to_string(compression) + " is not read: " + method + "; at " +
+         std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per pixel " + readHere + " read";
+}
+
 // The colour table right after the info header: colours-used entries when
 // that count fits the bit depth, else all 2^bits. Entries the file does not
 // hold stay 0 and clear `complete`.
 ColorTable readColorTable(std::span<const uint8_t> bytes, const BmpHeader& h, bool& complete) {
   ColorTable colors{};
-  const uint32_t fullTable = 1u << h.bitsPerPixel;
-  const uint32_t entries = h.colorsUsed >= 1 && h.colorsUsed <= fullTable ? h.colorsUsed : fullTable;
+  const uint32_t entries = colorTableEntries(h);
   ByteReader in(bytes);
   in.seek(kFileHeaderBytes + uint64_t{h.infoSize});
   complete = in.remaining() / 4 >= entries;
@@ -137,7 +172,8 @@ bool readRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, int bits,
 }
 }  // namespace
 
-int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out, uint64_t maxPixels) {
+int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out, uint64_t maxPixels,
+            int64_t maxSide) {
   ByteReader in(bytes);
   BmpHeader h = readHeader(in);
   bool bm = h.type[0] == 'B' && (h.type[1] == 'M' || h.type[1] == 'A');
@@ -152,13 +188,26 @@ int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImag
     std::printf("\nError : Unsupported biBitCount.\n\n");
     return -1;
   }
-  if (h.infoSize < kMinInfoBytes || kFileHeaderBytes + uint64_t{h.infoSize} > h.dataOffset) return -1;
+  if (h.infoSize < kMinInfoBytes) return -1;
+  if (!compressionRead(h.compression, bits)) {
+    out.refusalNote = compressionNote(h.compression, bits);
+    return -1;
+  }
   const BmpRows rows{h.height < 0 ? -int64_t{h.height} : int64_t{h.height}, h.height < 0};
   out.width = h.width;  // the refusal below may name the size
   out.height = static_cast<int32_t>(std::min<int64_t>(rows.count, INT32_MAX));
-  if (!imageSizeAllowed(h.width, rows.count, maxPixels)) return -1;
-  const bool runLength = (bits == 8 || bits == 4) && h.compression != 0;
+  if (!imageSizeAllowed(h.width, rows.count, maxPixels, maxSide)) return -1;
+  const bool runLength = h.compression != 0;
   if (runLength && rows.topDown) return -1;
+  // Pixel data that would start inside the headers or the colour table are
+  // refused rather than read from there (the table would show as rows).
+  const uint64_t headersEnd = kFileHeaderBytes + uint64_t{h.infoSize} + 4 * uint64_t{colorTableEntries(h)};
+  if (h.dataOffset < headersEnd) {
+    out.refusalNote = "its pixel data offset " + std::to_string(h.dataOffset) + " points inside its headers" +
+                      (bits == 24 ? "" : " and colour table") + ", which take its first " +
+                      std::to_string(headersEnd) + " bytes";
+    return -1;
+  }
   // Width and height are within maxPixels, so this stays far from wrapping.
   const uint64_t stride = rowStride(static_cast<uint64_t>(h.width), bits);
 

@@ -4,9 +4,10 @@
 // Accepted: type "BM" or "BA"; an info header of 40 bytes or longer (the V4
 // and V5 headers of 108 and 124 bytes), whose first 40 bytes give the fields
 // read here; bottom-up rows (positive height) and, uncompressed, top-down
-// rows (negative height); 24 bits (any compression field), 8 and 4 bits with
-// the colour table (uncompressed, or BI_RLE8 / BI_RLE4 when the compression
-// field is not 0), 1 bit (any compression field). The colour table is read
+// rows (negative height); 1 and 24 bits uncompressed (compression field 0),
+// 8 and 4 bits with the colour table, uncompressed or run-length encoded
+// (field 1, BI_RLE8, at 8 bits only; field 2, BI_RLE4, at 4 bits only). Any
+// other compression field at a depth is refused. The colour table is read
 // right after the info header (from byte 14 + its size): the header's
 // colours-used count of entries when that is 1 to 2^bits, else 2, 16 or 256,
 // each blue, green, red, unused; the entries not in the file stay 0.
@@ -20,16 +21,19 @@
 // the file does not hold stay 0); a file shorter than the 54 header bytes, an
 // info header shorter than 40 bytes (the 12-byte core header has another
 // layout), a width or height of 0, a negative width, width x height above
-// `maxPixels` or a compressed top-down file (the format has none) is refused
-// before allocating (`width` and `height` then hold the header's size, so that
-// the refusal can name it). Run-length
-// data end at the end of the file (which sets `dataEndEarly`), at the
-// end-of-picture escape or once the rows run past the top; pixels outside the
-// picture are not written (they stay 0).
+// `maxPixels`, a side above `maxSide`, a compressed top-down file (the format
+// has none) or a pixel data offset inside the headers or the colour table
+// (14 + info header size + 4 x table entries) is refused before allocating
+// (`width` and `height` then hold the header's size, so that the refusal can
+// name it). Run-length data end at the end of the file (which sets
+// `dataEndEarly`), at the end-of-picture escape or once the rows run past the
+// top; pixels outside the picture are not written (they stay 0).
 //
 // Returns 0, or -1 for any refusal; an unknown type writes "\n\nError :
 // Unsupported file format." and "\n\nFile : <fileName>\n\n", an unknown bit
-// count "\nError : Unsupported biBitCount.\n\n", to the standard output.
+// count "\nError : Unsupported biBitCount.\n\n", to the standard output. A
+// compression method not read at the depth and a data offset inside the
+// headers set `refusalNote` to say so.
 // Never throws, keeps no state.
 #include <cstdint>
 #include <span>
@@ -43,7 +47,11 @@ struct BmpImage {
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // width * height, rows top to bottom, 0x00RRGGBB
   bool dataEndEarly = false;     // the pixel data or the colour table stop before their end
+  // Why the file was refused, when that is more than its size: "its
+  // compression method 3 is not read: ...", "its pixel data offset 54 points
+  // inside its headers ..."; empty otherwise.
+  std::string refusalNote;
 };
 
 int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out,
-            uint64_t maxPixels = kMaxImagePixels);
+            uint64_t maxPixels = kMaxImagePixels, int64_t maxSide = kAnyImageSide);

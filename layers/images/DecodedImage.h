@@ -13,9 +13,14 @@ using ColorTable = std::array<uint32_t, 256>;
 // a script can use. A header asking for more is refused before allocating.
 constexpr uint64_t kMaxImagePixels = uint64_t{8192} * 8192;
 
-// True when a width x height picture (both at least 1) stays within maxPixels.
-constexpr bool imageSizeAllowed(int64_t width, int64_t height, uint64_t maxPixels) {
-  return width >= 1 && height >= 1 && static_cast<uint64_t>(width) <= maxPixels &&
+// Passed as maxSide where only the pixel count limits a picture.
+constexpr int64_t kAnyImageSide = INT64_MAX;
+
+// True when a width x height picture (both at least 1) stays within maxPixels
+// and each of its sides within maxSide.
+constexpr bool imageSizeAllowed(int64_t width, int64_t height, uint64_t maxPixels, int64_t maxSide = kAnyImageSide) {
+  return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
+         static_cast<uint64_t>(width) <= maxPixels &&
          static_cast<uint64_t>(height) <= maxPixels / static_cast<uint64_t>(width);
 }
 

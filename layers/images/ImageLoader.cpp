@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "core/LogStream.h"
+#include "core/SymbolParameter.h"
 #include "layers/images/BmpReader.h"
 #include "layers/images/GifReader.h"
 #include "layers/images/JpegDecoder.h"
@@ -43,12 +44,22 @@ std::unique_ptr<Palette> paletteOf(const ColorTable& colors) {
   return palette;
 }
 
-// " (the picture is W x H pixels; ...)" when the size a header gives is what
-// refused the file, so that the demo maker sees why; "" otherwise.
-std::string oversizeNote(int64_t width, int64_t height) {
-  if (width < 1 || height < 1 || imageSizeAllowed(width, height, kMaxImagePixels)) return "";
-  return " (the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels; a picture may have at most " + std::to_string(kMaxImagePixels) + " pixels)";
+// A picture loaded as a layer is refused when loaded if it is wider or higher
+// than a layer parameter ever accepts (kMaxLayerSide), before its pixels are
+// decoded. A palette takes only the picture's colours: its pixel count alone
+// limits it.
+bool overLayerSides(int64_t width, int64_t height) { return width > kMaxLayerSide || height > kMaxLayerSide; }
+
+// Why the size a header gives refused the file, so that the demo maker sees
+// it: " (the picture is W x H pixels; ...)" over the pixel cap, else, over
+// maxSide, the note a layer parameter gives; "" otherwise.
+std::string oversizeNote(const std::string& fileName, int64_t width, int64_t height, int64_t maxSide) {
+  if (width < 1 || height < 1 || imageSizeAllowed(width, height, kMaxImagePixels, maxSide)) return "";
+  if (!imageSizeAllowed(width, height, kMaxImagePixels))
+    return " (the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a picture may have at most " + std::to_string(kMaxImagePixels) + " pixels)";
+  const std::string sides = LayerParameter<Layer32bpp>::sideRange(1, kMaxLayerSide);
+  return pictureSizeNote(fileName, width, height, sides, sides);
 }
 
 // A new layer of the indices' size showing their colours (render 32).
@@ -76,22 +87,23 @@ enum class PcxUse { Colours, Indices };
 
 // A three-plane file holds colours, not indices: it is refused where indices
 // are asked for, as a file the reader cannot use there.
-PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart, PcxUse use) {
+PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart, PcxUse use, int64_t maxSide) {
   PcxImage image;
-  if (readPcx(readWholeFile(fileName), image) != 0 || (use == PcxUse::Indices && image.planes != 1))
-    throw error(messageStart + fileName + oversizeNote(image.width, image.height));
+  if (readPcx(readWholeFile(fileName), image, kMaxImagePixels, maxSide) != 0 ||
+      (use == PcxUse::Indices && image.planes != 1))
+    throw error(messageStart + fileName + oversizeNote(fileName, image.width, image.height, maxSide));
   noteDataEndEarly(image.dataEndEarly, fileName);
   return image;
 }
 
 std::unique_ptr<Layer32bpp> loadPcx32(const std::string& fileName) {
-  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Colours);
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Colours, kMaxLayerSide);
   if (image.planes != 1) return layerOfColours(image.colours.data(), image.width, image.height);
   return layerOfIndices(image.pixels.data(), image.palette, image.width, image.height);
 }
 
 std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
-  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Indices);
+  PcxImage image = readPcxOrThrow(fileName, "loadPcx error, the file was : ", PcxUse::Indices, kMaxLayerSide);
   auto layer = std::make_unique<Layer8bpp>(image.width, image.height);
   layer->copy(image.pixels.data(), static_cast<int>(layer->elementCount()), false);
   return layer;
@@ -100,8 +112,8 @@ std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
 std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0)
-    throw error("loadGif error, the file was : " + fileName + oversizeNote(width, height));
+  if (get_size(bytes, width, height) != 0 || overLayerSides(width, height))
+    throw error("loadGif error, the file was : " + fileName + oversizeNote(fileName, width, height, kMaxLayerSide));
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;
@@ -118,8 +130,9 @@ std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
 std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0)
-    throw error("loadGif error in get_size, the file was : " + fileName + oversizeNote(width, height));
+  if (get_size(bytes, width, height) != 0 || overLayerSides(width, height))
+    throw error("loadGif error in get_size, the file was : " + fileName +
+                oversizeNote(fileName, width, height, kMaxLayerSide));
   auto layer = std::make_unique<Layer8bpp>(width, height);
   ColorTable colors{};
   bool dataEndEarly = false;
@@ -132,8 +145,10 @@ std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
 
 std::unique_ptr<Layer32bpp> loadBmp(const std::string& fileName) {
   BmpImage image;
-  if (readBmp(readWholeFile(fileName), fileName, image) != 0)
-    throw error("loadBmp error, the file was : " + fileName + oversizeNote(image.width, image.height));
+  if (readBmp(readWholeFile(fileName), fileName, image, kMaxImagePixels, kMaxLayerSide) != 0)
+    throw error("loadBmp error, the file was : " + fileName +
+                (image.refusalNote.empty() ? oversizeNote(fileName, image.width, image.height, kMaxLayerSide)
+                                           : " (" + image.refusalNote + ")"));
   noteDataEndEarly(image.dataEndEarly, fileName);
   return layerOfColours(image.pixels.data(), image.width, image.height);
 }
@@ -145,8 +160,9 @@ std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
   if (!decoder.readHeader(bytes)) throw error(jpegErrorMessage(JpegResult::HeaderFailed, fileName));
   // The size is checked before the layer is made, so a header cannot ask for
   // a huge buffer that the decode would then refuse.
-  if (!imageSizeAllowed(decoder.width(), decoder.height(), kMaxImagePixels))
-    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName) + oversizeNote(decoder.width(), decoder.height()));
+  if (!imageSizeAllowed(decoder.width(), decoder.height(), kMaxImagePixels, kMaxLayerSide))
+    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName) +
+                oversizeNote(fileName, decoder.width(), decoder.height(), kMaxLayerSide));
   auto layer = std::make_unique<Layer32bpp>(decoder.width(), decoder.height());
   if (!decoder.readPixels({layer->pixels, layer->elementCount()}))
     throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
@@ -156,14 +172,16 @@ std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
 }
 
 std::unique_ptr<Palette> loadPalettePcx(const std::string& fileName) {
-  return paletteOf(readPcxOrThrow(fileName, "loadPalettePcx error, the file was : ", PcxUse::Indices).palette);
+  return paletteOf(
+      readPcxOrThrow(fileName, "loadPalettePcx error, the file was : ", PcxUse::Indices, kAnyImageSide).palette);
 }
 
 std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
   if (get_size(bytes, width, height) != 0)
-    throw error("loadPaletteGif error in get_size, the file was : " + fileName + oversizeNote(width, height));
+    throw error("loadPaletteGif error in get_size, the file was : " + fileName +
+                oversizeNote(fileName, width, height, kAnyImageSide));
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;
@@ -235,12 +253,12 @@ std::unique_ptr<Palette> ImageLoader::LoadPalette(const std::string& fileName) {
 }
 
 std::unique_ptr<LayerRle> loadRle(const std::string& bitmapName, const std::string& alphamapName) {
-  const PcxImage bitmap = readPcxOrThrow(bitmapName, "loadPcx error, the file was : ", PcxUse::Indices);
+  const PcxImage bitmap = readPcxOrThrow(bitmapName, "loadPcx error, the file was : ", PcxUse::Indices, kAnyImageSide);
   std::vector<uint8_t> alphas;
   if (alphamapName == "null") {
     alphas.assign(bitmap.pixels.size(), 255);
   } else {
-    PcxImage alphamap = readPcxOrThrow(alphamapName, "loadPcx error, the file was : ", PcxUse::Indices);
+    PcxImage alphamap = readPcxOrThrow(alphamapName, "loadPcx error, the file was : ", PcxUse::Indices, kAnyImageSide);
     if (alphamap.width != bitmap.width || alphamap.height != bitmap.height)
       throw error("loadPcx error, bitmap and alphamap have different sizes : (" + bitmapName + " & " + alphamapName +
                   ")");

@@ -24,6 +24,13 @@
 // accepted header give the picture as far as it goes: the rest 0 (GIF: index
 // 0; JPEG: as libjpeg-turbo recovers it), and the log gets the one line of
 // imageDataEndEarlyLine for the file.
+// A picture loaded as a layer (LoadLayer32bpp, LoadLayer8bpp) wider or higher
+// than a layer parameter accepts (8192 pixels) is refused from its header,
+// before its pixels are decoded: the loader's message goes on with " (the
+// picture F, W x H pixels; this layer may be 1 to 8192 pixels wide and 1 to
+// 8192 high)", as a parameter's refusal does. A palette, and the PCX files of
+// a packed sprite, are limited by their pixel count alone. A BMP refused for
+// its compression method or its data offset says so in parentheses.
 // A three-plane (24-bit) PCX holds colours, not indices: LoadLayer8bpp,
 // LoadPalette and loadRle refuse it with their "loadPcx" / "loadPalettePcx"
 // message.

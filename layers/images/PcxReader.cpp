@@ -61,7 +61,7 @@ bool decodeRows(PcxStream& stream, uint64_t height, std::vector<uint8_t>& line, 
 }
 }  // namespace
 
-int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels) {
+int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels, int64_t maxSide) {
   if (bytes.size() < kHeaderBytes) return -1;
   ByteReader header(bytes.first(kHeaderBytes));
   uint8_t manufacturer = header.u8();
@@ -74,7 +74,7 @@ int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels) {
   int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
   out.width = static_cast<int32_t>(width);  // within +-65536: the refusal below may name them
   out.height = static_cast<int32_t>(height);
-  if (!imageSizeAllowed(width, height, maxPixels)) return -1;
+  if (!imageSizeAllowed(width, height, maxPixels, maxSide)) return -1;
   header.seek(65);
   const uint64_t planesField = header.u8();
   const uint64_t bytesPerLine = header.u16le();

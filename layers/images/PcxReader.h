@@ -16,7 +16,8 @@
 // A run may carry on from one row into the next.
 //
 // Input is untrusted: nothing is read outside `bytes`; width x height is
-// computed in 64 bits and checked against `maxPixels` before allocating;
+// computed in 64 bits and checked against `maxPixels`, and each side against
+// `maxSide`, before allocating;
 // decoding stops at the end of the data (pixels not reached stay 0, a run byte
 // with no value byte after it ends the data) and at the end of the picture
 // (a run that overshoots is cut). A palette cut short leaves its missing
@@ -43,4 +44,5 @@ struct PcxImage {
   bool dataEndEarly = false;     // the pixel data or the palette stop before their end
 };
 
-int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels = kMaxImagePixels);
+int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels = kMaxImagePixels,
+            int64_t maxSide = kAnyImageSide);

@@ -129,3 +129,22 @@ Bytes gifFile(int width, int height, std::span<const uint8_t> indices, const Col
   }
   return b.u8({0, ';'});
 }
+
+Bytes bmpFile(int width, int height, int bits, uint32_t compression, int tableEntries,
+              const std::vector<uint8_t>& data, uint32_t infoSize, uint32_t colorsUsed) {
+  const uint32_t offset = 14 + infoSize + 4 * static_cast<uint32_t>(tableEntries);
+  Bytes b;
+  b.text("BM").u32(offset + static_cast<uint32_t>(data.size())).u32(0).u32(offset).u32(infoSize);
+  b.u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(compression);
+  b.u32(0).u32(0).u32(0).u32(colorsUsed).u32(0).fill(infoSize - 40, 0x5A);
+  for (int i = 0; i < tableEntries; ++i) b.u8({7, 255 - i, (i * 16) & 0xFF, 0xAB});
+  b.append(data);
+  return b;
+}
+
+uint32_t bmpTableColor(int i) { return packRgb((i * 16) & 0xFF, 255 - i, 7); }
+
+Bytes withU32At(Bytes file, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) file.data.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+  return file;
+}

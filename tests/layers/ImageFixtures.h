@@ -40,3 +40,13 @@ Bytes jpegFrameOnly(int height, int width, int components);
 // whose data end at once: the header reads, the data decode as a flat picture.
 // The frame's height is at bytes 76-77 and its width at 78-79.
 Bytes jpegWithScan(int height, int width, int components);
+// A BMP with `tableEntries` colours (index i: red i*16, green 255 - i, blue 7,
+// unused byte 0xAB) and the given pixel data right after the table. An info
+// header longer than 40 bytes (V4: 108, V5: 124, OS/2 2.x: 64) carries on with
+// bytes 0x5A, which read as colours would show.
+Bytes bmpFile(int width, int height, int bits, uint32_t compression, int tableEntries,
+              const std::vector<uint8_t>& data, uint32_t infoSize = 40, uint32_t colorsUsed = 0);
+// The colour of index i in bmpFile's table.
+uint32_t bmpTableColor(int i);
+// The file with the little-endian 32-bit field at `at` set to `value`.
+Bytes withU32At(Bytes file, size_t at, uint32_t value);

@@ -7,23 +7,7 @@
 namespace {
 const uint32_t kRed = packRgb(255, 0, 0), kGreen = packRgb(0, 255, 0), kBlue = packRgb(0, 0, 255);
 
-// A BMP with `tableEntries` colours (index i: red i*16, green 255 - i, blue 7,
-// unused byte 0xAB) and the given pixel data right after the table. An info
-// header longer than 40 bytes (V4: 108, V5: 124) carries on with bytes 0x5A,
-// which read as colours would show.
-Bytes bmpFile(int width, int height, int bits, uint32_t compression, int tableEntries,
-              const std::vector<uint8_t>& data, uint32_t infoSize = 40, uint32_t colorsUsed = 0) {
-  const uint32_t offset = 14 + infoSize + 4 * static_cast<uint32_t>(tableEntries);
-  Bytes b;
-  b.text("BM").u32(offset + static_cast<uint32_t>(data.size())).u32(0).u32(offset).u32(infoSize);
-  b.u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).u16(1).u16(bits).u32(compression);
-  b.u32(0).u32(0).u32(0).u32(colorsUsed).u32(0).fill(infoSize - 40, 0x5A);
-  for (int i = 0; i < tableEntries; ++i) b.u8({7, 255 - i, (i * 16) & 0xFF, 0xAB});
-  b.append(data);
-  return b;
-}
-
-uint32_t tableColor(int i) { return packRgb((i * 16) & 0xFF, 255 - i, 7); }
+uint32_t tableColor(int i) { return bmpTableColor(i); }
 
 std::vector<uint32_t> decode(std::span<const uint8_t> file) {
   BmpImage image;
@@ -70,8 +54,7 @@ TEST(BmpReader, RowsLieAPaddedRowApartWhateverTheFileSizeFieldSays) {
                   {"0", 0},
                   {"past the file's end", static_cast<uint32_t>(file.size()) + 4096}};
     for (const SizeField& field : fields) {
-      Bytes edited = file;
-      for (int i = 0; i < 4; ++i) edited.data[2 + i] = static_cast<uint8_t>(field.value >> (8 * i));
+      const Bytes edited = withU32At(file, 2, field.value);
       BmpImage image;
       ASSERT_EQ(readBmp(edited, "t.bmp", image), 0) << d.bits << " bits, size field " << field.name;
       EXPECT_EQ(image.pixels, d.picture) << d.bits << " bits, size field " << field.name;
@@ -186,5 +169,101 @@ TEST(BmpReader, RunLengthData) {
     for (int i : c.indices) expected.push_back(i < 0 ? 0 : tableColor(i));
     EXPECT_EQ(decode(bmpFile(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, 1 << c.bits, c.data)), expected)
         << c.name;
+  }
+}
+
+TEST(BmpReader, CompressionMethodsAreReadOnlyAtTheirDepths) {
+  // Each file's data would read as rows or runs: refused, nothing is decoded.
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string note;
+  } cases[] = {
+      {"1-bit Huffman 1D in an OS/2 2.x header (as bmpsuite's pal1huffmsb)",
+       bmpFile(16, 2, 1, 3, 2, {0x35, 0x9C, 0, 0, 0xB2, 0x01, 0, 0}, 64),
+       "its compression method 3 is not read: bit fields, or Huffman 1D in an OS/2 2.x header; at 1 bit per pixel "
+       "method 0 is read"},
+      {"24-bit RLE24 in an OS/2 2.x header (as bmpsuite's rgb24rle24)",
+       bmpFile(4, 2, 24, 4, 0, {4, 255, 0, 0, 0, 0, 4, 0, 0, 255, 0, 1}, 64),
+       "its compression method 4 is not read: JPEG, or RLE24 in an OS/2 2.x header; at 24 bits per pixel method 0 "
+       "is read"},
+      {"8-bit with method 7", bmpFile(2, 1, 8, 7, 256, {2, 5, 0, 1}),
+       "its compression method 7 is not read: no method of that number is known; at 8 bits per pixel methods 0 and "
+       "1, RLE8, are read"},
+      {"8-bit RLE4", bmpFile(2, 1, 8, 2, 256, {2, 5, 0, 1}),
+       "its compression method 2 is not read: RLE4, read at 4 bits per pixel only; at 8 bits per pixel methods 0 "
+       "and 1, RLE8, are read"},
+      {"4-bit RLE8", bmpFile(2, 1, 4, 1, 16, {2, 5, 0, 1}),
+       "its compression method 1 is not read: RLE8, read at 8 bits per pixel only; at 4 bits per pixel methods 0 "
+       "and 2, RLE4, are read"},
+      {"4-bit PNG", bmpFile(2, 1, 4, 5, 16, {0x89, 'P', 'N', 'G'}),
+       "its compression method 5 is not read: PNG; at 4 bits per pixel methods 0 and 2, RLE4, are read"},
+      {"24-bit RLE8", bmpFile(1, 1, 24, 1, 0, {1, 2, 0, 1}),
+       "its compression method 1 is not read: RLE8, read at 8 bits per pixel only; at 24 bits per pixel method 0 "
+       "is read"},
+      {"1-bit RLE4", bmpFile(8, 1, 1, 2, 2, {8, 1, 0, 1}),
+       "its compression method 2 is not read: RLE4, read at 4 bits per pixel only; at 1 bit per pixel method 0 is "
+       "read"},
+      {"24-bit alpha bit fields", bmpFile(1, 1, 24, 6, 0, {1, 2, 3, 0}),
+       "its compression method 6 is not read: alpha bit fields; at 24 bits per pixel method 0 is read"},
+      {"8-bit with method 2^32 - 1", bmpFile(1, 1, 8, 0xFFFFFFFF, 256, {1, 0, 0, 0}),
+       "its compression method 4294967295 is not read: no method of that number is known; at 8 bits per pixel "
+       "methods 0 and 1, RLE8, are read"},
+  };
+  for (const Case& c : cases) {
+    BmpImage image;
+    EXPECT_EQ(readBmp(c.file, "t.bmp", image), -1) << c.name;
+    EXPECT_TRUE(image.pixels.empty()) << c.name;
+    EXPECT_EQ(image.refusalNote, c.note) << c.name;
+  }
+}
+
+TEST(BmpReader, PixelDataOffsetInsideTheHeadersOrTheTableIsRefused) {
+  // 8 bits with 252 colours: the headers and the table take 14 + 40 + 1008
+  // bytes. An offset of 54 (as Pillow's mmap_error) would read the table as
+  // rows.
+  const Bytes table252 = bmpFile(2, 1, 8, 0, 252, {1, 2, 0, 0}, 40, 252);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string note;  // empty: read
+  } cases[] = {
+      {"8-bit, offset 54, 252 colours", withU32At(table252, 10, 54),
+       "its pixel data offset 54 points inside its headers and colour table, which take its first 1062 bytes"},
+      {"8-bit, offset one byte before the table's end", withU32At(table252, 10, 1061),
+       "its pixel data offset 1061 points inside its headers and colour table, which take its first 1062 bytes"},
+      {"8-bit, offset at the table's end", table252, ""},
+      {"4-bit, full table of 16", withU32At(bmpFile(2, 1, 4, 0, 16, {0x12, 0, 0, 0}), 10, 100),
+       "its pixel data offset 100 points inside its headers and colour table, which take its first 118 bytes"},
+      {"8-bit run-length data too", withU32At(bmpFile(2, 1, 8, 1, 256, {2, 5, 0, 1}), 10, 1077),
+       "its pixel data offset 1077 points inside its headers and colour table, which take its first 1078 bytes"},
+      {"24-bit, offset inside a V5 header", withU32At(bmpFile(1, 1, 24, 0, 0, {1, 2, 3, 0}, 124), 10, 54),
+       "its pixel data offset 54 points inside its headers, which take its first 138 bytes"},
+      {"24-bit, offset at the V5 header's end", bmpFile(1, 1, 24, 0, 0, {1, 2, 3, 0}, 124), ""},
+  };
+  for (const Case& c : cases) {
+    BmpImage image;
+    EXPECT_EQ(readBmp(c.file, "t.bmp", image), c.note.empty() ? 0 : -1) << c.name;
+    EXPECT_EQ(image.refusalNote, c.note) << c.name;
+    EXPECT_EQ(image.pixels.empty(), !c.note.empty()) << c.name;
+  }
+  BmpImage image;
+  ASSERT_EQ(readBmp(table252, "t.bmp", image), 0);
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{tableColor(1), tableColor(2)}));
+}
+
+TEST(BmpReader, SidesOverMaxSideAreRefusedFromTheHeader) {
+  // The header alone: nothing is decoded, and the size is given back.
+  struct Case {
+    int width, height;
+    int result;
+  } cases[] = {{2554, 18803, -1}, {8193, 1, -1}, {1, 8193, -1}, {8192, 1, 0}, {1, 8192, 0}};
+  for (const Case& c : cases) {
+    BmpImage image;
+    EXPECT_EQ(readBmp(bmpFile(c.width, c.height, 24, 0, 0, {}), "t.bmp", image, kMaxImagePixels, 8192), c.result)
+        << c.width << " x " << c.height;
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.pixels.size(), c.result == 0 ? size_t(c.width) * size_t(c.height) : 0u);
   }
 }

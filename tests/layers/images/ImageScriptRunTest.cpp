@@ -128,6 +128,24 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
        "loadBmp error, the file was : bad.bmp" " (the picture is 70000 x 70000 pixels; a picture may have at most 67108864 pixels)"},
       {"bmp 9000 x 9000, top-down", "Layer32bpp pic = bad.bmp", {{"bad.bmp", bmpHeader(9000, -9000, 24).fill(64, 0)}},
        "loadBmp error, the file was : bad.bmp" " (the picture is 9000 x 9000 pixels; a picture may have at most 67108864 pixels)"},
+      // A compression method the reader does not read at the file's depth:
+      // refused, not drawn from data of another kind.
+      {"bmp 1-bit Huffman 1D, as bmpsuite's pal1huffmsb", "Layer32bpp pic = pal1huffmsb.bmp",
+       {{"pal1huffmsb.bmp", bmpFile(16, 2, 1, 3, 2, {0x35, 0x9C, 0, 0, 0xB2, 0x01, 0, 0}, 64)}},
+       "loadBmp error, the file was : pal1huffmsb.bmp (its compression method 3 is not read: bit fields, or Huffman "
+       "1D in an OS/2 2.x header; at 1 bit per pixel method 0 is read)"},
+      {"bmp 24-bit RLE24, as bmpsuite's rgb24rle24", "Layer32bpp pic = rgb24rle24.bmp",
+       {{"rgb24rle24.bmp", bmpFile(4, 2, 24, 4, 0, {4, 255, 0, 0, 0, 0, 4, 0, 0, 255, 0, 1}, 64)}},
+       "loadBmp error, the file was : rgb24rle24.bmp (its compression method 4 is not read: JPEG, or RLE24 in an "
+       "OS/2 2.x header; at 24 bits per pixel method 0 is read)"},
+      {"bmp 8-bit with its compression field 7", "Layer32bpp pic = pal8.bmp",
+       {{"pal8.bmp", bmpFile(2, 2, 8, 7, 256, {1, 2, 0, 0, 3, 4, 0, 0})}},
+       "loadBmp error, the file was : pal8.bmp (its compression method 7 is not read: no method of that number is "
+       "known; at 8 bits per pixel methods 0 and 1, RLE8, are read)"},
+      {"bmp data offset 54 before 252 colours, as Pillow's mmap_error", "Layer32bpp pic = offset.bmp",
+       {{"offset.bmp", withU32At(bmpFile(2, 2, 8, 0, 252, {1, 2, 0, 0, 3, 4, 0, 0}, 40, 252), 10, 54)}},
+       "loadBmp error, the file was : offset.bmp (its pixel data offset 54 points inside its headers and colour "
+       "table, which take its first 1062 bytes)"},
       {"jpg magic", "Layer32bpp pic = bad.jpg", {{"bad.jpg", Bytes().text("JFIF, or so it says")}},
        "loadJpg error, Cannot read JPEG file header from bad.jpg"},
       {"jpg cut in its header", "Layer32bpp pic = bad.jpg", {{"bad.jpg", cut(Bytes().append(jpeg), 100)}},
@@ -156,28 +174,56 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
   for (const RunCase& c : cases) expectRun(c);
 }
 
-// Pictures wider than a layer may be load, and the effect that takes one
-// refuses it with the file's name, its size and the limits.
-TEST(ImageScriptRun, PicturesLargerThanALayerMayBeAreRefusedWithTheirFileAndSize) {
+// A picture wider or higher than any layer parameter accepts is refused when
+// it is loaded, from its header (nothing is decoded), with the file's name,
+// its size and a layer's sides; a palette takes only its colours. A picture
+// within those sides but not what a parameter asks for is refused by the
+// effect that takes it.
+TEST(ImageScriptRun, PicturesOverALayersSidesAreRefusedWhenLoaded) {
   JpegTestPicture wide;
   wide.width = 8292;
   wide.height = 5;
   wide.samples.assign(size_t(8292) * 5 * 3, 90);
   const auto jpeg = writeTestJpeg(wide);
-  const RunCase cases[] = {
-      {"an 8292 x 5 JPEG", "Layer32bpp pic = wide.jpg", {{"wide.jpg", Bytes().append(jpeg)}},
-       "wrong Layer dimensions when aquiring pic (the picture wide.jpg, 8292 x 5 pixels; this layer may be 1 to 8192 "
-       "pixels wide and 1 to 8192 high)"},
-      {"a GIF screen 65535 wide", "Layer32bpp pic = wide.gif",
-       {{"wide.gif", gifScreen(65535, 1).u8({',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'})}},
-       "wrong Layer dimensions when aquiring pic (the picture wide.gif, 65535 x 1 pixels; this layer may be 1 to 8192 "
-       "pixels wide and 1 to 8192 high)"},
+  const auto gifOfScreen = [](int width) {
+    return gifScreen(width, 1).u8({',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'});
   };
-  for (const RunCase& c : cases) {
-    RunCase shown = c;
-    shown.command += "\nexecute PutSprite32bpp { source = pic }";
-    expectRun(shown);
-  }
+  const std::string sides = " pixels; this layer may be 1 to 8192 pixels wide and 1 to 8192 high)";
+  // Each picture is drawn too: the create line refuses it first.
+  const std::string drawn = "\nexecute PutSprite32bpp { source = pic }";
+  const std::string drawn8 = "\nexecute FillLayer8bpp { screen = pic source = pic }";
+  const RunCase cases[] = {
+      {"an 8292 x 5 JPEG", "Layer32bpp pic = wide.jpg" + drawn, {{"wide.jpg", Bytes().append(jpeg)}},
+       "loadJpg error, Cannot read image data from wide.jpg (the picture wide.jpg, 8292 x 5" + sides},
+      {"a GIF screen 65535 wide", "Layer32bpp pic = wide.gif" + drawn, {{"wide.gif", gifOfScreen(65535)}},
+       "loadGif error, the file was : wide.gif (the picture wide.gif, 65535 x 1" + sides},
+      {"a GIF screen 65535 wide, 8-bit", "Layer8bpp pic = wide.gif" + drawn8, {{"wide.gif", gifOfScreen(65535)}},
+       "loadGif error in get_size, the file was : wide.gif (the picture wide.gif, 65535 x 1" + sides},
+      // As image-rs's Bad_unusual_extend_buffer_usage.bmp: about 48 million
+      // pixels, under the pixel cap, over a layer's height.
+      {"a 2554 x 18803 BMP", "Layer32bpp pic = tall.bmp" + drawn, {{"tall.bmp", bmpFile(2554, 18803, 24, 0, 0, {})}},
+       "loadBmp error, the file was : tall.bmp (the picture tall.bmp, 2554 x 18803" + sides},
+      {"a 1 x 8193 BMP", "Layer32bpp pic = tall.bmp" + drawn, {{"tall.bmp", bmpFile(1, 8193, 8, 1, 256, {0, 1})}},
+       "loadBmp error, the file was : tall.bmp (the picture tall.bmp, 1 x 8193" + sides},
+      {"an 8193 x 1 PCX, 8-bit", "Layer8bpp pic = wide.pcx" + drawn8, {{"wide.pcx", pcxHeader(0, 0, 8192, 0)}},
+       "loadPcx error, the file was : wide.pcx (the picture wide.pcx, 8193 x 1" + sides},
+      {"a 1 x 8193 PCX", "Layer32bpp pic = tall.pcx" + drawn, {{"tall.pcx", pcxHeader(0, -8193, 0, -1)}},
+       "loadPcx error, the file was : tall.pcx (the picture tall.pcx, 1 x 8193" + sides},
+      {"a 2 x 2 picture as a 256 x 256 lut", "Layer8bpp lut = lut.pcx\ncreate Layer32bpp tile = size 2 2\n"
+       "execute FillBlendedLayer32bpp { source = tile lut = lut }",
+       {{"lut.pcx", pcxFile(2, 2, std::vector<uint8_t>(4, 1), ColorTable{})}},
+       "wrong Layer dimensions when aquiring lut (the picture lut.pcx, 2 x 2 pixels; this layer may be 256 pixels "
+       "wide and 256 high)"},
+  };
+  for (const RunCase& c : cases) expectRun(c);
+  // At a layer's sides the picture loads and is drawn; a palette is not a
+  // layer.
+  const RunCase loaded[] = {
+      {"a GIF screen 8192 wide", "Layer32bpp pic = edge.gif" + drawn,
+       {{"edge.gif", gifOfScreen(8192)}}, ""},
+      {"the palette of a GIF screen 65535 wide", "Palette pic = wide.gif", {{"wide.gif", gifOfScreen(65535)}}, ""},
+  };
+  for (const RunCase& c : loaded) expectRun(c);
 }
 
 TEST(ImageScriptRun, DamagedPixelDataInsideAnAcceptedFileStillLoads) {
