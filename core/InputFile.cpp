@@ -235,8 +235,8 @@ uint64_t InputFile::size() {
 }
 
 std::vector<uint8_t> InputFile::readRest() {
-  const std::string tooLarge =
-      "InputFile: file too large to read whole (at most " + std::to_string(kMaxWholeFileBytes) + " bytes) : " + name_;
+  std::string tooLarge = "InputFile: file too large to read whole (at most ";
+  tooLarge.append(std::to_string(kMaxWholeFileBytes)).append(" bytes) : ").append(name_);
   if (size() > kMaxWholeFileBytes) throw error(tooLarge);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];

@@ -8,7 +8,7 @@ void showErrorBox(const std::string& title, const std::string& message, const st
   const SdlLibrary* sdl = sdlLibrary();
   if (!sdl) return;  // the message is on standard error and in the log already
   std::string text = escapeControlBytes(message);
-  if (!place.empty()) text += "\n" + escapeControlBytes(place);
+  if (!place.empty()) text.append("\n").append(escapeControlBytes(place));
   // Without the fonts or the display a box needs, SDL shows nothing and says why.
   if (sdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) != 0)
     printMessage(std::string("the error box could not be shown: ") + sdl->SDL_GetError());

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the player twice, a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite on both; between
-# them builds the fuzz targets with clang and runs each for a few seconds.
+# Builds the player twice, a normal build (RelWithDebInfo, which is -O3 with
+# line tables: the optimization of a Release build) and a Debug one with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs the whole test
+# suite on both; between them builds the fuzz targets with clang and runs
+# each for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh tests

@@ -110,8 +110,8 @@ TEST(MusicPlayerRun, MusicEndingBeforeTheDemoKeepsItsPictures) {
       "",
       "create ModulePlayer music { filename = \"short.it\" }\nplay music 0 100 0 1 0\n",  // 1.32 s
       "create Mp3Player music { filename = \"short.mp3\" }\nplay music 0 100 0 1 0\n",    // 1 s
-      "wait 0.4\ncreate ModulePlayer music { filename = \"short.it\" time_offset = const 0.4 }\n"
-      "play music 0 100 0 1 0\n",
+      ("wait 0.4\ncreate ModulePlayer music { filename = \"short.it\" time_offset = const 0.4 }\n"
+       "play music 0 100 0 1 0\n"),
   };
   for (const char* player : players) {
     SCOPED_TRACE(player);
