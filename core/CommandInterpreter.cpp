@@ -103,7 +103,7 @@ void CommandInterpreter::play(float t) {
   int order = tokens_.readInt();
   if (end > t) {
     if (count_ == kMaxEntries)
-      throw error(where() + ": command interpreter : too many live play entries (at most " +
+      throw error(positionText(commandLine_, tokens_.fileName()) + ": command interpreter : too many live play entries (at most " +
                   std::to_string(kMaxEntries) + ") : " + name);
     PlayEntry& e = entries_[count_];
     e.name = std::move(name);
@@ -125,27 +125,51 @@ void CommandInterpreter::readCommands(float t) {
   try {
     readCommandsFrom(t);
   } catch (error& failure) {
+    noteCutShort(failure);
     noteCommandRead(failure, positionText(commandLine_, tokens_.fileName()));
     throw;
   }
 }
 
+namespace {
+const CommandKeyword* findCommand(std::string_view word) {
+  for (const CommandKeyword& command : kCommandKeywords)
+    if (word == command.keyword) return &command;
+  return nullptr;
+}
+}  // namespace
+
+// A command word on a later line, read as a part of the command that failed,
+// most often means that command lacks its end: a "}", "]" or ")" (named
+// with the line where it opened), or a value.
+void CommandInterpreter::noteCutShort(error& failure) const {
+  if (!failure.context.empty() || !tokens_.inCommand() || tokens_.atEnd() || tokens_.tokenLine() <= commandLine_)
+    return;
+  const CommandKeyword* next = findCommand(tokens_.token());
+  if (!next) return;
+  const std::string before =
+      " before the command word " + std::string(next->keyword) + " at line " + std::to_string(tokens_.tokenLine());
+  if (const Tokenizer::Opening* open = tokens_.innermostOpening())
+    failure.context = "the " + std::string(Tokenizer::openingName(open->opener)) + " opened by '" + open->opener +
+                      "' at " + positionText(open->line, tokens_.fileName()) + " is not closed" + before;
+  else
+    failure.context = "the command " + std::string(command_) + " at " + positionText(commandLine_, tokens_.fileName()) +
+                      " is not complete" + before;
+}
+
 void CommandInterpreter::readCommandsFrom(float t) {
   while (tokens_.good()) {
+    tokens_.endCommand();
     tokens_.nextToken();
     // Blanks, line breaks or a comment after the last command: the text ends
     // there, as when its last character ends that command.
     if (tokens_.atEnd()) return;
     commandLine_ = tokens_.tokenLine();
     readAnyToken_ = true;
-    const std::string& word = tokens_.token();
-    const CommandKeyword* found = nullptr;
-    for (const CommandKeyword& command : kCommandKeywords)
-      if (word == command.keyword) {
-        found = &command;
-        break;
-      }
+    const CommandKeyword* found = findCommand(tokens_.token());
     if (!found) throw error(where() + ": command interpreter : unknow keyword : " + tokens_.tokenText());
+    command_ = found->keyword;
+    tokens_.beginCommand(found->keyword);
     switch (found->command) {
       case Command::Play:
         play(t);

@@ -6,7 +6,8 @@
 // (t - start) * rate + base, in ascending `order` (equal orders in table order).
 //
 // The text is read once, front to back, across the steps; it ends after its
-// last command, whatever blanks, line breaks or comments follow it. `end`
+// last command, whatever blanks, line breaks or comments follow it; a command
+// that the end cuts short is refused (Tokenizer::beginCommand). `end`
 // throws the plain text "end of demo"; any other word where a command is due
 // is refused. At most kMaxEntries entries are live; a `play`
 // beyond that throws a positioned `error`. A step allocates nothing unless it
@@ -24,6 +25,8 @@
 #include <string_view>
 
 #include "core/Tokenizer.h"
+
+class error;
 
 // The command keywords (exact, case-sensitive); readCommands compares a
 // token with them in this order.
@@ -74,6 +77,7 @@ class CommandInterpreter {
   void readCommandsFrom(float t);
   // executeEffect, naming the entry's effect in the context of its error.
   void runPlayed(std::string_view name, float value, int playLine);
+  void noteCutShort(error& failure) const;
 
   std::array<PlayEntry, kMaxEntries> entries_;
   std::array<int, kMaxEntries> active_{};  // indexes into entries_, in execution order
@@ -82,6 +86,7 @@ class CommandInterpreter {
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
   int commandLine_ = 0;  // the line of the command being read
+  std::string_view command_;  // its word
   bool stepping_ = false;
   bool readAnyToken_ = false;
 };

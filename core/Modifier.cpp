@@ -24,8 +24,10 @@ void Modifier::modify(Tokenizer& tokens) { readBlock(tokens, false); }
 
 void Modifier::readBlock(Tokenizer& tokens, bool creation) {
   tokens.expect("{");
+  const int opened = tokens.tokenLine();
   for (;;) {
     tokens.nextToken();
+    if (tokens.atEnd()) tokens.refuseUnclosed('{', opened);
     if (tokens.token() == "}") return;
     auto found = parameters_.find(tokens.token());
     if (found == parameters_.end())

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -160,26 +161,125 @@ void Tokenizer::open(const std::string& fileName) {
   if (pending_) settleToken();
   good_ = true;
   anyChar_ = false;
+  atEnd_ = false;
   line_ = 1;
   tokenLine_ = 1;
   fileName_ = fileName;
+  endCommand();
+  textPos_ = textEnd_ = 0;
+  heldCR_ = false;
   file_.open(fileName);
-  unsigned char mark[2] = {0, 0};
-  if (file_.read(mark, 1, 2) && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))
+  refill();
+  const auto* mark = reinterpret_cast<const unsigned char*>(text_.data());
+  if (textEnd_ >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF)))
     refuseWideText();
-  file_.seek(0, 0);
+  // Editors write a UTF-8 byte-order mark at the start: it is no text.
+  if (textEnd_ >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) textPos_ = 3;
   readChar();
 }
 
+bool Tokenizer::refill() {
+  if (text_.empty()) text_.resize(kTextChunk);
+  size_t bytes = 0;
+  if (heldCR_) {
+    text_[bytes++] = '\r';
+    heldCR_ = false;
+  }
+  while (bytes < kTextChunk) {
+    size_t count;
+    const char* from = file_.buffered(count);
+    if (count == 0) {
+      char c;
+      if (!file_.readByte(c)) break;  // reads the file's next buffer, or finds its end
+      text_[bytes++] = c;
+      continue;
+    }
+    const size_t take = std::min(count, kTextChunk - bytes);
+    std::memcpy(text_.data() + bytes, from, take);
+    file_.takeBuffered(take);
+    bytes += take;
+  }
+  // A CR not followed by a line feed ends its line: it becomes one. A CR
+  // last in a full chunk waits for the next byte.
+  const bool moreMayFollow = bytes == kTextChunk;
+  char* const end = text_.data() + bytes;
+  for (char* cr = text_.data(); (cr = static_cast<char*>(std::memchr(cr, '\r', static_cast<size_t>(end - cr)))) != nullptr; ++cr) {
+    if (cr + 1 != end) {
+      if (cr[1] != '\n') *cr = '\n';
+    } else if (moreMayFollow) {
+      heldCR_ = true;
+      --bytes;
+      break;
+    } else {
+      *cr = '\n';
+    }
+  }
+  textPos_ = 0;
+  textEnd_ = bytes;
+  return bytes != 0;
+}
+
 void Tokenizer::refuseWideText() const {
-  throw error(where() + ": Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : " + fileName_);
+  throw error(positionText(line_, fileName_) + ": Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : " + fileName_);
+}
+
+void Tokenizer::refuseUnclosed(char opener, int line) const {
+  throw error(positionText(line, fileName_) + ": the " + openingName(opener) + " opened by '" + opener +
+              "' is not closed before the end of the text");
+}
+
+const char* Tokenizer::openingName(char opener) {
+  switch (opener) {
+    case '{': return "block";
+    case '[': return "list";
+    case '(': return "parenthesis";
+    case '"': return "quoted text";
+    default: return "comment";
+  }
+}
+
+void Tokenizer::beginCommand(std::string_view word) {
+  command_ = word;
+  commandLine_ = tokenLine_;
+  openings_.clear();
+}
+
+void Tokenizer::endCommand() {
+  command_.clear();
+  openings_.clear();
+}
+
+void Tokenizer::refuseEndInCommand() const {
+  if (const Opening* open = innermostOpening()) refuseUnclosed(open->opener, open->line);
+  throw error(positionText(commandLine_, fileName_) + ": the text ends inside the command " + command_);
+}
+
+void Tokenizer::noteOpening() {
+  if ((pending_ ? pendingBytes_ : token_.size()) != 1) return;
+  const char c = pending_ ? *pending_ : token_[0];
+  char opener;
+  switch (c) {
+    case '{': case '[': case '(':
+      openings_.push_back({c, tokenLine_});
+      return;
+    case '}': opener = '{'; break;
+    case ']': opener = '['; break;
+    case ')': opener = '('; break;
+    default: return;
+  }
+  // A closer closes its innermost opener, and every one opened inside it.
+  for (size_t k = openings_.size(); k-- > 0;)
+    if (openings_[k].opener == opener) {
+      openings_.resize(k);
+      return;
+    }
 }
 
 std::string positionText(int line, std::string_view fileName) {
   return "line " + std::to_string(line) + " of " + std::string(fileName);
 }
 
-std::string Tokenizer::where() const { return positionText(line_, fileName_); }
+std::string Tokenizer::where() const { return positionText(tokenLine_, fileName_); }
 
 
 bool Tokenizer::readChar() {
@@ -204,11 +304,12 @@ bool Tokenizer::readChar() {
     return good_;
   }
   if (ch_ == '<') {
+    const int opened = line_;
     int depth = 1;
     while (depth > 0) {
       if (!readByte(c)) {
         good_ = false;
-        return false;
+        refuseUnclosed('<', opened);
       }
       if (c == '<') ++depth;
       else if (c == '>') --depth;
@@ -236,15 +337,23 @@ bool Tokenizer::skipLine() {
 // comes), the state so far is stored as readChar would have left it and the
 // step goes on one readChar at a time.
 void Tokenizer::nextToken() {
-  if (gTextReadPath == TextReadPath::Reference) return nextTokenPlain();
+  const int lineBefore = tokenLine_;
   pending_ = nullptr;
-  atEnd_ = !good_;
-  if (!anyChar_) {
-    token_.clear();  // an empty text has no character to repeat
-    return;
+  atEnd_ = !good_ || !anyChar_;
+  if (atEnd_) token_.clear();
+  else if (gTextReadPath == TextReadPath::Reference) nextTokenPlain();
+  else nextTokenFast();
+  if (atEnd_) {
+    tokenLine_ = lineBefore;  // the end token is read where the text's last token is
+    if (inCommand()) refuseEndInCommand();
+  } else if (inCommand()) {
+    noteOpening();
   }
+}
+
+void Tokenizer::nextTokenFast() {
   size_t count;
-  const char* const begin = file_.buffered(count);
+  const char* const begin = buffered(count);
   BufferWalk walk{begin, begin + count, begin, ch_};
   // Step 1: blanks.
   while (isBlank(walk.ch)) {
@@ -284,7 +393,7 @@ void Tokenizer::nextToken() {
 
 void Tokenizer::keepWalked(ptrdiff_t bytes, char ch, int lines) {
   if (bytes == 0) return;
-  file_.takeBuffered(static_cast<size_t>(bytes));
+  takeBuffered(static_cast<size_t>(bytes));
   tokenLine_ = line_ + lines - (ch == '\n' ? 1 : 0);
   ch_ = ch;
   line_ += lines;
@@ -333,7 +442,7 @@ template <class Wanted>
 void Tokenizer::skipTokensUntil(char first, Wanted wanted) {
   if (gTextReadPath == TextReadPath::Reference || !anyChar_ || ch_ == first || byteKind(first) != kPlainWord) return;
   size_t count;
-  const char* const begin = file_.buffered(count);
+  const char* const begin = buffered(count);
   const char* const end = begin + count;
   // The byte before (ch_ before the first buffered one) ends a token.
   auto beginsToken = [&](const char* p) { return endsToken(p == begin ? ch_ : p[-1]); };
@@ -371,21 +480,16 @@ void Tokenizer::skipTokensOtherThan(std::initializer_list<std::string_view> word
 }
 
 void Tokenizer::nextTokenPlain() {
-  pending_ = nullptr;
-  atEnd_ = !good_;
-  if (!anyChar_) {
-    token_.clear();  // an empty text has no character to repeat
-    return;
-  }
   while (isBlank(ch_)) {
     if (!readChar()) {
       // The blanks, or a comment after them, ran to the end: what follows
       // is the end token, no text of the file.
       atEnd_ = true;
-      break;
+      token_.clear();
+      return;
     }
   }
-  if (isBlank(ch_) || isDelimiter(ch_)) {
+  if (isDelimiter(ch_)) {
     token_.assign(1, ch_);
     readChar();
     return;
@@ -408,12 +512,12 @@ void Tokenizer::expect(std::string_view text) {
   TokenInPlace token;
   if (tokenInPlace(token) && sameText({token.begin, static_cast<size_t>(token.end - token.begin)}, text)) {
     takeTokenInPlace(token);
+    if (inCommand()) noteOpening();
     return;
   }
   nextToken();
-  if (!sameText(token_, text) || (refuseEnd_ && atEnd_))
-    throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + (refuseEnd_ ? tokenText() : token_) +
-                "'");
+  if (!sameText(token_, text) || atEnd_)
+    throw error(where() + ": expected token is '" + std::string(text) + "' the token was '" + tokenText() + "'");
 }
 
 namespace {
@@ -423,12 +527,11 @@ template <class T>
 T tokenNumber(const Tokenizer& tokens, LeadingNumber (*parse)(const std::string&, T&), const char* kind,
               const char* refusal) {
   T value{};
-  if (tokens.refusesEndToken() && tokens.atEnd())
-    throw error(tokens.where() + ": expecting " + kind + ", the token was 'end of file'");
+  // The end token is empty: no number leads it.
   const LeadingNumber read = parse(tokens.token(), value);
   if (read == LeadingNumber::kValue) return value;
   const std::string what = read == LeadingNumber::kOutOfRange ? refusal : std::string("expecting ") + kind;
-  throw error(tokens.where() + ": " + what + ", the token was '" + tokens.token() + "'");
+  throw error(tokens.where() + ": " + what + ", the token was '" + tokens.tokenText() + "'");
 }
 }  // namespace
 
@@ -456,7 +559,7 @@ template <class T>
 bool Tokenizer::numberInPlace(const char* (*leading)(const char*, const char*, T&), T& value) {
   if (gTextReadPath == TextReadPath::Reference || !good_ || !isBlank(ch_)) return false;
   size_t count;
-  const char* const begin = file_.buffered(count);
+  const char* const begin = buffered(count);
   const char* const end = begin + count;
   int lines = 0;
   const char* const word = blanksFrom(begin, end, lines);
@@ -480,7 +583,7 @@ constexpr std::array<char, 256> kEveryByte = [] {
 bool Tokenizer::tokenInPlace(TokenInPlace& token) const {
   if (gTextReadPath == TextReadPath::Reference || !good_) return false;
   size_t count;
-  const char* p = file_.buffered(count);
+  const char* p = buffered(count);
   const char* const end = p + count;
   int lines = 0;
   if (isDelimiter(ch_)) {
@@ -507,7 +610,7 @@ bool Tokenizer::tokenInPlace(TokenInPlace& token) const {
 
 void Tokenizer::takeTokenInPlace(const TokenInPlace& token) {
   size_t count;
-  const char* const begin = file_.buffered(count);
+  const char* const begin = buffered(count);
   pending_ = token.begin;
   pendingBytes_ = static_cast<size_t>(token.end - token.begin);
   atEnd_ = false;
@@ -539,16 +642,18 @@ bool Tokenizer::readBool() {
   nextToken();
   if (token_ == "true") return true;
   if (token_ == "false") return false;
-  throw error(where() + ": expecting bool, the token was '" + token_ + "'");
+  throw error(where() + ": expecting bool, the token was '" + tokenText() + "'");
 }
 
 std::string Tokenizer::readString() {
   expect("\"");
+  const int opened = tokenLine_;
   std::string text;
-  while (ch_ != '"' && good_) {
+  while (good_ && ch_ != '"') {
     text += ch_;
     readChar();
   }
+  if (!good_) refuseUnclosed('"', opened);
   expect("\"");
   return text;
 }

@@ -7,16 +7,27 @@
 //
 // A text in UTF-16 (a byte-order mark FF FE or FE FF at its start, or any NUL
 // byte) is refused with "<where>: Tokenizer: UTF-16 or NUL bytes, the text
-// must be 8-bit : <file name>"; every other byte is taken as it is.
+// must be 8-bit : <file name>". A UTF-8 byte-order mark (EF BB BF) at the
+// start is passed over. Line ends may be LF, CRLF or a lone CR (old Mac
+// files): a lone CR is read as a line feed. Every other byte is taken as it
+// is.
+//
+// Positions name the line of the token at fault: where() is the line of the
+// current token, whatever blanks, line breaks or comments follow it.
 //
 // Once the end of the text is reached, good() stays false and every further
-// token is the last character read, as a one-character token (empty for an
-// empty file).
+// token is the end token: empty, atEnd() true, named "end of file" in
+// messages, and refused by every reader of a value (expect, the numbers,
+// readBool, readString, the vectors). A "<" comment or a quoted text that
+// the end cuts open is refused too: "<line where it opened>: the comment
+// opened by '<' is not closed before the end of the text" (or "the quoted
+// text opened by '"'").
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Vector2.h"
 #include "core/InputFile.h"
@@ -48,13 +59,36 @@ class Tokenizer {
 
   void open(const std::string& fileName);
 
-  // "line <n> of <file name>".
+  // "line <n> of <file name>", n = tokenLine().
   std::string where() const;
   // The line of the character before the current one: right after a token
-  // is read, the line of its last character, where line() and where() may
-  // name a later line (a line feed, or a comment holding some, right after
-  // the token).
+  // is read, the line of its last character, where line() may name a later
+  // line (a line feed, or a comment holding some, right after the token).
+  // For the end token, the line of the token before it.
   int tokenLine() const { return tokenLine_; }
+
+  // A script's command: between beginCommand and endCommand the "{", "[" and
+  // "(" read and not yet closed are kept, and a token read at the end of the
+  // text is refused at once: "<line where it opened>: the block opened by
+  // '{' is not closed before the end of the text" ("the list opened by
+  // '['", "the parenthesis opened by '('") for the innermost one open,
+  // otherwise "<line of the command>: the text ends inside the command
+  // <word>". The command begins at the current token.
+  void beginCommand(std::string_view word);
+  void endCommand();
+  bool inCommand() const { return !command_.empty(); }
+  struct Opening {
+    char opener;  // '{', '[' or '('
+    int line;
+  };
+  // The innermost "{", "[" or "(" of the command not yet closed, or null.
+  const Opening* innermostOpening() const { return openings_.empty() ? nullptr : &openings_.back(); }
+  // "block", "list", "parenthesis", "quoted text" or "comment" for '{',
+  // '[', '(', '"' or '<'.
+  static const char* openingName(char opener);
+  // Throws "<line of F>: the <openingName> opened by '<opener>' is not closed
+  // before the end of the text".
+  [[noreturn]] void refuseUnclosed(char opener, int line) const;
 
   bool readChar();
   bool skipLine();
@@ -95,12 +129,6 @@ class Tokenizer {
   Vector3 readVector3();
   void readVector3(Vector3& value) { value = readVector3(); }
 
-  // With `on`, the end token is no value: readInt, readFloat, the vectors and
-  // expect refuse it, naming it "end of file" (the mesh files, whose records
-  // must all be there). Scripts keep reading it as a token.
-  void refuseEndToken(bool on) { refuseEnd_ = on; }
-  bool refusesEndToken() const { return refuseEnd_; }
-
   // The current token. A reference kept across a later read need not follow
   // it (a token read in place is copied in when asked for): ask again.
   const std::string& token() const {
@@ -109,8 +137,7 @@ class Tokenizer {
   }
   // True when the current token is no text of the file: the end token, given
   // once the text has run out (see above), also when blanks or a comment
-  // run to the end of the text (the token is then the blank, or the "#" or
-  // "<" that opened the comment).
+  // run to the end of the text.
   bool atEnd() const { return atEnd_; }
   // The token for messages: "end of file" for the end token.
   std::string tokenText() const;
@@ -119,19 +146,34 @@ class Tokenizer {
   char currentChar() const { return ch_; }
   const std::string& fileName() const { return fileName_; }
   // The size of the open file in bytes (InputFile::size).
-  uint64_t fileSize() {
-    if (pending_) settleToken();
-    return file_.size();
-  }
+  uint64_t fileSize() { return file_.size(); }
 
  private:
+  // The text's bytes are read from the file in chunks into text_, where a
+  // lone CR is already a line feed.
+  static constexpr size_t kTextChunk = 16384;
+  const char* buffered(size_t& count) const {
+    count = textEnd_ - textPos_;
+    return text_.data() + textPos_;
+  }
+  void takeBuffered(size_t count) { textPos_ += count; }
+  // The next chunk of the text; false at its end.
+  bool refill();
   bool readByte(char& c) {
-    if (pending_) settleToken();  // the buffer may be refilled
-    if (!file_.readByte(c)) return false;
+    if (textPos_ == textEnd_) {
+      if (pending_) settleToken();  // the chunk is about to be replaced
+      if (!refill()) return false;
+    }
+    c = text_[textPos_++];
     if (c == 0) refuseWideText();
     return true;
   }
   [[noreturn]] void refuseWideText() const;
+  [[noreturn]] void refuseEndInCommand() const;
+  // Keeps the openers and closers a command reads.
+  void noteOpening();
+  // One token, the end token included, by the path in use.
+  void nextTokenFast();
   // nextToken one readChar at a time: the reference of its fast path.
   void nextTokenPlain();
   // A token nextToken would take from the buffered bytes in one step, the
@@ -158,6 +200,9 @@ class Tokenizer {
   void keepWalked(ptrdiff_t bytes, char ch, int lines);
 
   InputFile file_;
+  std::vector<char> text_;
+  size_t textPos_ = 0, textEnd_ = 0;
+  bool heldCR_ = false;  // the chunk's last byte, a CR, waits for the next one
   int line_ = 1;
   int tokenLine_ = 1;
   // The current token; while pending_ is set, it is the pendingBytes_ bytes
@@ -169,8 +214,10 @@ class Tokenizer {
   bool good_ = true;
   bool anyChar_ = false;  // false until the first byte is read
   bool atEnd_ = false;
-  bool refuseEnd_ = false;
   std::string fileName_;
+  std::string command_;  // the command being read, empty between commands
+  int commandLine_ = 0;
+  std::vector<Opening> openings_;
 };
 
 // The position text of messages about script text: "line <line> of <file>".

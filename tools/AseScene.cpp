@@ -131,7 +131,6 @@ bool skipSceneLine(Tokenizer& tokens) {
 template <class Act>
 void scanLines(const std::string& fileName, Act act) {
   Tokenizer tokens(fileName);
-  tokens.refuseEndToken(true);  // the token after the end of the text is never a value
   if (!skipSceneLine(tokens)) return;
   for (;;) {
     const std::string key = tokens.readToken();

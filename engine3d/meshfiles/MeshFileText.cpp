@@ -4,9 +4,7 @@
 #include "core/Repository.h"
 
 MeshFileText::MeshFileText(const std::string& fileName, const char* reader)
-    : tokens_(fileName), reader_(reader), fileSize_(tokens_.fileSize()) {
-  tokens_.refuseEndToken(true);
-}
+    : tokens_(fileName), reader_(reader), fileSize_(tokens_.fileSize()) {}
 
 void MeshFileText::reopen() { tokens_.open(tokens_.fileName()); }
 

@@ -4,8 +4,8 @@
 // form "<where>: <reader>: <what> : <value>", and the Materials a reading
 // links its polygons to.
 //
-// Once the text has run out, the Tokenizer repeats its last character as a
-// token; the reads here refuse it (Tokenizer::refuseEndToken) ("expecting int, the token was 'end of file'",
+// Once the text has run out, the Tokenizer gives the end token, which its
+// readers of values refuse ("expecting int, the token was 'end of file'",
 // "expected token is ':' the token was 'end of file'"), so a file cut before
 // its announced records is an error, never a record made of repeated text.
 #include <cstdint>

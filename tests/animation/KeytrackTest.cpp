@@ -225,7 +225,7 @@ TEST_F(KeytrackTest, ParseRefusesMalformedTracksWithTheirPosition) {
       {"{ 2 , [ { 0 , 1 } ; { 1 , 2 } ] }", "line 1 of t.txt: ResourceKeytrack - parse error"},
       {"{ 2 , [ ] }", "line 1 of t.txt: expected token is '{' the token was ']'"},
       {"{ 2 , [ { 0 , x } ] }", "line 1 of t.txt: expecting float, the token was 'x'"},
-      {"{ 2 , [ { 0 , 1 } , { 1 , 2 } ] ", "line 1 of t.txt: expected token is '}' the token was ' '"},
+      {"{ 2 , [ { 0 , 1 } , { 1 , 2 } ] ", "line 1 of t.txt: expected token is '}' the token was 'end of file'"},
       {"3 , [ { 0 , 1 } ] }", "line 1 of t.txt: expected token is '{' the token was '3'"},
   };
   for (const Case& c : cases) EXPECT_EQ(parseError<float>(c.text), c.message) << c.text;

@@ -49,7 +49,7 @@ TEST(MoverScriptRun, RefusedTracksAndMoversEndTheRunAsErrors) {
        "line 2 of main.txt: expecting a finite float, the token was '1e39'"},
       {"create Float a = linear [ 0 , inf , 1 ]\nend\n",
        "line 1 of main.txt: expecting a finite float, the token was 'inf'"},
-      {"create Integer a = pivot 3000000000\nend\n", "line 2 of main.txt: int out of range, the token was '3000000000'"},
+      {"create Integer a = pivot 3000000000\nend\n", "line 1 of main.txt: int out of range, the token was '3000000000'"},
       {chain + "create FillColor32bpp f { color = c300 }\nplay f 0 1 0 1 0\nwait 1\nend\n",
        "Mover::valueAt: mover chain too deep (at most 256) : c300"},
   };

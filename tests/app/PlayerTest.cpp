@@ -79,13 +79,13 @@ TEST_F(Player, ConfigurationErrorsArePositionedAndEndWithStatusOne) {
     std::string message;
   } cases[] = {
       {"sizey = 48\n", "line 1 of config.txt: expected token is 'sizex' the token was 'sizey'"},
-      {"sizex = big\n", "line 2 of config.txt: expecting int, the token was 'big'"},
+      {"sizex = big\n", "line 1 of config.txt: expecting int, the token was 'big'"},
       {"sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 10\n",
        "line 4 of config.txt: readConfig: value out of range for height_offset : 10 (0 to 8, at most sizey - height)"},
       {"sizex = 0\n", "line 1 of config.txt: readConfig: value out of range for sizex : 0 (1 to 8192)"},
       {"sizex = -5\n", "line 1 of config.txt: readConfig: value out of range for sizex : -5 (1 to 8192)"},
-      {"sizex = 99999999999\n", "line 2 of config.txt: int out of range, the token was '99999999999'"},
-      {"sizex = nan\n", "line 2 of config.txt: expecting int, the token was 'nan'"},
+      {"sizex = 99999999999\n", "line 1 of config.txt: int out of range, the token was '99999999999'"},
+      {"sizex = nan\n", "line 1 of config.txt: expecting int, the token was 'nan'"},
       // The leading number is taken: 64px is 64, 48.9e9 is 48.
       {"sizex = 64px\nsizey = 48.9e9\nheight = 99\nheight_offset = 0\n",
        "line 3 of config.txt: readConfig: value out of range for height : 99 (1 to 48, at most sizey)"},

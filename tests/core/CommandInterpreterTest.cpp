@@ -2,10 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "core/Interpreter.h"
 #include "support/ScriptFixture.h"
 
 namespace {
+// The message and the context line of the error a script's steps raise.
+std::pair<std::string, std::string> failureOf(CommandInterpreter& t) {
+  try {
+    for (float time : {0.0f, 1.0f, 2.0f}) t.step(time);
+  } catch (const error& e) {
+    return {e.message, e.context};
+  } catch (const std::string& text) {
+    return {text, ""};
+  }
+  return {"(no error)", ""};
+}
+
+// `text` with its line feeds made `lineEnd` and each "@" made `suffix`, so
+// that every script names its own resources.
+std::string scriptText(const std::string& text, const std::string& lineEnd, const std::string& suffix) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? lineEnd : c == '@' ? suffix : std::string(1, c);
+  return out;
+}
+
+// Where a faulty command stands in its script: the text before it, the text
+// after it, and the line it is on.
+struct Placement {
+  const char* before;
+  const char* after;
+  int line;
+};
+constexpr Placement kFirstLine{"", "\nwait 999999\n", 1};
+constexpr Placement kMiddle{"wait 0 waitframe\n\n# a comment\n<a\ncomment>\n", "\nwait 999999\n", 6};
+constexpr Placement kLastLine{"wait 0\n", "\n", 2};
+constexpr Placement kLastLineWithoutLineBreak{"wait 0\n", "", 2};
+constexpr Placement kAfterBlanksAndComments{"\n\n# a comment\n  <a <nested>\ncomment>\n", "  # the end\n\n", 6};
+constexpr Placement kEveryPlacement[] = {kFirstLine, kMiddle, kLastLine, kLastLineWithoutLineBreak, kAfterBlanksAndComments};
+constexpr Placement kAtTheEnd[] = {kLastLine, kLastLineWithoutLineBreak, kAfterBlanksAndComments};
+const char* const kLineEnds[] = {"\n", "\r\n", "\r"};
+
 class TimelineTest : public ScriptFixture {
  protected:
   CommandInterpreter& timeline(const std::string& text, const std::string& name = "main.txt") {
@@ -18,6 +56,20 @@ class TimelineTest : public ScriptFixture {
     std::string text;
     for (char name : names) text += std::string("create Probe ") + name + " { label = \"" + name + "\" }\n";
     return text;
+  }
+  // check(timeline, placement, file name) for `command` at each of the
+  // placements, in each kind of line end; "@" in the command is made a
+  // number of its own each time.
+  template <class Check>
+  void forEachPlacement(std::span<const Placement> placements, const std::string& command, Check check) {
+    for (const Placement& at : placements)
+      for (const char* lineEnd : kLineEnds) {
+        const std::string number = std::to_string(placed_++);
+        const std::string text = scriptText(at.before + command + at.after, lineEnd, number);
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::string name = "p" + number + ".txt";
+        check(timeline(text, name), at, name);
+      }
   }
   std::string endTextOf(CommandInterpreter& t, float time) {
     try {
@@ -34,6 +86,7 @@ class TimelineTest : public ScriptFixture {
 
  private:
   std::vector<std::unique_ptr<CommandInterpreter>> timelines_;
+  int placed_ = 0;
 };
 }  // namespace
 
@@ -135,7 +188,7 @@ TEST_F(TimelineTest, HowAScriptEnds) {
   EXPECT_EQ(errorOf([&] { timeline("wait 0 Play", "c.txt").step(0.0f); }),
             "line 1 of c.txt: command interpreter : unknow keyword : Play");
   EXPECT_EQ(errorOf([&] { timeline("wait 0\nPlay\n\n", "g.txt").step(0.0f); }),
-            "line 3 of g.txt: command interpreter : unknow keyword : Play");
+            "line 2 of g.txt: command interpreter : unknow keyword : Play");
   CommandInterpreter& last = timeline("wait 999999\n", "d.txt");
   last.step(0.0f);
   last.step(1.0f);
@@ -150,7 +203,7 @@ TEST_F(TimelineTest, HowAScriptEnds) {
 TEST_F(TimelineTest, BlanksAndCommentsAfterTheLastCommandEndTheText) {
   const char* const kTails[] = {
       "",          "\n",          " \t\r\n\n", "# the end",     "# the end\n", "\n# the end",
-      "<the end>", "<the\nend>\n", "\n<the <nested> end>", "\n<not closed", " #",         "\n<a>\n#b\n\n",
+      "<the end>", "<the\nend>\n", "\n<the <nested> end>", " #",         "\n<a>\n#b\n\n",
   };
   int n = 0;
   for (const char* tail : kTails) {
@@ -185,7 +238,7 @@ TEST_F(TimelineTest, ATextOfBlanksAndCommentsHoldsNoCommand) {
     EXPECT_EQ(t.endedWithoutCommand(), c.holdsNone);
   }
   EXPECT_EQ(errorOf([&] { timeline("\n# x\nstray\n# y\n", "w.txt").step(0.0f); }),
-            "line 4 of w.txt: command interpreter : unknow keyword : stray");
+            "line 3 of w.txt: command interpreter : unknow keyword : stray");
 }
 
 // A sub-script that creates shared resources and ends, saved with a line
@@ -210,7 +263,7 @@ TEST_F(TimelineTest, PlayBeyondTheTableIsAPositionedError) {
   text += "play a 0 10 0 1 0\n";
   CommandInterpreter& t = timeline(text);
   EXPECT_EQ(errorOf([&] { t.step(5.0f); }),
-            "line 132 of main.txt: command interpreter : too many live play entries (at most 128) : a");
+            "line 131 of main.txt: command interpreter : too many live play entries (at most 128) : a");
   EXPECT_EQ(t.count(), 128);
   EXPECT_TRUE(logHas("play once (deadline miss): a at time 1"));
 }
@@ -296,4 +349,88 @@ TEST_F(TimelineTest, AScriptCannotRunItselfAgainWhileRunning) {
   writeFile("sub.txt", "play i 0 10 5 1 0 wait 999999");
   CommandInterpreter& t = timeline("create Interpreter i { filename = \"sub.txt\" } play i 0 10 0 1 0 wait 999999");
   EXPECT_EQ(errorOf([&] { t.step(0.0f); }), "line 1 of sub.txt: command interpreter : script is already running");
+}
+
+// Every fault names the line of its token (here the line of the command),
+// wherever the command stands and whatever ends the lines: LF, CRLF or a
+// lone CR.
+TEST_F(TimelineTest, AFaultNamesTheLineOfItsToken) {
+  ScopedLayerManager layers;
+  const struct {
+    const char* command;
+    std::string message;  // after "line <n> of <file>: "
+  } cases[] = {
+      {"bogus_keyword", "command interpreter : unknow keyword : bogus_keyword"},
+      {"wait nan", "expecting a finite float, the token was 'nan'"},
+      {"wait later", "expecting float, the token was 'later'"},
+      {"waitframe 3", "command interpreter : unknow keyword : 3"},
+      {"play ok 0 10 0 1 0 7", "command interpreter : unknow keyword : 7"},
+      {"play ok 0 10 0 1 99999999999", "int out of range, the token was '99999999999'"},
+      {"execute Layer32bpp = size 8 8", "Repository::execute: only Modifiers resources can be executed !"},
+      {"create Layer32bpp l@ = size -4 4", "Layer32bpp : wrong layer size : -4 * 4"},
+      {"create Float f@ = linear [ 1 , 2 ]", "expected token is ',' the token was ']'"},
+      {"create Vector3 v@ = pivot ( 1 , 2 )", "expected token is ',' the token was ')'"},
+      {"create Isosurface iso@ = 0 0.1", "Isosurface::Isosurface: grid size out of range (1 to 128) : 0"},
+      {"create Probe p@ { nope = const 1 }", "Modifier::create: parameter not declared :nope"},
+      {"create Probe p@ { amount = const 1 } modify p@ { label = \"x\" }", "Modifier::modify: parameter is an initializer :label"},
+  };
+  for (const auto& c : cases)
+    forEachPlacement(kEveryPlacement, c.command, [&](CommandInterpreter& t, const Placement& at, const std::string& name) {
+      EXPECT_EQ(failureOf(t).first, "line " + std::to_string(at.line) + " of " + name + ": " + c.message);
+    });
+}
+
+// A command that the end of the text cuts short is refused on its line,
+// saying so; one cut inside a "{", "[", "(", a quoted text or a "<" comment
+// names what is open, on the line where it opened.
+TEST_F(TimelineTest, TheEndOfTheTextInsideACommandIsNamed) {
+  const struct {
+    const char* command;
+    int opened;  // the line of the opener, from the command's line
+    std::string message;
+  } cases[] = {
+      {"play g 0 10 0", 0, "the text ends inside the command play"},
+      {"wait", 0, "the text ends inside the command wait"},
+      {"create Float", 0, "the text ends inside the command create"},
+      {"create Probe p@ { amount = const 1 }", -99, ""},  // complete: no error
+      {"create Float f@ = linear [ 0 , 1", 0, "the list opened by '[' is not closed before the end of the text"},
+      {"create Vector2 v@ = pivot ( 1 ,", 0, "the parenthesis opened by '(' is not closed before the end of the text"},
+      {"create Probe p@ {\namount = const 1", 0, "the block opened by '{' is not closed before the end of the text"},
+      {"create Probe q@ { amount = const 1 }\ncreate Probe p@ {\nlabel = \"a\"", 1, "the block opened by '{' is not closed before the end of the text"},
+      {"create Probe p@ { label = \"abc\ndef", 0, "the quoted text opened by '\"' is not closed before the end of the text"},
+      {"wait 1 <a note\n<nested> never closed", 0, "the comment opened by '<' is not closed before the end of the text"},
+  };
+  for (const auto& c : cases)
+    forEachPlacement(kAtTheEnd, c.command, [&](CommandInterpreter& t, const Placement& at, const std::string& name) {
+      const std::string expected =
+          c.message.empty() ? "(no error)" : "line " + std::to_string(at.line + c.opened) + " of " + name + ": " + c.message;
+      EXPECT_EQ(failureOf(t), std::make_pair(expected, std::string()));
+    });
+}
+
+// A command word read as a part of the command before it: the error, on the
+// line of that word, is followed by what the command before lacks.
+TEST_F(TimelineTest, ACommandWordReadInsideTheCommandBeforeItIsNamed) {
+  const struct {
+    const char* text;
+    std::string message, context;
+  } cases[] = {
+      {"wait 0\ncreate Probe p { amount = const 1\ncreate Float f = pivot 1\nwait 999999\n",
+       "line 3 of c0.txt: Modifier::create: parameter not declared :create",
+       "the block opened by '{' at line 2 of c0.txt is not closed before the command word create at line 3"},
+      {"play ok 0 10 0 1\nwait 5\n", "line 2 of c1.txt: expecting int, the token was 'wait'",
+       "the command play at line 1 of c1.txt is not complete before the command word wait at line 2"},
+      {"create Float f = linear [ 0 , 1 , 2\n\nend\n", "line 3 of c2.txt: expected token is ']' the token was 'end'",
+       "the list opened by '[' at line 1 of c2.txt is not closed before the command word end at line 3"},
+      {"destroy\nplay\n", "Repository::destroy: resource not found : play",
+       "the command destroy at line 1 of c3.txt is not complete before the command word play at line 2"},
+      // On the command's own line, the word is taken as the value it stands for.
+      {"destroy wait\n", "Repository::destroy: resource not found : wait", "while reading the command at line 1 of c4.txt"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CommandInterpreter& t = timeline(c.text, "c" + std::to_string(n++) + ".txt");
+    EXPECT_EQ(failureOf(t), std::make_pair(c.message, c.context));
+  }
 }

@@ -98,7 +98,7 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
       // The effect of an execute command.
       {"\nexecute Probe { amount = missing }\n", kMissing, "in an unnamed effect (Probe), executed at line 2 of main.txt"},
       // A message with its own position gets none.
-      {"wait 0\nPlay\n", "line 3 of main.txt: command interpreter : unknow keyword : Play", ""},
+      {"wait 0\nPlay\n", "line 2 of main.txt: command interpreter : unknow keyword : Play", ""},
       // Sub-scripts: the innermost command, then the Interpreter effect running it.
       {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n", kMissing,
        "in effect y (Probe), played at line 2 of sub.txt, created at line 1 of sub.txt; "
@@ -106,7 +106,7 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
       {"\n\nexecute Interpreter { filename = \"bad.txt\" }\n", "Repository::destroy: resource not found : b",
        "while reading the command at line 2 of bad.txt; in an unnamed effect (Interpreter), executed at line 3 of main.txt"},
       {"create Interpreter sub { filename = \"play.txt\" }\nplay sub 0 10 0 1 0\n",
-       "line 3 of play.txt: command interpreter : unknow keyword : Play",
+       "line 2 of play.txt: command interpreter : unknow keyword : Play",
        "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
       // A message positioned in another file than the command's (a mesh the
       // command loads) still gets the command, at every script level.

@@ -33,7 +33,7 @@ TEST_F(ModifierTest, BlockFailureTexts) {
       {"Probe g { Amount = const 1 }", true, "line 1 of s3.txt: Modifier::create: parameter not declared :Amount"},
       {"Probe g { nope }", true, "line 1 of s4.txt: Modifier::create: parameter not declared :nope"},
       {"Probe g { amount const 1 }", true, "line 1 of s5.txt: expected token is '=' the token was 'const'"},
-      {"Probe g {\n", true, "line 2 of s6.txt: Modifier::create: parameter not declared :\n"},
+      {"Probe g {\n", true, "line 1 of s6.txt: the block opened by '{' is not closed before the end of the text"},
       {"fx { nope = 1 }", false, "line 1 of s7.txt: Modifier::create: parameter not declared :nope"},
       {"fx { label = oops }", false, "line 1 of s8.txt: Modifier::modify: parameter is an initializer :label"},
   };

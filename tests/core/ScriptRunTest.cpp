@@ -36,7 +36,7 @@ TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
        "destroy f\nend\n",
        "Repository::destroy: can not destroy f: at least one Parameter currently reference this symbol"},
       {"create Foo x end\n", "line 1 of main.txt: Repository::create: unknow resource type : Foo"},
-      {"wait 0\nfoo\n", "line 3 of main.txt: command interpreter : unknow keyword : foo"},
+      {"wait 0\nfoo\n", "line 2 of main.txt: command interpreter : unknow keyword : foo"},
   };
   for (const Case& c : cases) {
     ScopedDemoDir dir;
@@ -75,7 +75,7 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
        "Could not open file bal.pcx on disk",
        "while reading the command at line 1 of sub.txt; in an unnamed effect (Interpreter), executed at line 2 of main.txt"},
       // Already positioned: no second position.
-      {"wait 0\nPlay\n", "", "line 3 of main.txt: command interpreter : unknow keyword : Play", ""},
+      {"wait 0\nPlay\n", "", "line 2 of main.txt: command interpreter : unknow keyword : Play", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mainText);
@@ -113,7 +113,7 @@ TEST(ScriptRun, AScriptWithoutCommandSaysSo) {
       {"<a comment>\n# and another\n", 0, "demoplayer: " + kLine + "\n"},
       {"wait 0\n", 0, ""},
       {"create Float f = pivot 1\n# the last command is above\n\n", 0, ""},
-      {"wait 0\n}\n", 1, "demoplayer: line 3 of main.txt: command interpreter : unknow keyword : }\n"},
+      {"wait 0\n}\n", 1, "demoplayer: line 2 of main.txt: command interpreter : unknow keyword : }\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mainText);
@@ -170,4 +170,45 @@ TEST(ScriptRun, AManualThatCannotBeOpenedIsSkipped) {
   RunResult run = runScript(dir, "end\n", "DOCUMENTATION\n");
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", "message : end of demo"}));
+}
+
+// A UTF-8 byte-order mark at the start of config.txt, main.txt or a
+// sub-script is passed over; lines may end in a lone CR; a construct left
+// open at the end, or a command cut short, ends the run with exit status 1.
+TEST(ScriptRun, MarksLineEndsAndTheEndOfTheText) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const struct {
+    bool markedConfig;
+    std::string mainText, subText;
+    int exitStatus;
+    std::string standardError;
+    std::string logLine;
+  } cases[] = {
+      {true, "wait 0.02 end\n", "", 0, "", "message : end of demo"},
+      {false, kMark + "create Float f = pivot 1\nend\n", "", 0, "", "create resource f - type is Float"},
+      {false, "execute Interpreter { filename = \"sub.txt\" }\nend\n", kMark + "create Float g = pivot 1\n", 0, "",
+       "create resource g - type is Float"},
+      {false, "# old Mac lines\rcreate Float f = pivot 1\rwait 0.02\rend\r", "", 0, "", "message : end of demo"},
+      {false, "wait 0\r\rbogus\r", "", 1, "demoplayer: line 3 of main.txt: command interpreter : unknow keyword : bogus\n", ""},
+      {false, "wait 0.02 <a note\nend\n", "", 1,
+       "demoplayer: line 1 of main.txt: the comment opened by '<' is not closed before the end of the text\n", ""},
+      {false, "create FillColor32bpp g { }\nplay g 0 10 0", "", 1,
+       "demoplayer: line 2 of main.txt: the text ends inside the command play\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.mainText));
+    ScopedDemoDir dir;
+    writeSmallConfig("DOCUMENTATION");
+    if (c.markedConfig) writeFile("config.txt", kMark + readFile("config.txt"));
+    if (!c.subText.empty()) writeFile("sub.txt", c.subText);
+    writeFile("main.txt", c.mainText);
+    RunResult run = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=100", "DEMOPLAYER_FRAMES=20"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
+    EXPECT_EQ(run.standardError, c.standardError);
+    // The flag word after the marked keys is read.
+    EXPECT_TRUE(std::filesystem::exists("reference_manual.txt"));
+    if (!c.logLine.empty()) {
+      EXPECT_TRUE(logHasInOrder({"Interpretation of main.txt : ", c.logLine}));
+    }
+  }
 }

@@ -43,9 +43,11 @@ TEST(Tokenizer, SplitsTokensAndSkipsComments) {
       {"x# comment\ny", 2, {"x", "y"}},
       {"<one <two\n> three\n>z", 1, {"z"}},
       {"<c>#d", 1, {"#d"}},
-      {"end\n", 4, {"end", "\n", "\n", "\n"}},
-      {"end", 3, {"end", "d", "d"}},
-      {"{a}", 4, {"{", "a", "}", "}"}},
+      {"0.1<c>5 x", 2, {"0.15", "x"}},  // a "<" comment inside a word joins its halves
+      // The end token is empty, never the text's last character again.
+      {"end\n", 4, {"end", "", "", ""}},
+      {"end", 3, {"end", "", ""}},
+      {"{a}", 4, {"{", "a", "}", ""}},
       {"", 2, {"", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text, c.count), c.expected) << c.text;
@@ -66,7 +68,6 @@ TEST(Tokenizer, TheEndTokenIsNamedInMessages) {
       {"end # last", {"end", "end of file", "end of file"}},
       {"end\n# last\n", {"end", "end of file"}},
       {"end <last\n>", {"end", "end of file"}},
-      {"end\n<not closed", {"end", "end of file"}},
       {"end#", {"end", "end of file"}},
   };
   for (const Case& c : cases) {
@@ -115,6 +116,99 @@ TEST(Tokenizer, TokenLineIsTheLineOfTheTokensEnd) {
       EXPECT_EQ(tokens.tokenLine(), c.tokenLine) << c.text;
       resetTextReadPathForTests();
     }
+  }
+}
+
+// LF, CRLF and a lone CR (old Mac files) end lines alike, mixed too, a "#"
+// comment included; a CR at the edge of the read buffer (16384 bytes) is
+// read with the byte after it. The tokens, their lines and where() are the
+// same on every path.
+TEST(Tokenizer, EveryKindOfLineEndEndsALine) {
+  ScopedDemoDir dir;
+  const std::string kEdge(16383, ' ');
+  struct Case {
+    std::string text;
+    std::vector<std::string> tokens;
+    std::vector<int> lines;
+  } cases[] = {
+      {"a\nb\n\nc", {"a", "b", "c"}, {1, 2, 4}},
+      {"a\r\nb\r\n\r\nc", {"a", "b", "c"}, {1, 2, 4}},
+      {"a\rb\r\rc", {"a", "b", "c"}, {1, 2, 4}},
+      {"a\r\n\rb\n\r\nc\r", {"a", "b", "c"}, {1, 3, 5}},
+      {"a # note\rb<x\ry>c\r\r", {"a", "bc", ""}, {1, 3, 3}},
+      {"a\r\r\n\n", {"a", ""}, {1, 1}},
+      {kEdge + "\r\nb", {"b"}, {2}},
+      {kEdge + "\rb", {"b"}, {2}},
+      {kEdge + "a\r", {"a", ""}, {1, 1}},
+      {kEdge + "\r", {""}, {1}},
+  };
+  for (const Case& c : cases) {
+    for (TextReadPath path : {TextReadPath::Fast, TextReadPath::Reference}) {
+      writeFile("t.txt", c.text);
+      setTextReadPath(path);
+      Tokenizer tokens("t.txt");
+      std::vector<std::string> read;
+      std::vector<int> lines;
+      for (size_t k = 0; k < c.tokens.size(); ++k) {
+        tokens.nextToken();
+        read.push_back(tokens.token());
+        lines.push_back(tokens.tokenLine());
+        EXPECT_EQ(tokens.where(), "line " + std::to_string(lines.back()) + " of t.txt");
+      }
+      EXPECT_EQ(read, c.tokens) << testing::PrintToString(c.text.substr(c.text.size() > 40 ? c.text.size() - 40 : 0));
+      EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.text.substr(c.text.size() > 40 ? c.text.size() - 40 : 0));
+      resetTextReadPathForTests();
+    }
+  }
+  // A lone CR inside a quoted text is its line break.
+  writeFile("q.txt", "\"a\rb\r\nc\"");
+  Tokenizer quoted("q.txt");
+  EXPECT_EQ(quoted.readString(), "a\nb\r\nc");
+  EXPECT_EQ(quoted.tokenLine(), 3);
+}
+
+// A UTF-8 byte-order mark is no text at the start; elsewhere its bytes are
+// taken as they are.
+TEST(Tokenizer, AByteOrderMarkAtTheStartIsPassedOver) {
+  ScopedDemoDir dir;
+  EXPECT_EQ(tokensOf("\xEF\xBB\xBF" "create x", 2), (std::vector<std::string>{"create", "x"}));
+  EXPECT_EQ(tokensOf("\xEF\xBB\xBF" "# c\nsizex", 1), (std::vector<std::string>{"sizex"}));
+  EXPECT_EQ(tokensOf("\xEF\xBB\xBF" "\xEF\xBB\xBF" "x", 1), (std::vector<std::string>{"\xEF\xBB\xBFx"}));
+  EXPECT_EQ(tokensOf("\xEF\xBB" "x", 1), (std::vector<std::string>{"\xEF\xBBx"}));
+  writeFile("t.txt", "\xEF\xBB\xBF");
+  Tokenizer onlyTheMark("t.txt");
+  EXPECT_FALSE(onlyTheMark.good());
+}
+
+// A "<" comment or a quoted text left open at the end of the text is
+// refused on the line where it opened.
+TEST(Tokenizer, AnOpenCommentOrQuotedTextAtTheEndIsRefused) {
+  ScopedDemoDir dir;
+  const std::string kComment = ": the comment opened by '<' is not closed before the end of the text";
+  const std::string kQuote = ": the quoted text opened by '\"' is not closed before the end of the text";
+  struct Case {
+    std::string text;
+    std::function<void(Tokenizer&)> read;
+    std::string message;
+  } cases[] = {
+      {"a\n <b\n<c>\n", [](Tokenizer& t) { t.readToken(); t.readToken(); }, "line 2 of t.txt" + kComment},
+      {"\n\n<x", [](Tokenizer& t) { t.readToken(); }, "line 3 of t.txt" + kComment},
+      {"<x", [](Tokenizer&) {}, "(opening) line 1 of t.txt" + kComment},
+      {"x<", [](Tokenizer& t) { t.readToken(); }, "line 1 of t.txt" + kComment},
+      {"\"ab\ncd", [](Tokenizer& t) { t.readString(); }, "line 1 of t.txt" + kQuote},
+      {"x\n \"", [](Tokenizer& t) { t.readToken(); t.readString(); }, "line 2 of t.txt" + kQuote},
+      {"\"a<b>#c\nd", [](Tokenizer& t) { t.readString(); }, "line 1 of t.txt" + kQuote},
+      {"\"ab\"", [](Tokenizer& t) { t.readString(); }, ""},
+      {"<a>", [](Tokenizer& t) { t.readToken(); }, ""},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      message = errorOf(c.read, c.text);
+    } catch (const error& e) {
+      message = "(opening) " + e.message;
+    }
+    EXPECT_EQ(message, c.message) << c.text;
   }
 }
 
@@ -184,9 +278,9 @@ TEST(Tokenizer, ReadersAndTheirMessages) {
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readVector2(); }, "(1;2)"),
             "line 1 of t.txt: expected token is ',' the token was ';'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readToken(); t.readInt(); }, "end\n"),
-            "line 2 of t.txt: expecting int, the token was '\n'");
+            "line 1 of t.txt: expecting int, the token was 'end of file'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readFloat(); }, "x\n"),
-            "line 2 of t.txt: expecting float, the token was 'x'");
+            "line 1 of t.txt: expecting float, the token was 'x'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readFloat(); }, "nan "),
             "line 1 of t.txt: expecting a finite float, the token was 'nan'");
   EXPECT_EQ(errorOf([](Tokenizer& t) { t.readVector3(); }, "(1,\n1e39,0)"),
@@ -233,7 +327,7 @@ TEST(Tokenizer, QuotedNameErrors) {
       {"name", "line 1 of t.txt: expected token is '\"' the token was 'name'"},
       {"", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
       {"\"cut #", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
-      {"\"cut\n", "line 2 of t.txt: expected token is '\"' the token was 'end of file'"},
+      {"\"cut\n", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
       {"\"", "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
   };
   for (const Case& c : cases)
@@ -265,7 +359,7 @@ TEST(Tokenizer, RefusesUtf16AndNulBytes) {
             (std::vector<std::string>{"\xFF\xFF", "\xEF\xBB\xBFname", "\xFE"}));
 }
 
-TEST(Tokenizer, TheEndTokenCanBeRefusedAsAValue) {
+TEST(Tokenizer, TheEndTokenIsNoValue) {
   ScopedDemoDir dir;
   struct Case {
     const char* text;
@@ -280,14 +374,12 @@ TEST(Tokenizer, TheEndTokenCanBeRefusedAsAValue) {
        "line 1 of t.txt: expected token is ':' the token was 'end of file'"},
       {"(1,2", [](Tokenizer& t) { t.readVector2(); }, "line 1 of t.txt: expected token is ')' the token was 'end of file'"},
       {"(1,2,3)", [](Tokenizer& t) { t.readVector3(); }, ""},
+      {"true\n\n", [](Tokenizer& t) { t.readBool(); t.readBool(); },
+       "line 1 of t.txt: expecting bool, the token was 'end of file'"},
+      {"x\n", [](Tokenizer& t) { t.readToken(); t.readString(); },
+       "line 1 of t.txt: expected token is '\"' the token was 'end of file'"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(errorOf([&](Tokenizer& t) { t.refuseEndToken(true); c.read(t); }, c.text), c.message) << c.text;
-    // Scripts read the repeated last character.
-    if (std::string(c.text) == "1 2") {
-      EXPECT_EQ(errorOf(c.read, c.text), "");
-    }
-  }
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.read, c.text), c.message) << c.text;
 }
 
 namespace {
@@ -304,7 +396,7 @@ struct ReadOutcome {
 // A text of words, numbers, blanks, delimiters and both comment kinds, now
 // and then a NUL byte, sized up to several file buffers.
 std::string randomText(std::mt19937& random, size_t size) {
-  static const std::string kPieces[] = {" ",     "\t",  "\n",   "\r\n", "  \t", "{",    "}",     ",",  "=",
+  static const std::string kPieces[] = {" ",     "\t",  "\n",   "\r\n", "  \t", "{",    "}",     ",",  "=", "\r",
                                         "\"",    "[",   "]",    "(",    ")",    ":",    ";",     "#",  "<",
                                         ">",     "a",   "*MESH_VERTEX",     "0.5000", "-12", "1e3",  "_/+", "\x01",
                                         "\xff",  "x#y", "<c>#d", "<<n\n>>", "# line\n", "99999999999", ".",
@@ -329,7 +421,6 @@ std::vector<ReadOutcome> readAll(const std::string& text, uint32_t seed, TextRea
   std::uniform_int_distribution<int> op(0, 19);
   try {
     Tokenizer tokens("t.txt");
-    tokens.refuseEndToken(seed % 2 == 0);
     // Until three reads after the end, at most twice as many reads as bytes.
     int afterEnd = 0;
     for (size_t reads = 0; reads < 2 * text.size() + 10 && afterEnd < 3; ++reads) {

@@ -53,7 +53,7 @@ TEST(ErrorBox, ABoxThatCannotBeShownSaysWhy) {
   std::string error, boxFailure, rest;
   std::getline(text, error);
   std::getline(text, boxFailure);
-  EXPECT_EQ(error, "demoplayer: line 2 of main.txt: command interpreter : unknow keyword : Play") << run.standardError;
+  EXPECT_EQ(error, "demoplayer: line 1 of main.txt: command interpreter : unknow keyword : Play") << run.standardError;
   const std::string head = "demoplayer: the error box could not be shown: ";
   EXPECT_EQ(boxFailure.rfind(head, 0), 0u) << run.standardError;
   EXPECT_GT(boxFailure.size(), head.size()) << "SDL's reason";

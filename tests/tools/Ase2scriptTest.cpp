@@ -326,7 +326,7 @@ TEST_F(Ase2scriptTest, SceneFileNameKeepsTheCommentsWhole) {
   struct Case {
     std::string file;
     std::string written;
-  } cases[] = {{"x>y.ase", "x_y.ase"}, {"a\nb.ase", "a_b.ase"}, {"c\rd>>.ase", "c_d__.ase"}};
+  } cases[] = {{"x>y.ase", "x_y.ase"}, {"a\nb.ase", "a_b.ase"}, {"c\r\nd>>.ase", "c__d__.ase"}};  // a lone CR in a script is a line break
   for (const Case& c : cases) {
     emptyLog();
     writeFile(c.file, kHeader + objectBlock("Box"));
@@ -382,7 +382,7 @@ TEST_F(Ase2scriptTest, MissingSceneLeavesTheOutputUntouched) {
 
 TEST_F(Ase2scriptTest, ReaderErrorLeavesTheOutputAsItWas) {
   writeFile("scene.ase", kHeader + "*GEOMOBJECT {\n*TM_POS\n");
-  const std::string message = "line 4 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'";
+  const std::string message = "line 3 of scene.ase: expected token is '*NODE_NAME' the token was '*TM_POS'";
   EXPECT_EQ(errorOf([&] { convert(""); }), message);
   EXPECT_FALSE(std::filesystem::exists("scene.txt"));
   writeFile("scene.txt", "old");

@@ -261,11 +261,11 @@ TEST_F(AseSceneTest, BadScenesEndInPositionedErrors) {
   for (int i = 0; i < 9; ++i) cameras += "*CAMERAOBJECT {\n*NODE_NAME \"C" + std::to_string(i) + "\"\n}\n";
   const BadScene cases[] = {
       {"helper class not followed by a brace", kHeader + std::string("*HELPER_CLASS Dummy\n"),
-       "line 3 of scene.ase: expected token is '{' the token was 'Dummy'"},
+       "line 2 of scene.ase: expected token is '{' the token was 'Dummy'"},
       {"object without a name", kHeader + std::string("*GEOMOBJECT {\n*NODE_TM {\n"),
        "line 3 of scene.ase: expected token is '*NODE_NAME' the token was '*NODE_TM'"},
       {"light without a type", kHeader + std::string("*LIGHTOBJECT {\n*NODE_NAME \"L\"\n*NODE_TM\n"),
-       "line 5 of scene.ase: expected token is '*LIGHT_TYPE' the token was '*NODE_TM'"},
+       "line 4 of scene.ase: expected token is '*LIGHT_TYPE' the token was '*NODE_TM'"},
       {"light type at the end", kHeader + std::string("*LIGHTOBJECT {\n*NODE_NAME \"L\"\n*LIGHT_TYPE"),
        "line 4 of scene.ase: expecting a word, the token was 'end of file'"},
       {"position not a number", kHeader + object("Box", "*TM_POS 1 x 3\n"),
@@ -276,17 +276,17 @@ TEST_F(AseSceneTest, BadScenesEndInPositionedErrors) {
        "line 4 of scene.ase: expecting int, the token was 'end of file'"},
       {"fov scan reaches the end",
        kHeader + std::string("*CAMERAOBJECT {\n*NODE_NAME \"C\"\n*TIMEVALUE 0\n*CAMERA_NEAR 1\n}\n"),
-       "line 7 of scene.ase: expected token is '*CAMERA_FOV' the token was 'end of file'"},
-      {"129 objects", manyObjects(129), "line 388 of scene.ase: readAseScene: more than 128 objects in the scene : o128"},
-      {"9 cameras", cameras, "line 28 of scene.ase: readAseScene: more than 8 cameras in the scene : C8"},
-      {"33 lights", lights, "line 133 of scene.ase: readAseScene: more than 32 lights in the scene : L"},
+       "line 6 of scene.ase: expected token is '*CAMERA_FOV' the token was 'end of file'"},
+      {"129 objects", manyObjects(129), "line 387 of scene.ase: readAseScene: more than 128 objects in the scene : o128"},
+      {"9 cameras", cameras, "line 27 of scene.ase: readAseScene: more than 8 cameras in the scene : C8"},
+      {"33 lights", lights, "line 132 of scene.ase: readAseScene: more than 32 lights in the scene : L"},
       {"513 position keys", kHeader + object("Box", manyKeys("*CONTROL_POS_SAMPLE", 513, "")),
-       "line 517 of scene.ase: readAseScene: more than 512 keys in the position track of : Box"},
+       "line 516 of scene.ase: readAseScene: more than 512 keys in the position track of : Box"},
       {"513 rotation keys", kHeader + object("Box", manyKeys("*CONTROL_ROT_SAMPLE", 513, " 1")),
-       "line 517 of scene.ase: readAseScene: more than 512 keys in the rotation track of : Box"},
+       "line 516 of scene.ase: readAseScene: more than 512 keys in the rotation track of : Box"},
   };
-  // Positions are the Tokenizer's: a token that ends its line leaves the
-  // count on the next one.
+  // Positions are the Tokenizer's: the line of the token at fault, or of the
+  // last token when the text ends.
   for (const BadScene& c : cases) {
     EXPECT_EQ(readError(c.text), c.message) << c.what;
   }

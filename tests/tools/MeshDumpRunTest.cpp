@@ -117,9 +117,9 @@ TEST(MeshDumpRun, BadMeshFilesEndTheRunWithTheirError) {
                   "polys_list\nedges 3 refs 0 0 4 mat_id x n (0,0,1) c (0,0,0)\nedges_list\n",
        "create Mesh m = bad.msh chrome\n", "line 5 of bad.msh: loadMsh: vertex index out of range : 4"},
       {"bad.3d", "t\n2 1\n0 0 0 0 0\n", "create Mesh m = bad.3d chrome\n",
-       "line 4 of bad.3d: expecting float, the token was 'end of file'"},
+       "line 3 of bad.3d: expecting float, the token was 'end of file'"},
       {"bad.ase", "*GEOMOBJECT {\n*NODE_NAME \"o\"\n*MESH_NUMFACES 2\n", "create Mesh m = bad.ase chrome\n",
-       "line 4 of bad.ase: loadAse: face never given : 0"},
+       "line 3 of bad.ase: loadAse: face never given : 0"},
       {"cube.3D", "", "create Mesh m = cube.3D chrome\n", "GenMeshs::loadMesh : unknow file extention : cube.3D"},
   };
   for (const Case& c : cases) {

@@ -166,9 +166,9 @@ TEST(ImageScriptRun, MalformedFilesEndTheRunWithTheirError) {
        {{"varied.pcx", variedIndices()}, {"alpha.pcx", detailedAlphas()}},
        std::string(kRleTooDetailed) + ", the file was : varied.pcx"},
       {"layer size negative", "Layer32bpp pic = size -4 4", {},
-       "line 2 of main.txt: Layer32bpp : wrong layer size : -4 * 4"},
+       "line 1 of main.txt: Layer32bpp : wrong layer size : -4 * 4"},
       {"zbuffer size overflowing", "Zbuffer pic = 65536 32768", {},
-       "line 2 of main.txt: Zbuffer : wrong layer size : 65536 * 32768"},
+       "line 1 of main.txt: Zbuffer : wrong layer size : 65536 * 32768"},
       {"missing file", "Layer32bpp pic = nothing.pcx", {}, "Could not open file nothing.pcx on disk"},
   };
   for (const RunCase& c : cases) expectRun(c);
