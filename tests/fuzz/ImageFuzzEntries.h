@@ -5,8 +5,8 @@
 // The pixel cap is lower than the player's so the fuzzers stay fast: a header
 // of any size within it makes a whole picture that is filled and read, though
 // the file holds a few rows at most, so the cap bounds the work of one input.
-// 65,536 pixels (256 x 256) is far above the seeds' sizes; the readers' own
-// limits are tested by the suite.
+// 16,384 pixels (128 x 128) is far above the seeds' sizes (256 pixels at
+// most); the readers' own limits are tested by the suite.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,7 +19,7 @@
 #include "layers/images/RleFile.h"
 #include "layers/images/RlePacker.h"
 
-constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 16;
+constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 14;
 
 template <class Range>
 uint32_t foldFuzzOutput(const Range& values, uint32_t sum = 0) {
