@@ -153,7 +153,7 @@ void CommandInterpreter::noteCutShort(error& failure) const {
     failure.context = "the " + std::string(Tokenizer::openingName(open->opener)) + " opened by '" + open->opener +
                       "' at " + positionText(open->line, tokens_.fileName()) + " is not closed" + before;
   else
-    failure.context = "the command " + std::string(command_) + " at " + positionText(commandLine_, tokens_.fileName()) +
+    failure.context = "the command " + tokens_.command() + " at " + positionText(commandLine_, tokens_.fileName()) +
                       " is not complete" + before;
 }
 
@@ -168,7 +168,6 @@ void CommandInterpreter::readCommandsFrom(float t) {
     readAnyToken_ = true;
     const CommandKeyword* found = findCommand(tokens_.token());
     if (!found) throw error(where() + ": command interpreter : unknow keyword : " + tokens_.tokenText());
-    command_ = found->keyword;
     tokens_.beginCommand(found->keyword);
     switch (found->command) {
       case Command::Play:

@@ -86,7 +86,6 @@ class CommandInterpreter {
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
   int commandLine_ = 0;  // the line of the command being read
-  std::string_view command_;  // its word
   bool stepping_ = false;
   bool readAnyToken_ = false;
 };

@@ -77,6 +77,8 @@ class Tokenizer {
   void beginCommand(std::string_view word);
   void endCommand();
   bool inCommand() const { return !command_.empty(); }
+  // The word of the command being read (empty between commands).
+  const std::string& command() const { return command_; }
   struct Opening {
     char opener;  // '{', '[' or '('
     int line;
