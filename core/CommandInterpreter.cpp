@@ -125,6 +125,7 @@ void CommandInterpreter::readCommands(float t) {
   try {
     readCommandsFrom(t);
   } catch (error& failure) {
+    noteQuotedTextAcrossLines(failure, tokens_);
     noteCutShort(failure);
     noteCommandRead(failure, positionText(commandLine_, tokens_.fileName()));
     throw;
@@ -143,18 +144,16 @@ const CommandKeyword* findCommand(std::string_view word) {
 // most often means that command lacks its end: a "}", "]" or ")" (named
 // with the line where it opened), or a value.
 void CommandInterpreter::noteCutShort(error& failure) const {
-  if (!failure.context.empty() || !tokens_.inCommand() || tokens_.atEnd() || tokens_.tokenLine() <= commandLine_)
-    return;
+  if (!tokens_.inCommand() || tokens_.atEnd() || tokens_.tokenLine() <= commandLine_) return;
   const CommandKeyword* next = findCommand(tokens_.token());
   if (!next) return;
   const std::string before =
       " before the command word " + std::string(next->keyword) + " at line " + std::to_string(tokens_.tokenLine());
   if (const Tokenizer::Opening* open = tokens_.innermostOpening())
-    failure.context = "the " + std::string(Tokenizer::openingName(open->opener)) + " opened by '" + open->opener +
-                      "' at " + positionText(open->line, tokens_.fileName()) + " is not closed" + before;
+    noteTextBefore(failure, tokens_.openedAt(open->opener, open->line) + " is not closed" + before);
   else
-    failure.context = "the command " + tokens_.command() + " at " + positionText(commandLine_, tokens_.fileName()) +
-                      " is not complete" + before;
+    noteTextBefore(failure, "the command " + tokens_.command() + " at " + positionText(commandLine_, tokens_.fileName()) +
+                                " is not complete" + before);
 }
 
 void CommandInterpreter::readCommandsFrom(float t) {

@@ -18,7 +18,9 @@
 //
 // An `error` passing up through a step gets its place (core/ErrorContext.h):
 // the position of the command being read, or the effect of a play entry with
-// its `play` line and its creation.
+// its `play` line and its creation; an error while reading a command also
+// gets notes on what was read before it: a quoted text of the command that
+// runs over lines, a block or a command left unfinished.
 #include <array>
 #include <span>
 #include <string>

@@ -2,11 +2,25 @@
 
 #include "core/Error.h"
 #include "core/Resource.h"
+#include "core/Tokenizer.h"
 
 namespace {
 void addPlace(error& failure, const std::string& place) {
   if (failure.context.empty()) failure.context = place;
   else failure.context += "; " + place;
+}
+
+// Some part of the context is more than a note on a quoted text: a command,
+// an opening or an effect is named already.
+bool namesAPlace(const error& failure) {
+  const std::string note = Tokenizer::openingText('"') + " at ";
+  std::string_view rest = failure.context;
+  while (!rest.empty()) {
+    const size_t end = rest.find("; ");
+    if (rest.substr(0, note.size()) != note) return true;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+  }
+  return false;
 }
 
 // Where the file name of a message's leading "line <digits> of " starts, or
@@ -30,12 +44,22 @@ bool beginsWithPositionIn(std::string_view message, std::string_view fileName) {
          message.substr(name + fileName.size(), 1) == ":";
 }
 
+void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text) {
+  const Tokenizer::QuotedSpan* quoted = text.quotedTextAcrossLines();
+  if (!quoted || namesAPlace(failure)) return;
+  addPlace(failure, text.openedAt('"', quoted->opened) + " is closed only at line " + std::to_string(quoted->closed));
+}
+
+void noteTextBefore(error& failure, const std::string& note) {
+  if (!namesAPlace(failure)) addPlace(failure, note);
+}
+
 void noteCommandRead(error& failure, const std::string& position) {
-  if (!failure.context.empty()) return;
+  if (namesAPlace(failure)) return;
   const size_t name = positionFileName(position);
   if (name != std::string::npos && beginsWithPositionIn(failure.message, std::string_view(position).substr(name)))
     return;
-  failure.context = "while reading the command at " + position;
+  addPlace(failure, "while reading the command at " + position);
 }
 
 void notePlayedEffect(error& failure, std::string_view name, const Resource* effect,

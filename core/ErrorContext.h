@@ -15,11 +15,40 @@
 //
 //   line 112 of gem.msh: loadMsh: vertex index out of range : 500
 //   while reading the command at line 6 of gem.txt; in effect gem_part (Interpreter), ...
+//
+// Before the places may come notes on the text read before the fault, which
+// name no place: a quoted text of the failing command (of the whole file, in
+// a mesh or scene) that runs over more than one line, most often one whose
+// closing quote is missing, so that it ran on to the next quote:
+//
+//   line 4 of main.txt: Modifier::create: parameter not declared :p.txt
+//   the quoted text opened by '"' at line 2 of main.txt is closed only at line 4
 #include <string>
 #include <string_view>
 
-class error;
+#include "core/Error.h"
+
 class Resource;
+class Tokenizer;
+
+// When the text's last quoted text runs over lines
+// (Tokenizer::quotedTextAcrossLines) and no place is named yet, adds the
+// note "the quoted text opened by '"' at line N of F is closed only at line M".
+void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text);
+// Runs `read` over `text` (a mesh or a scene, read without commands): an
+// error leaving it gets the note on the text's quoted text across lines.
+template <class Read>
+decltype(auto) readNotingQuotedText(const Tokenizer& text, Read&& read) {
+  try {
+    return read();
+  } catch (error& failure) {
+    noteQuotedTextAcrossLines(failure, text);
+    throw;
+  }
+}
+// Adds another note on the text (what a command cut short lacks) when no
+// place is named yet.
+void noteTextBefore(error& failure, const std::string& note);
 
 // True when `message` begins with "line <digits> of ".
 bool beginsWithPosition(std::string_view message);
@@ -27,8 +56,9 @@ bool beginsWithPosition(std::string_view message);
 bool beginsWithPositionIn(std::string_view message, std::string_view fileName);
 
 // The command read at `position` ("line N of F") failed. Named only when
-// nothing named a place yet (an effect that this command ran already names
-// the command) and the message names no line of F itself.
+// no place is named yet (an effect that this command ran already names the
+// command; notes on the text are no places) and the message names no line
+// of F itself.
 void noteCommandRead(error& failure, const std::string& position);
 
 // The effect `name` of a play entry failed; `effect` is what the name holds

@@ -223,9 +223,16 @@ void Tokenizer::refuseWideText() const {
   throw error(positionText(line_, fileName_) + ": Tokenizer: UTF-16 or NUL bytes, the text must be 8-bit : " + fileName_);
 }
 
+std::string Tokenizer::openingText(char opener) {
+  return std::string("the ") + openingName(opener) + " opened by '" + opener + "'";
+}
+
 void Tokenizer::refuseUnclosed(char opener, int line) const {
-  throw error(positionText(line, fileName_) + ": the " + openingName(opener) + " opened by '" + opener +
-              "' is not closed before the end of the text");
+  throw error(positionText(line, fileName_) + ": " + openingText(opener) + " is not closed before the end of the text");
+}
+
+std::string Tokenizer::openedAt(char opener, int line) const {
+  return openingText(opener) + " at " + positionText(line, fileName_);
 }
 
 const char* Tokenizer::openingName(char opener) {
@@ -242,11 +249,13 @@ void Tokenizer::beginCommand(std::string_view word) {
   command_ = word;
   commandLine_ = tokenLine_;
   openings_.clear();
+  quotedAcross_ = {};
 }
 
 void Tokenizer::endCommand() {
   command_.clear();
   openings_.clear();
+  quotedAcross_ = {};
 }
 
 void Tokenizer::refuseEndInCommand() const {
@@ -650,10 +659,12 @@ std::string Tokenizer::readString() {
   const int opened = tokenLine_;
   std::string text;
   while (good_ && ch_ != '"') {
-    text += ch_;
+    // The CR of a CR LF: the line feed after it is the line break.
+    if (ch_ != '\r') text += ch_;
     readChar();
   }
   if (!good_) refuseUnclosed('"', opened);
+  noteQuotedText(opened, line_);  // ch is the closing quote, on this line
   expect("\"");
   return text;
 }
@@ -666,6 +677,7 @@ std::string Tokenizer::readQuotedName() {
     nextToken();
     throw error(where() + ": expected token is '\"' the token was '" + tokenText() + "'");
   }
+  const int opened = line_;
   std::string text;
   char c;
   for (;;) {
@@ -676,10 +688,13 @@ std::string Tokenizer::readQuotedName() {
     }
     if (c == '"') break;
     if (c == '\n') ++line_;
-    text += c;
+    if (c != '\r') text += c;  // as in readString
   }
   ch_ = '"';
+  tokenLine_ = line_;  // as readChar leaves it for the quote
+  const int closed = line_;
   expect("\"");
+  noteQuotedText(opened, closed);
   return text;
 }
 

@@ -9,8 +9,8 @@
 // byte) is refused with "<where>: Tokenizer: UTF-16 or NUL bytes, the text
 // must be 8-bit : <file name>". A UTF-8 byte-order mark (EF BB BF) at the
 // start is passed over. Line ends may be LF, CRLF or a lone CR (old Mac
-// files): a lone CR is read as a line feed. Every other byte is taken as it
-// is.
+// files): a lone CR is read as a line feed, and a quoted text holds each
+// line break as one line feed. Every other byte is taken as it is.
 //
 // Positions name the line of the token at fault: where() is the line of the
 // current token, whatever blanks, line breaks or comments follow it.
@@ -88,6 +88,20 @@ class Tokenizer {
   // "block", "list", "parenthesis", "quoted text" or "comment" for '{',
   // '[', '(', '"' or '<'.
   static const char* openingName(char opener);
+  // "the <openingName> opened by '<opener>'".
+  static std::string openingText(char opener);
+  // "the <openingName> opened by '<opener>' at line <line> of F", the name
+  // messages and notes give an opening.
+  std::string openedAt(char opener, int line) const;
+  // The last quoted text read since the command began (in a text read
+  // without commands, since the text was opened) whose closing quote stands
+  // on a later line than its opening one: a quoted text left open runs on
+  // to the next quote, and what is read after it is then what fails.
+  struct QuotedSpan {
+    int opened = 0;  // 0: none
+    int closed = 0;
+  };
+  const QuotedSpan* quotedTextAcrossLines() const { return quotedAcross_.opened != 0 ? &quotedAcross_ : nullptr; }
   // Throws "<line of F>: the <openingName> opened by '<opener>' is not closed
   // before the end of the text".
   [[noreturn]] void refuseUnclosed(char opener, int line) const;
@@ -120,11 +134,13 @@ class Tokenizer {
   float readFloat();
   void readFloat(float& value) { value = readFloat(); }
   bool readBool();
+  // A line break inside is one line feed whatever the file's line ends.
   std::string readString();
   // A quoted name as mesh and scene exporters write them ("Material #5",
   // "Map <1>"): like readString, but the characters between the quotes are
-  // taken raw, "#" and "<" included, and only line breaks are counted. The
-  // error for a text cut before its closing quote is expect's.
+  // taken raw, "#" and "<" included, and only line breaks are counted (each
+  // one line feed, as in readString). The error for a text cut before its
+  // closing quote is expect's.
   std::string readQuotedName();
   Vector2 readVector2();
   void readVector2(Vector2& value) { value = readVector2(); }
@@ -152,7 +168,8 @@ class Tokenizer {
 
  private:
   // The text's bytes are read from the file in chunks into text_, where a
-  // lone CR is already a line feed.
+  // lone CR is already a line feed: a CR left there always comes right
+  // before a line feed.
   static constexpr size_t kTextChunk = 16384;
   const char* buffered(size_t& count) const {
     count = textEnd_ - textPos_;
@@ -200,6 +217,10 @@ class Tokenizer {
   // Takes that many buffered bytes as readChar would have taken them, ch the
   // last character and `lines` the line feeds among them.
   void keepWalked(ptrdiff_t bytes, char ch, int lines);
+  // Keeps a quoted text read from line `opened` to line `closed`.
+  void noteQuotedText(int opened, int closed) {
+    if (closed > opened) quotedAcross_ = {opened, closed};
+  }
 
   InputFile file_;
   std::vector<char> text_;
@@ -220,6 +241,7 @@ class Tokenizer {
   std::string command_;  // the command being read, empty between commands
   int commandLine_ = 0;
   std::vector<Opening> openings_;
+  QuotedSpan quotedAcross_;
 };
 
 // The position text of messages about script text: "line <line> of <file>".

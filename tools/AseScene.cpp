@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 #include "core/Tokenizer.h"
 
@@ -131,13 +132,15 @@ bool skipSceneLine(Tokenizer& tokens) {
 template <class Act>
 void scanLines(const std::string& fileName, Act act) {
   Tokenizer tokens(fileName);
-  if (!skipSceneLine(tokens)) return;
-  for (;;) {
-    const std::string key = tokens.readToken();
-    if (tokens.atEnd()) return;
-    act(tokens, key);
+  readNotingQuotedText(tokens, [&] {
     if (!skipSceneLine(tokens)) return;
-  }
+    for (;;) {
+      const std::string key = tokens.readToken();
+      if (tokens.atEnd()) return;
+      act(tokens, key);
+      if (!skipSceneLine(tokens)) return;
+    }
+  });
 }
 
 // Where a helper's record starts: "*HELPEROBJECT" as exporters write it, or

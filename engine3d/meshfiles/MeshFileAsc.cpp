@@ -1,5 +1,6 @@
 #include "engine3d/meshfiles/MeshFileAsc.h"
 
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 
 namespace {
@@ -44,10 +45,8 @@ void readFaceLines(MeshFileText& file, MeshPolygon& polygon, MeshMaterials& mate
   }
   if (!polygon.material) file.fail("face without a Material", std::to_string(face));
 }
-}  // namespace
 
-std::unique_ptr<Mesh> loadAsc(const std::string& fileName, MeshMaterials& materials) {
-  MeshFileText file(fileName, "loadAsc");
+std::unique_ptr<Mesh> readAsc(MeshFileText& file, MeshMaterials& materials) {
   Tokenizer& tokens = file.tokens();
   tokens.skipLine();
   int nbrVerts = 0;
@@ -124,4 +123,10 @@ std::unique_ptr<Mesh> loadAsc(const std::string& fileName, MeshMaterials& materi
   mesh->computeVertexNormals();
   logStream() << "loadAsc : well done" << std::endl;
   return mesh;
+}
+}  // namespace
+
+std::unique_ptr<Mesh> loadAsc(const std::string& fileName, MeshMaterials& materials) {
+  MeshFileText file(fileName, "loadAsc");
+  return readNotingQuotedText(file.tokens(), [&] { return readAsc(file, materials); });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 
 namespace {
@@ -243,10 +244,8 @@ class AseObjectReader {
   Table<Vector2> texture_;
   Table<float> intensities_;
 };
-}  // namespace
 
-std::unique_ptr<Mesh> loadAse(const std::string& fileName, MeshMaterials& materials) {
-  MeshFileText file(fileName, "loadAse");
+std::unique_ptr<Mesh> readAse(MeshFileText& file, const std::string& fileName, MeshMaterials& materials) {
   MaterialNames names;
   names[0] = "default_mat";
   const int reference = objectMaterialNumber(file);
@@ -261,4 +260,10 @@ std::unique_ptr<Mesh> loadAse(const std::string& fileName, MeshMaterials& materi
   std::unique_ptr<Mesh> mesh = AseObjectReader(file, materials, names).read();
   logStream() << "loadAse : well done" << std::endl;
   return mesh;
+}
+}  // namespace
+
+std::unique_ptr<Mesh> loadAse(const std::string& fileName, MeshMaterials& materials) {
+  MeshFileText file(fileName, "loadAse");
+  return readNotingQuotedText(file.tokens(), [&] { return readAse(file, fileName, materials); });
 }

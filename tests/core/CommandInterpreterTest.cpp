@@ -408,6 +408,89 @@ TEST_F(TimelineTest, TheEndOfTheTextInsideACommandIsNamed) {
     });
 }
 
+// A fault that follows a quoted text of its command whose closing quote
+// stands on a later line is followed by a line naming the two lines of that
+// quoted text, wherever the command stands and whatever ends the lines; a
+// quoted text holds its line break as one line feed. A quoted text on one
+// line, or one across lines in an earlier command, adds nothing.
+TEST_F(TimelineTest, AQuotedTextAcrossLinesBeforeAFaultIsNamed) {
+  const struct {
+    const char* command;
+    std::string message;  // "{n}" stands for the command's line, "{n+k}" for a later one, "{F}" for the file
+    std::string context;
+  } cases[] = {
+      {"create Probe a@ { label = \"HELLO }\ncreate Probe b@ { }\ncreate Probe c@ { label = \"p.txt\" }",
+       "line {n+2} of {F}: Modifier::create: parameter not declared :p.txt",
+       "the quoted text opened by '\"' at line {n} of {F} is closed only at line {n+2}"},
+      {"create Interpreter i@ { filename = \"xa\nb.txt\" }", "Could not open file xa\nb.txt on disk",
+       "the quoted text opened by '\"' at line {n} of {F} is closed only at line {n+1}; while reading the command at line {n} of {F}"},
+      {"create Probe a@ { label = \"x }\nwait 0 \"\ncreate Float f@ = pivot 1",
+       "line {n+2} of {F}: Modifier::create: parameter not declared :create",
+       "the quoted text opened by '\"' at line {n} of {F} is closed only at line {n+1}; "
+       "the block opened by '{' at line {n} of {F} is not closed before the command word create at line {n+2}"},
+      {"create Probe a@ { label = \"x\" nope = const 1 }", "line {n} of {F}: Modifier::create: parameter not declared :nope", ""},
+      {"create Probe a@ { label = \"x\ny\" }\ncreate Probe b@ { nope = const 1 }",
+       "line {n+2} of {F}: Modifier::create: parameter not declared :nope", ""},
+  };
+  for (const auto& c : cases)
+    forEachPlacement(kEveryPlacement, c.command, [&](CommandInterpreter& t, const Placement& at, const std::string& name) {
+      auto filled = [&](std::string text) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{n}", std::to_string(at.line)},
+                                          {"{n+1}", std::to_string(at.line + 1)},
+                                          {"{n+2}", std::to_string(at.line + 2)},
+                                          {"{F}", name}})
+          for (size_t k = text.find(mark); k != std::string::npos; k = text.find(mark, k + value.size()))
+            text.replace(k, mark.size(), value);
+        return text;
+      };
+      EXPECT_EQ(failureOf(t), std::make_pair(filled(c.message), filled(c.context)));
+    });
+}
+
+// A sub-script's quoted text across lines is named with the sub-script's
+// lines, then the Interpreter running it.
+TEST_F(TimelineTest, ASubScriptsQuotedTextAcrossLinesIsNamed) {
+  writeFile("sub.txt", "create Probe a { label = \"x }\r\ncreate Probe b { label = \"y\" }\r\n");
+  CommandInterpreter& t = timeline("create Interpreter i { filename = \"sub.txt\" }\nplay i 0 10 0 1 0\nwait 999999\n");
+  EXPECT_EQ(failureOf(t),
+            std::make_pair(std::string("line 2 of sub.txt: Modifier::create: parameter not declared :y"),
+                           std::string("the quoted text opened by '\"' at line 1 of sub.txt is closed only at line 2; "
+                                       "in effect i (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt")));
+}
+
+// In a mesh or a scene file, read without commands, the last quoted text
+// across lines before the fault is named, in that file's lines, whatever
+// ends them; the name it read holds its line breaks as line feeds.
+TEST_F(TimelineTest, AQuotedTextAcrossLinesInAMeshOrASceneIsNamed) {
+  const std::string kFaceLine = "Face 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\n";
+  const struct {
+    const char* file;
+    std::string text;
+    const char* command;
+    std::string message, context;
+  } cases[] = {
+      {"q.asc",
+       "title\nTri-mesh, Vertices: 3 Faces: 2\nVertex list:\nVertex 0: X:0 Y:0 Z:0\nVertex 1: X:1 Y:0 Z:0\n"
+       "Vertex 2: X:0 Y:1 Z:0\nFace list:\n" + kFaceLine + "Material:\"metal\n" + kFaceLine + "Material:\"metal\"\n",
+       "create Mesh m = q.asc link_materials\n",
+       "Repository::aquire: resource not found : metal\n" + kFaceLine + "Material:",
+       "the quoted text opened by '\"' at line 9 of q.asc is closed only at line 11; "
+       "while reading the command at line 1 of main.txt"},
+      {"scene.ase",
+       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"box\n*NODE_TM {\n*NODE_NAME \"box\"\n}\n}\n",
+       "execute Ase2script { }\n", "line 5 of scene.ase: expected token is '\"' the token was 'end of file'",
+       "the quoted text opened by '\"' at line 3 of scene.ase is closed only at line 5; "
+       "in an unnamed effect (Ase2script), executed at line 1 of main.txt"},
+  };
+  for (const auto& c : cases)
+    for (const char* lineEnd : kLineEnds) {
+      SCOPED_TRACE(std::string(c.file) + " " + testing::PrintToString(std::string(lineEnd)));
+      writeFile(c.file, scriptText(c.text, lineEnd, ""));
+      CommandInterpreter& t = timeline(scriptText(c.command, lineEnd, "") + "wait 999999\n");
+      EXPECT_EQ(failureOf(t), std::make_pair(c.message, c.context));
+    }
+}
+
 // A command word read as a part of the command before it: the error, on the
 // line of that word, is followed by what the command before lacks.
 TEST_F(TimelineTest, ACommandWordReadInsideTheCommandBeforeItIsNamed) {

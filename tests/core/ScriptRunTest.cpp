@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/LogStream.h"
+#include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 
 TEST(ScriptRun, TheTimelineLogsItsCommands) {
@@ -76,6 +77,14 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
        "while reading the command at line 1 of sub.txt; in an unnamed effect (Interpreter), executed at line 2 of main.txt"},
       // Already positioned: no second position.
       {"wait 0\nPlay\n", "", "line 2 of main.txt: command interpreter : unknow keyword : Play", ""},
+      // A quoted text left open runs on to the next quote: the fault after it
+      // is followed by the lines where that quoted text opened and closed.
+      {"create Layer32bpp glyphs = police.pcx\n"
+       "create PutString32bpp t { police = glyphs string = \"HELLO }\n"
+       "create FillColor32bpp g { }\n"
+       "create Interpreter p { filename = \"p.txt\" }\n",
+       "", "line 4 of main.txt: Modifier::create: parameter not declared :p.txt",
+       "the quoted text opened by '\"' at line 2 of main.txt is closed only at line 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mainText);
@@ -91,6 +100,43 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
     // The line after the message is the place, or the pool statistics' empty line.
     EXPECT_EQ(*(at + 1), c.place);
   }
+}
+
+// A line break inside a quoted text is one character, whatever the file's
+// line ends, and a "#" comment inside the quotes takes only itself: each
+// character of PutString32bpp's string takes one cell, a line break a blank
+// one. Glyphs 4 x 4 (A red, B green, C blue, D white) at x = -0.75 with an
+// advance of (4 + 8) / 64 = 0.1875: cell k covers columns 6 + 6k .. 9 + 6k
+// and screen rows 18..21 (display rows 22..25).
+TEST(ScriptRun, AQuotedLineBreakTakesOneCellWhateverTheLineEnds) {
+  ColorTable colors{};
+  colors[1] = 0xFF0000;
+  colors[2] = 0x00FF00;
+  colors[3] = 0x0000FF;
+  colors[4] = 0xFFFFFF;
+  std::vector<uint8_t> sheet(4 * 4 * 36, 0);
+  for (size_t i = 0; i < 4 * 4 * 4; ++i) sheet[i] = static_cast<uint8_t>(1 + i / 16);  // glyphs A to D
+  const uint32_t kCells[] = {0xFF0000, 0x00FF00, 0, 0x0000FF, 0xFFFFFF, 0};  // A B, the line break, C D, nothing
+  for (const char* quoted : {"\"AB\nCD\"", "\"AB#dropped\nCD\""})
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+      std::string text = std::string("create Layer32bpp glyphs = glyphs.pcx\n"
+                                     "create PutString32bpp t { police = glyphs position = const ( -0.75 , 0 ) "
+                                     "spaces = const 8 string = ") + quoted + " }\nplay t 0 10 0 1 0\nwait 99999\n";
+      std::string main;
+      for (char c : text) main += c == '\n' ? std::string(lineEnd) : std::string(1, c);
+      SCOPED_TRACE(testing::PrintToString(main));
+      ScopedDemoDir dir;
+      writeSmallConfig("NOSOUND\n");
+      writeBytes("glyphs.pcx", pcxFile(4, 4 * 36, sheet, colors));
+      writeFile("main.txt", main);
+      RunResult run = runCapturingFrames(dir, 2);
+      ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+      const PngImage frame = readCapturedFrame(1);
+      ASSERT_EQ(frame.width, 64);
+      for (int cell = 0; cell < 6; ++cell)
+        for (int x = 6 + 6 * cell; x < 10 + 6 * cell; ++x)
+          for (int y = 22; y < 26; ++y) EXPECT_EQ(frame.at(x, y), kCells[cell]) << "cell " << cell << " at " << x << ", " << y;
+    }
 }
 
 // A main.txt without a command plays nothing until Escape (here from

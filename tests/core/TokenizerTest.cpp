@@ -160,11 +160,79 @@ TEST(Tokenizer, EveryKindOfLineEndEndsALine) {
       resetTextReadPathForTests();
     }
   }
-  // A lone CR inside a quoted text is its line break.
+  // A lone CR and a CR LF inside a quoted text are each one line feed.
   writeFile("q.txt", "\"a\rb\r\nc\"");
   Tokenizer quoted("q.txt");
-  EXPECT_EQ(quoted.readString(), "a\nb\r\nc");
+  EXPECT_EQ(quoted.readString(), "a\nb\nc");
   EXPECT_EQ(quoted.tokenLine(), 3);
+}
+
+// A quoted text holds each line break as one line feed, whatever the file's
+// line ends; a comment inside the quotes takes only its own bytes with it.
+// A quoted text whose closing quote stands on a later line is kept with its
+// two lines.
+TEST(Tokenizer, QuotedTextsHoldLineBreaksAsLineFeeds) {
+  ScopedDemoDir dir;
+  using Read = std::string (Tokenizer::*)();
+  const struct {
+    std::string text;  // "\n" stands for the line end
+    Read read;
+    std::string expected;
+    int opened, closed;  // the span kept, 0 for none
+  } cases[] = {
+      {"\"AB\nCD\"", &Tokenizer::readString, "AB\nCD", 1, 2},
+      {"\"A#dropped\nB\"", &Tokenizer::readString, "A\nB", 1, 2},
+      {"x\n\"A<a\nnote>B\n\nC\"", &Tokenizer::readString, "AB\n\nC", 2, 5},
+      {"\"\n\"", &Tokenizer::readString, "\n", 1, 2},
+      {"\"A<a\nb>\"", &Tokenizer::readString, "A", 1, 2},
+      {"\"one line\" \"\"", &Tokenizer::readString, "one line", 0, 0},
+      {"\"two\nlines #1\"", &Tokenizer::readQuotedName, "two\nlines #1", 1, 2},
+      {"\n\"<a\nb>\"", &Tokenizer::readQuotedName, "<a\nb>", 2, 3},
+      {"\"Material #5\"", &Tokenizer::readQuotedName, "Material #5", 0, 0},
+      // The CR of a CR LF last in a buffered chunk of the text.
+      {"\"" + std::string(16382, 'x') + "\nb\"", &Tokenizer::readString, std::string(16382, 'x') + "\nb", 1, 2},
+      {"\"" + std::string(16382, 'x') + "\nb\"", &Tokenizer::readQuotedName, std::string(16382, 'x') + "\nb", 1, 2},
+  };
+  for (const auto& c : cases)
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+      std::string text;
+      for (char ch : c.text) text += ch == '\n' ? std::string(lineEnd) : std::string(1, ch);
+      SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
+      writeFile("t.txt", text);
+      Tokenizer tokens("t.txt");
+      if (c.text[0] == 'x') tokens.readToken();
+      EXPECT_EQ((tokens.*c.read)(), c.expected);
+      const Tokenizer::QuotedSpan* span = tokens.quotedTextAcrossLines();
+      EXPECT_EQ(span ? std::make_pair(span->opened, span->closed) : std::make_pair(0, 0), std::make_pair(c.opened, c.closed));
+    }
+}
+
+// The quoted text kept is the last one of the command; a new command, or
+// the command's end, forgets it.
+TEST(Tokenizer, AQuotedTextAcrossLinesIsKeptForItsCommand) {
+  ScopedDemoDir dir;
+  writeFile("t.txt", "c1 \"a\nb\" \"c\" c2 \"d\"\n\"e\nf\ng\" c3");
+  Tokenizer tokens("t.txt");
+  tokens.nextToken();
+  tokens.beginCommand("c1");
+  tokens.readString();
+  tokens.readString();  // on one line: the one before stays kept
+  ASSERT_NE(tokens.quotedTextAcrossLines(), nullptr);
+  EXPECT_EQ(tokens.quotedTextAcrossLines()->opened, 1);
+  EXPECT_EQ(tokens.quotedTextAcrossLines()->closed, 2);
+  tokens.endCommand();
+  EXPECT_EQ(tokens.quotedTextAcrossLines(), nullptr);
+  tokens.nextToken();
+  tokens.beginCommand("c2");
+  tokens.readString();
+  EXPECT_EQ(tokens.quotedTextAcrossLines(), nullptr);
+  tokens.readString();
+  ASSERT_NE(tokens.quotedTextAcrossLines(), nullptr);
+  EXPECT_EQ(tokens.quotedTextAcrossLines()->opened, 3);
+  EXPECT_EQ(tokens.quotedTextAcrossLines()->closed, 5);
+  tokens.nextToken();
+  tokens.beginCommand("c3");
+  EXPECT_EQ(tokens.quotedTextAcrossLines(), nullptr);
 }
 
 // A UTF-8 byte-order mark is no text at the start; elsewhere its bytes are

@@ -325,12 +325,13 @@ TEST_F(Ase2scriptTest, DerivedNamesThatClashAreRenamedAndLogged) {
 TEST_F(Ase2scriptTest, SceneFileNameKeepsTheCommentsWhole) {
   struct Case {
     std::string file;
+    std::string quoted;  // as the script names it: a line break, whatever its line end, is a line feed
     std::string written;
-  } cases[] = {{"x>y.ase", "x_y.ase"}, {"a\nb.ase", "a_b.ase"}, {"c\r\nd>>.ase", "c__d__.ase"}};  // a lone CR in a script is a line break
+  } cases[] = {{"x>y.ase", "x>y.ase", "x_y.ase"}, {"a\nb.ase", "a\nb.ase", "a_b.ase"}, {"c\nd>>.ase", "c\r\nd>>.ase", "c_d__.ase"}};
   for (const Case& c : cases) {
     emptyLog();
     writeFile(c.file, kHeader + objectBlock("Box"));
-    convert("ase_filename = \"" + c.file + "\"");
+    convert("ase_filename = \"" + c.quoted + "\"");
     const std::vector<std::string> script = readLines("scene.txt");
     ASSERT_GE(script.size(), 3u);
     EXPECT_EQ(script[1], "\tGenerated script from the ASE file : " + c.written);
