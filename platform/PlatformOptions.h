@@ -6,6 +6,7 @@
 //   DEMOPLAYER_FRAMES=N          Escape is reported from frame N on
 //   DEMOPLAYER_CAPTURE=DIR       presented frames go to DIR/frame-NNNNNN.png and,
 //                                without a sound device, the music to DIR/audio.wav
+//                                (no audio.wav under NOSOUND)
 //   DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K (default 1)
 // With no display available the player also runs headless.
 #include <cstdint>

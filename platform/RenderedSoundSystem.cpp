@@ -5,7 +5,8 @@
 // steady clock's time since init, so music plays at its real pace, unheard.
 // Positions are what has been mixed. With a capture folder every mixed frame
 // also goes to DIR/audio.wav, silence before and between the music included,
-// so the file lines up with the captured pictures.
+// so the file lines up with the captured pictures. Without one the mixed
+// music goes nowhere (also the silent system of unheard music).
 #include <algorithm>
 #include <cmath>
 #include <vector>

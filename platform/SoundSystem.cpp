@@ -21,6 +21,10 @@ class NullSoundSystem final : public MusicMixer {
 
 std::unique_ptr<SoundSystem> makeNullSoundSystem() { return std::make_unique<NullSoundSystem>(); }
 
+std::unique_ptr<SoundSystem> makeSilentSoundSystem(double framesPerSecond) {
+  return makeRenderedSoundSystem(framesPerSecond, "");
+}
+
 std::unique_ptr<SoundSystem> makeSoundSystem(const PlatformOptions& options) {
   if (options.deterministic()) return makeRenderedSoundSystem(options.framesPerSecond, options.captureDir);
   if (options.headless) return makeRenderedSoundSystem(0.0, options.captureDir);

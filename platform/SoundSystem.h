@@ -96,12 +96,16 @@ class SoundSystem {
 // The backend for these options (see above). Makes no library call itself.
 std::unique_ptr<SoundSystem> makeSoundSystem(const PlatformOptions& options);
 std::unique_ptr<SoundSystem> makeNullSoundSystem();
+// The rendered backend at `framesPerSecond` with nowhere to send its sound:
+// it mixes music that cannot be heard only so that its positions, its end
+// included, are the ones the heard music would have.
+std::unique_ptr<SoundSystem> makeSilentSoundSystem(double framesPerSecond);
 
 // Where music would start at `mixRate`, worked out by its decoder without
-// playing it, for music that cannot be heard: the time in ms that the sound
-// system would read once it plays from there. For a module, the start of song
-// position `order` (0 for an order past the song's end); for an MP3 stream,
-// `ms` into the file (its end when past it). Nothing when the file does not
-// load.
+// playing it, for music that cannot be heard in a real-time run: the time in
+// ms that the sound system would read once it plays from there. For a
+// module, the start of song position `order` (0 for an order past the song's
+// end); for an MP3 stream, `ms` into the file (its end when past it). Nothing
+// when the file does not load.
 std::optional<int> unheardModuleStartMs(const std::string& fileName, int order, int mixRate);
 std::optional<int> unheardStreamStartMs(const std::string& fileName, int ms, int mixRate);

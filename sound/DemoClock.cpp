@@ -38,6 +38,13 @@ struct SoundState {
   double lastMusicReadingTimer = 0.0;
   std::string musicFileName;  // of the piece loaded last
   std::unique_ptr<SoundSystem> system;  // null under noSound and before initSound
+  // In a run with a fixed frame rate, music that cannot be heard is mixed
+  // here, silently, for its clock alone: its position then reads what the
+  // heard music's would, to the millisecond and past its end, so the
+  // pictures are the same with or without sound. Null otherwise.
+  std::unique_ptr<SoundSystem> silent;
+  int silentModule = 0;
+  int silentStream = 0;
 };
 
 SoundState& sound() {
@@ -52,17 +59,23 @@ void restartTimer(SoundState& state, double seconds) {
   state.demoTimer->start();
 }
 
+// Stops and releases the music of `system` (a handle is never set without it).
+void stopMusic(SoundSystem* system, int& module, int& stream) {
+  if (module) {
+    system->stopModule(module);
+    system->freeModule(module);
+  }
+  if (stream) {
+    system->stopStream(stream);
+    system->closeStream(stream);
+  }
+  module = 0;
+  stream = 0;
+}
+
 void stopMusic(SoundState& state) {
-  if (state.currentModule) {
-    state.system->stopModule(state.currentModule);
-    state.system->freeModule(state.currentModule);
-  }
-  if (state.currentStream) {
-    state.system->stopStream(state.currentStream);
-    state.system->closeStream(state.currentStream);
-  }
-  state.currentModule = 0;
-  state.currentStream = 0;
+  stopMusic(state.system.get(), state.currentModule, state.currentStream);
+  stopMusic(state.silent.get(), state.silentModule, state.silentStream);
 }
 
 // The start every music player shares: the file checked, the timer restarted
@@ -101,13 +114,31 @@ void endMusicLoad(const SoundSystem& system, int handle, const std::string& file
 // Under noSound, or with nothing to play the music on, the music is not heard.
 bool musicUnheard(const SoundState& state) { return state.noSound || !state.system || !state.system->hasOutput(); }
 
-// Music that is not heard still sets the clock where it would be heard: the
-// timer runs on from the music's start, so the timeline is the one the music
-// would give. Music that does not load has no start: the timer stays at 0, as
-// after a failed load with sound.
-void startUnheard(SoundState& state, const std::string& fileName, std::optional<int> startMs) {
-  InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
+// Music that is not heard still sets the clock where it would be heard. In a
+// run with a fixed frame rate it is mixed silently and carries the clock as
+// heard music does (see SoundState::silent). In real time the timer runs on
+// from the music's start, so the timeline is the one the music would give;
+// music that does not load has no start: the timer stays at 0, as after a
+// failed load with sound.
+void startOnTimer(SoundState& state, std::optional<int> startMs) {
   if (startMs) restartTimer(state, *startMs / 1000.0);
+}
+
+// A module loaded on `system` and played from song position `order`; its handle.
+int playModuleOn(SoundSystem& system, const std::string& fileName, int order) {
+  int module = system.loadModule(fileName);
+  system.playModule(module);
+  system.setModuleOrder(module, order);
+  return module;
+}
+
+// A stream opened on `system` and played from `ms` into the file; its handle,
+// and the channel it plays on in `channel`.
+int playStreamOn(SoundSystem& system, const std::string& fileName, int ms, int& channel) {
+  int stream = system.openStream(fileName);
+  channel = system.playStream(stream);
+  system.setStreamTimeMs(stream, ms);
+  return stream;
 }
 
 double timerSeconds(const SoundState& state) { return state.demoTimer ? state.demoTimer->time() : 0.0; }
@@ -141,40 +172,50 @@ void disableSound() { sound().noSound = true; }
 bool soundDisabled() { return sound().noSound; }
 
 void initSound(Timer& timer, const PlatformOptions& options) {
-  initSound(timer, [&options] { return makeSoundSystem(options); });
+  initSound(timer, [&options] { return makeSoundSystem(options); }, options.framesPerSecond);
 }
 
-void initSound(Timer& timer, const SoundSystemFactory& makeSystem) {
+void initSound(Timer& timer, const SoundSystemFactory& makeSystem, double framesPerSecond) {
   closeSound();  // a second start-up replaces the first one's sound system
   SoundState& state = sound();
   state.demoTimer = &timer;
   restartTimer(state, 0.0);
   state.timeOffset = 0.0f;
-  if (state.noSound) return;
-  state.system = makeSystem();
-  if (std::optional<SoundLibrary> outdated = state.system->outdatedLibrary())
-    throw error(std::string(outdated->name) + " : wrong dll version or " + outdated->file + " not found");
-  if (!state.system->init(kMixRate, kChannels)) throw error("SDL2 : sound init failure !");
+  if (!state.noSound) {
+    state.system = makeSystem();
+    if (std::optional<SoundLibrary> outdated = state.system->outdatedLibrary())
+      throw error(std::string(outdated->name) + " : wrong dll version or " + outdated->file + " not found");
+    if (!state.system->init(kMixRate, kChannels)) throw error("SDL2 : sound init failure !");
+  }
+  if (framesPerSecond > 0.0 && musicUnheard(state)) {
+    state.silent = makeSilentSoundSystem(framesPerSecond);
+    state.silent->init(kMixRate, kChannels);
+  }
 }
 
 float demoTime() {
   SoundState& state = sound();
   if (!state.musicOnTimer) {
-    if (state.currentModule) {
-      bool finished = state.system->moduleFinished(state.currentModule);
+    // The heard music, or else the music mixed silently for its clock.
+    bool heard = state.currentModule || state.currentStream;
+    SoundSystem* system = heard ? state.system.get() : state.silent.get();
+    int module = heard ? state.currentModule : state.silentModule;
+    int stream = heard ? state.currentStream : state.silentStream;
+    if (module) {
+      bool finished = system->moduleFinished(module);
       // A module whose body failed to load once its handle was given never
       // played: the clock runs on the timer, as after a load that failed at once.
-      std::string problem = finished ? state.system->moduleLoadProblem(state.currentModule) : std::string();
+      std::string problem = finished ? system->moduleLoadProblem(module) : std::string();
       if (!problem.empty()) {
-        tellFailedLoad(state.musicFileName, problem);
+        if (heard) tellFailedLoad(state.musicFileName, problem);
         state.musicOnTimer = true;
         return timerTime(state);
       }
-      return musicTime(state, finished, state.system->moduleTimeMs(state.currentModule));
+      return musicTime(state, finished, system->moduleTimeMs(module));
     }
-    if (state.currentStream) {
-      bool finished = state.system->streamFinished(state.currentStream);
-      return musicTime(state, finished, state.system->streamTimeMs(state.currentStream));
+    if (stream) {
+      bool finished = system->streamFinished(stream);
+      return musicTime(state, finished, system->streamTimeMs(stream));
     }
   }
   return timerTime(state);
@@ -201,36 +242,42 @@ float soundLevel() {
 void soundFramePresented() {
   SoundState& state = sound();
   if (state.system) state.system->framePresented();
+  if (state.silent) state.silent->framePresented();
 }
 
 void closeSound() {
   SoundState& state = sound();
-  if (state.system) stopMusic(state);
+  stopMusic(state);
   if (!state.noSound && state.system) state.system->close();
   state.system.reset();
+  if (state.silent) state.silent->close();
+  state.silent.reset();
 }
 
 void startModule(const std::string& fileName, int order, float timeOffset, const char* who) {
   SoundState& state = sound();
   if (beginMusicStart(state, fileName, timeOffset, who)) {
-    state.currentModule = state.system->loadModule(fileName);
+    state.currentModule = playModuleOn(*state.system, fileName, order);
     endMusicLoad(*state.system, state.currentModule, fileName);
-    state.system->playModule(state.currentModule);
-    state.system->setModuleOrder(state.currentModule, order);
   }
-  if (musicUnheard(state)) startUnheard(state, fileName, unheardModuleStartMs(fileName, order, kMixRate));
+  if (!musicUnheard(state)) return;
+  InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
+  if (state.silent) state.silentModule = playModuleOn(*state.silent, fileName, order);
+  else startOnTimer(state, unheardModuleStartMs(fileName, order, kMixRate));
 }
 
 void startStream(const std::string& fileName, int order, float timeOffset, const char* who) {
   SoundState& state = sound();
   int ms = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(order) * 1000, 0, INT32_MAX));
   if (beginMusicStart(state, fileName, timeOffset, who)) {
-    state.currentStream = state.system->openStream(fileName);
+    state.currentStream = playStreamOn(*state.system, fileName, ms, state.streamChannel);
     endMusicLoad(*state.system, state.currentStream, fileName);
-    state.streamChannel = state.system->playStream(state.currentStream);
-    state.system->setStreamTimeMs(state.currentStream, ms);
   }
-  if (musicUnheard(state)) startUnheard(state, fileName, unheardStreamStartMs(fileName, ms, kMixRate));
+  if (!musicUnheard(state)) return;
+  InputFile::rememberDiskFile(fileName);  // read from disk: no tool may write over it
+  int silentChannel = 0;  // the level is never read from the silent system
+  if (state.silent) state.silentStream = playStreamOn(*state.silent, fileName, ms, silentChannel);
+  else startOnTimer(state, unheardStreamStartMs(fileName, ms, kMixRate));
 }
 
 bool musicLoaded() {
@@ -249,5 +296,6 @@ void setMusicVolume(float volume) {
 void resetSoundForTests() {
   SoundState& state = sound();
   if (state.system) state.system->close();
+  if (state.silent) state.silent->close();
   state = SoundState{};
 }

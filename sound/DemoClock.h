@@ -22,8 +22,11 @@ bool soundDisabled();
 // `error` when a library is too old or the output cannot be initialised.
 void initSound(Timer& timer, const PlatformOptions& options);
 // The same with the sound system that `makeSystem` builds (called only
-// without noSound); for tests.
-void initSound(Timer& timer, const SoundSystemFactory& makeSystem);
+// without noSound); for tests. With a frame rate (`framesPerSecond` > 0, the
+// virtual clock of DEMOPLAYER_FPS), music that cannot be heard is mixed
+// silently at that rate for its clock, so the clock reads what heard music
+// would read, picture by picture.
+void initSound(Timer& timer, const SoundSystemFactory& makeSystem, double framesPerSecond = 0.0);
 float demoTime();
 // The smoothed level of the music, 0 to 1: it follows the level of the last
 // stream's channel by at most 2.5 per second of demo time.
@@ -37,9 +40,11 @@ void closeSound();
 // `timeOffset`, stops and releases what plays, then (unless noSound) loads
 // `fileName` from disk and plays it from song position `order` (a module) or
 // `order` seconds into the file (an MP3 stream). Music that cannot be heard
-// (noSound, no sound device) is not played, but the clock still starts where
-// it would: at `timeOffset` plus the music's start, on the timer. `who` names
-// the player in the error for a file name outside the demo folder.
+// (noSound, no sound device) is not played, but the clock still follows it:
+// with a frame rate it is mixed silently and read as heard music is; in real
+// time the clock starts at `timeOffset` plus the music's start and runs on
+// the timer. `who` names the player in the error for a file name outside the
+// demo folder.
 void startModule(const std::string& fileName, int order, float timeOffset, const char* who = "ModulePlayer");
 void startStream(const std::string& fileName, int order, float timeOffset, const char* who = "Mp3Player");
 // True while a module or a stream is loaded.

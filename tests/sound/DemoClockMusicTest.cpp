@@ -76,9 +76,12 @@ TEST(DemoClockMusic, AnMp3StartsAtItsOrderInSeconds) {
   EXPECT_GT(soundLevel(), 0.0f);
 }
 
-// Music that cannot be heard starts the clock where it would be heard, at
-// time_offset plus the music's start: the same clock, picture by picture,
-// with the music mixed, under NOSOUND and without a sound device.
+// Music that cannot be heard carries the clock as it would if heard, from
+// time_offset plus the music's start: the same clock, picture by picture and
+// to the bit, with the music mixed, under NOSOUND and without a sound device,
+// at every frame rate, also those whose picture is no whole number of
+// milliseconds (where the music's clock reads whole milliseconds) or of
+// samples (24 and 144 a second: 1837.5 and 306.25).
 TEST(DemoClockMusic, TheClockIsTheSameWithOrWithoutSound) {
   struct Case {
     bool module;
@@ -89,32 +92,38 @@ TEST(DemoClockMusic, TheClockIsTheSameWithOrWithoutSound) {
   } cases[] = {
       {true, "music.mod", 2, 0.0f, 3.84f},  // song position 2: 2 * 16 rows of 0.12 s
       {true, "music.mod", 2, 1.5f, 5.34f},
+      {true, "music.mod", 2, 2.5f, 6.34f},
       {true, "music.it", 3, 0.25f, 6.01f},
       {true, "music.mod", 9, 1.0f, 1.0f},    // past the song's 4 positions: from its start
       {true, "missing.mod", 2, 1.0f, 1.0f},  // no music, no position: the timer from time_offset
       {false, "music.mp3", 2, 0.5f, 2.5f},
-      {false, "music.mp3", 8, 0.0f, 4.0f},  // past the end of its 4 s: from its end
+      {false, "music.mp3", 3, 2.5f, 5.5f},   // its end comes within the 30 pictures at 24 to 30 a second
+      {false, "music.mp3", 8, 0.0f, 4.0f},   // past the end of its 4 s: from its end
       {false, "missing.mp3", 8, 3.0f, 3.0f},
   };
+  const double rates[] = {24, 25, 30, 60, 144};
   ScopedDemoDir dir;
   writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 4, 16));
   writeFile("music.it", makeTestModule(ModuleFormat::It, 4, 16));
   ASSERT_TRUE(encodeTestMp3("music.mp3", 44100, 2, 4));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " order " + std::to_string(c.order));
-    std::vector<float> heard;
-    for (Hearing hearing : {Hearing::Rendered, Hearing::NoSound, Hearing::NoDevice}) {
-      SCOPED_TRACE(static_cast<int>(hearing));
-      DeterministicRun run("", hearing);
-      run.frame();
-      if (c.module) startModule(c.file, c.order, c.timeOffset);
-      else startStream(c.file, c.order, c.timeOffset);
-      std::vector<float> times;
-      for (int i = 0; i < 30; ++i) times.push_back(run.frame());
-      EXPECT_NEAR(times[0], c.firstTime, 1e-4);
-      EXPECT_NEAR(times[29], c.firstTime + 29 * 0.04f, 1e-4);
-      if (hearing == Hearing::Rendered) heard = times;
-      for (int i = 0; i < 30; ++i) EXPECT_FLOAT_EQ(times[i], heard[i]) << "frame " << i;
+  for (double fps : rates) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " order " + std::to_string(c.order) + " at " + std::to_string(fps));
+      std::vector<float> heard;
+      for (Hearing hearing : {Hearing::Rendered, Hearing::NoSound, Hearing::NoDevice}) {
+        SCOPED_TRACE(static_cast<int>(hearing));
+        DeterministicRun run("", hearing, fps);
+        run.frame();
+        if (c.module) startModule(c.file, c.order, c.timeOffset);
+        else startStream(c.file, c.order, c.timeOffset);
+        std::vector<float> times;
+        for (int i = 0; i < 30; ++i) times.push_back(run.frame());
+        EXPECT_NEAR(times[0], c.firstTime, 1e-4);
+        // Whole milliseconds of the music, or the timer's exact k/fps.
+        EXPECT_NEAR(times[29], c.firstTime + 29 / fps, 1.001e-3);
+        if (hearing == Hearing::Rendered) heard = times;
+        for (int i = 0; i < 30; ++i) EXPECT_EQ(times[i], heard[i]) << "frame " << i;
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
-// Whole deterministic runs of the player with music: 25 pictures a second,
-// each picture and its sound captured, so the count of pictures shows which
-// clock the timeline followed and audio.wav what was heard.
+// Whole deterministic runs of the player with music: 25 pictures a second
+// unless said, each picture and its sound captured, so the count of pictures
+// shows which clock the timeline followed and audio.wav what was heard.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,15 +21,27 @@ struct CapturedRun {
   TestWav wav;
 };
 
-CapturedRun runCaptured(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "") {
+CapturedRun runCaptured(const ScopedDemoDir& dir, const std::string& mainText, const std::string& flags = "",
+                        int fps = 25) {
   writeSmallConfig(flags);
   writeFile("main.txt", mainText);
   CapturedRun run;
-  run.result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=25", "DEMOPLAYER_CAPTURE=" + dir.path()});
+  run.result = runDemoplayer(dir.path(), {"DEMOPLAYER_FPS=" + std::to_string(fps), "DEMOPLAYER_CAPTURE=" + dir.path()});
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) run.pictures += entry.path().extension() == ".png";
   run.hasAudio = std::filesystem::exists(dir.path() + "/audio.wav");
   if (run.hasAudio) run.wav = readTestWav(dir.path() + "/audio.wav");
   return run;
+}
+
+// The PNG files of a captured run, in order.
+std::vector<std::string> capturedPictures(const ScopedDemoDir& dir, const CapturedRun& run) {
+  std::vector<std::string> pictures;
+  char name[32];
+  for (int n = 0; n < run.pictures; ++n) {
+    std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+    pictures.push_back(readFile(dir.path() + name));
+  }
+  return pictures;
 }
 }  // namespace
 
@@ -206,14 +218,47 @@ TEST(MusicPlayerRun, PicturesOfAModuleWithRandomEffectsAreTheSameEveryRun) {
     ASSERT_EQ(run.pictures, 50);
     ASSERT_TRUE(run.wav.wellFormed);
     EXPECT_GT(peakOf(run.wav, 0, 50 * kFrameSamples), 2000) << "the module is heard";
-    std::vector<std::string> pictures;
-    char name[32];
-    for (int n = 0; n < run.pictures; ++n) {
-      std::snprintf(name, sizeof name, "/frame-%06d.png", n);
-      pictures.push_back(readFile(dir.path() + name));
-    }
+    std::vector<std::string> pictures = capturedPictures(dir, run);
     EXPECT_NE(pictures.front(), pictures.back()) << "the glow rises with the music's clock";
     runs.push_back(std::move(pictures));
   }
   for (size_t n = 0; n < runs[0].size(); ++n) EXPECT_EQ(runs[0][n], runs[1][n]) << "picture " << n;
+}
+
+// At 60 pictures a second, whose picture is no whole number of milliseconds,
+// a demo whose music starts at an order gives the same pictures with sound
+// and under NOSOUND, before and after the music's end: a colour that swings
+// 25 steps a millisecond shows any difference of clock.
+TEST(MusicPlayerRun, AtSixtyPicturesASecondThePicturesAreTheSameWithOrWithoutSound) {
+  struct Case {
+    const char* player;
+    // Half a picture short of 4 s after the clock's start: 240 pictures, as
+    // the picture after the start reads 1/60 s past it (the picture that
+    // started the music had its first 1/60 s mixed).
+    const char* waitUntil;
+  } cases[] = {
+      {"ModulePlayer { filename = \"music.mod\" order = const 2 time_offset = const 2.5 }", "10.332"},
+      {"Mp3Player { filename = \"music.mp3\" order = const 3 }", "6.992"},  // its end comes 1 s in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player);
+    std::vector<std::vector<std::string>> runs;
+    for (const char* flags : {"", "NOSOUND"}) {
+      ScopedDemoDir dir;
+      writeFile("music.mod", makeTestModule(ModuleFormat::Mod, 4, 16));
+      ASSERT_TRUE(encodeTestMp3("music.mp3", 44100, 2, 4));
+      CapturedRun run = runCaptured(dir,
+                                    std::string("execute ") + c.player +
+                                        "\ncreate FillColor32bpp swing { color = create Vector3 wave = sinus [ "
+                                        "( 128 , 128 , 128 ) , ( 127 , 127 , 127 ) , 200 ] }\n"
+                                        "play swing 0 100 0 1 0\nwait " + c.waitUntil + "\nend\n",
+                                    flags, 60);
+      ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+      EXPECT_EQ(run.pictures, 240);
+      EXPECT_EQ(run.hasAudio, *flags == 0) << "under NOSOUND the capture has no audio.wav";
+      runs.push_back(capturedPictures(dir, run));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t n = 0; n < runs[0].size(); ++n) EXPECT_EQ(runs[0][n], runs[1][n]) << "picture " << n;
+  }
 }

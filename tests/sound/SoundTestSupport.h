@@ -96,23 +96,24 @@ struct RecordedSound {
 // at all (NOSOUND), or through a sound system without a device.
 enum class Hearing { Rendered, NoSound, NoDevice };
 
-// The real rendered sound system at 25 pictures a second (capturing to
-// `captureDir` when given), with the virtual clock of deterministic runs; or,
-// by `hearing`, the same clock with no sound or no sound device.
+// The real rendered sound system at 25 pictures a second or `fps` (capturing
+// to `captureDir` when given), with the virtual clock of deterministic runs;
+// or, by `hearing`, the same clock with no sound or no sound device.
 class DeterministicRun {
  public:
   static constexpr int kFps = 25;
   static constexpr size_t kFrameSamples = 44100 / kFps;  // stereo frames of sound a picture
 
-  explicit DeterministicRun(const std::string& captureDir = "", Hearing hearing = Hearing::Rendered)
-      : timer_(frames_) {
+  explicit DeterministicRun(const std::string& captureDir = "", Hearing hearing = Hearing::Rendered,
+                            double fps = kFps)
+      : frames_(fps), timer_(frames_) {
     resetSoundForTests();
     PlatformOptions options;
     options.headless = true;
-    options.framesPerSecond = kFps;
+    options.framesPerSecond = fps;
     options.captureDir = captureDir;
     if (hearing == Hearing::NoSound) disableSound();
-    if (hearing == Hearing::NoDevice) initSound(timer_, [] { return makeNullSoundSystem(); });
+    if (hearing == Hearing::NoDevice) initSound(timer_, [] { return makeNullSoundSystem(); }, fps);
     else initSound(timer_, options);
   }
   ~DeterministicRun() { resetSoundForTests(); }
@@ -126,6 +127,6 @@ class DeterministicRun {
   }
 
  private:
-  FrameTimeSource frames_{kFps};
+  FrameTimeSource frames_;
   Timer timer_;
 };
