@@ -37,15 +37,22 @@ bool avx2OnlyAsked() {
   return value != nullptr && *value != '\0' && std::string(value) != "0";
 }
 
+// Which AVX-512 paths the Fast path runs, and why not the others.
+std::string avx512PathsReport() {
+  if (avx512PixelPath()) return "ran";
+  if (processorHasAvx512(pixelpath::Avx512Use::Blends) && !avx512BlendPixelPath())
+    return "not run (DEMOPLAYER_BENCH_AVX2_ONLY)";
+  if (avx512BlendPixelPath()) return "the alpha blends ran; the others not run (" + missingAvx512Text() + ")";
+  return "not run (" + missingAvx512Text() + ")";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (avx2OnlyAsked()) limitFastPathsToAvx2();
   setPixelPath(PixelPath::Fast);
   benchmark::AddCustomContext("processor", processorModelName());
-  benchmark::AddCustomContext("avx512_paths", avx512PixelPath() ? "ran"
-                                              : processorHasAvx512() ? "not run (DEMOPLAYER_BENCH_AVX2_ONLY)"
-                                                                     : "not run (the processor has no AVX-512)");
+  benchmark::AddCustomContext("avx512_paths", avx512PathsReport());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

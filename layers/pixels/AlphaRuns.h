@@ -16,10 +16,10 @@
 // tested at once: when they are not all one, the four blend (one test per
 // 64, 32 or 16 pixels where levels change at every pixel), or, when every
 // level among them keeps or copies, are kept or copied pixel by pixel by a
-// select. The AVX2 blend reads its eight factor words with one gather or
-// with one load each, whichever the processor runs faster (PixelPath.h); a
-// long run through a remap table first looks up the factor word of every
-// map byte once. The reference takes the table for every pixel.
+// select. The AVX2 blend reads its eight factor words with one load each (a
+// gather measured slower on Skylake's cores and on AMD's); a long run
+// through a remap table first looks up the factor word of every map byte
+// once. The reference takes the table for every pixel.
 //
 // A Source gives the source words: at(i) is pixel i's word, lanes<W>(i) the
 // words of pixels i.. as a word, runFrom(i) an OpRuns Source from pixel i on.
@@ -225,9 +225,9 @@ DEMOPLAYER_WORD_INLINE W levelsOf(const W& alphaLanes) {
   return shiftRight<3>(alphaLanes + PixelLanes<W>::splat(7));
 }
 
-// The block of pixels i.. through levelBlend, each pixel with its factor word:
-// the eight words of AVX2 in one gather (kGather) or with one load each.
-template <bool kGather, class W, class Source, class Alphas>
+// The block of pixels i.. through levelBlend, each pixel with its factor word
+// (the eight words of AVX2 with one load each).
+template <class W, class Source, class Alphas>
 DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& source, const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
 #if DEMOPLAYER_HAVE_WORD16
@@ -244,11 +244,7 @@ DEMOPLAYER_WORD_INLINE void blendBlock(uint32_t* dst, int i, const Source& sourc
       else
         return kAlphaFactors[alphas.at(i + lane)];
     };
-    if constexpr (kGather && requires { Lanes::gather(*alphas.factors, alphas.template keyLanes<W>(i)); })
-      factors = Lanes::gather(*alphas.factors, alphas.template keyLanes<W>(i));  // by map byte
-    else if constexpr (kGather && requires { Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i)); })
-      factors = Lanes::gather(kAlphaFactors, alphas.template lanes<W>(i));
-    else if constexpr (requires { Lanes::buildByLoads(factorOf); })
+    if constexpr (requires { Lanes::buildByLoads(factorOf); })
       factors = Lanes::buildByLoads(factorOf);
     else
       factors = Lanes::build(factorOf);
@@ -280,7 +276,7 @@ DEMOPLAYER_WORD_INLINE void keepOrCopyBlock(uint32_t* dst, int i, const Source& 
 // Blends whole blocks of W from pixel `from`; returns where the blocks end.
 // Always inlined into alphaBlocks and into the AVX2 and AVX-512 loops, so that
 // even an unoptimised build runs those loops as AVX2 or AVX-512 code.
-template <class W, bool kGather, class Source, class Alphas>
+template <class W, class Source, class Alphas>
 DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count, const Source& source,
                                              const Alphas& alphas) {
   using Lanes = PixelLanes<W>;
@@ -308,7 +304,7 @@ DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count,
             keepOrCopyBlock(dst, i, source, keys);
             for (int b = 1; b < kTestedBlocks; ++b) keepOrCopyBlock(dst, i + b * kBlock, source, later[b - 1]);
           } else {
-            for (int b = 0; b < kTestedBlocks; ++b) blendBlock<kGather, W>(dst, i + b * kBlock, source, alphas);
+            for (int b = 0; b < kTestedBlocks; ++b) blendBlock<W>(dst, i + b * kBlock, source, alphas);
           }
           i += kTestedBlocks * kBlock;
           continue;
@@ -333,7 +329,7 @@ DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count,
         continue;
       }
     }
-    blendBlock<kGather, W>(dst, i, source, alphas);
+    blendBlock<W>(dst, i, source, alphas);
     i += kBlock;
   }
   return i;
@@ -341,7 +337,7 @@ DEMOPLAYER_WORD_INLINE int alphaBlocksInline(uint32_t* dst, int from, int count,
 
 template <class W, class Source, class Alphas>
 int alphaBlocks(uint32_t* dst, int from, int count, Source source, Alphas alphas) {
-  return alphaBlocksInline<W, false>(dst, from, count, source, alphas);
+  return alphaBlocksInline<W>(dst, from, count, source, alphas);
 }
 
 // Whether a Source's or Alphas' lanes are built one lane at a time (nearest
@@ -361,17 +357,17 @@ struct BuildsLanes<SourceAlphas<Source>> : BuildsLanes<Source> {};
 #if DEMOPLAYER_HAVE_WORD16
 // At a 64-byte boundary, as the placement of such loops moves their speed.
 template <class Source, class Alphas>
-__attribute__((target(DEMOPLAYER_AVX512_TARGET), flatten, aligned(64))) int alphaBlocksAvx512(
+__attribute__((target(DEMOPLAYER_AVX512_BLEND_TARGET), flatten, aligned(64))) int alphaBlocksAvx512(
     uint32_t* dst, int from, int count, Source source, Alphas alphas) {
-  return alphaBlocksInline<Word16, false>(dst, from, count, source, alphas);
+  return alphaBlocksInline<Word16>(dst, from, count, source, alphas);
 }
 #endif
 
 #if DEMOPLAYER_HAVE_WORD8
-template <bool kGather, class Source, class Alphas>
+template <class Source, class Alphas>
 __attribute__((target("avx2"), flatten)) int alphaBlocksAvx2(uint32_t* dst, int from, int count, Source source,
                                                               Alphas alphas) {
-  return alphaBlocksInline<Word8, kGather>(dst, from, count, source, alphas);
+  return alphaBlocksInline<Word8>(dst, from, count, source, alphas);
 }
 #endif
 
@@ -402,7 +398,7 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
   bool started = false;
 #if DEMOPLAYER_HAVE_WORD16
   if constexpr (!BuildsLanes<Source>::value && !BuildsLanes<Alphas>::value) {
-    if (avx512PixelPath()) {
+    if (avx512BlendPixelPath()) {
       done = alphaBlocksAvx512(dst, alignedStart(64), count, source, alphas);
       started = true;
     }
@@ -411,8 +407,7 @@ void alphaRunFast(uint32_t* dst, int count, Source source, Alphas alphas) {
 #if DEMOPLAYER_HAVE_WORD8
   if (avx2PixelPath()) {
     const int start = started ? done : alignedStart(32);
-    done = tableReadsGather() ? alphaBlocksAvx2<true>(dst, start, count, source, alphas)
-                              : alphaBlocksAvx2<false>(dst, start, count, source, alphas);
+    done = alphaBlocksAvx2(dst, start, count, source, alphas);
   }
 #endif
 #if DEMOPLAYER_HAVE_WORD4

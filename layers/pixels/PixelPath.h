@@ -9,12 +9,23 @@
 // benchmarks switch paths to hold them equal.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class PixelPath { Fast, Avx2, Sse2, Reference };
 
 // The path and the processor's features are read inline: the span routines ask
 // once per call, and the 3D fills make thousands of calls a frame.
 namespace pixelpath {
+// The parts of AVX-512 that the AVX-512 paths use, each as the processor
+// reports it: every path F, BW, DQ and VL (Skylake's and Cascade Lake's
+// server cores have those), the paths other than the alpha blends VBMI too.
+struct Avx512Parts {
+  bool f, bw, dq, vl, vbmi;
+  bool blends() const { return f && bw && dq && vl; }
+  bool all() const { return blends() && vbmi; }
+};
+// Which AVX-512 paths a text or a check is about.
+enum class Avx512Use { Every, Blends };
 inline PixelPath current = PixelPath::Fast;  // set by setPixelPath
 // Asked once, at start-up (a plain load where it is read, no guard).
 #if defined(__x86_64__)
@@ -22,30 +33,21 @@ inline const bool processorHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
-inline const bool processorHasAvx512 = [] {
+inline const Avx512Parts processorAvx512Parts = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi");
-}();
-// AMD's cores (Zen 2 to Zen 4) run vpgatherdd slower than the plain loads
-// it stands for; Intel's run it faster.
-inline const bool processorGathersSlowly = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_is("amd") != 0;
+  return Avx512Parts{__builtin_cpu_supports("avx512f") != 0, __builtin_cpu_supports("avx512bw") != 0,
+                     __builtin_cpu_supports("avx512dq") != 0, __builtin_cpu_supports("avx512vl") != 0,
+                     __builtin_cpu_supports("avx512vbmi") != 0};
 }();
 #else
 inline const bool processorHasAvx2 = false;
-inline const bool processorHasAvx512 = false;
-inline const bool processorGathersSlowly = true;
+inline const Avx512Parts processorAvx512Parts{};
 #endif
-// Whether the Fast path takes the AVX-512 routines; off only where a
-// benchmark measures what an AVX2-only processor runs (limitFastPathsToAvx2).
-inline bool fastPathTakesAvx512 = processorHasAvx512;
-// Whether the AVX2 paths that read a table word per pixel (the linear remap's
-// source words, the alpha blends' factor words) gather; the processor's
-// choice, which tests switch to reach both forms.
-inline bool tableReadsGather = !processorGathersSlowly;
+inline const bool processorHasAvx512 = processorAvx512Parts.all();
+// Whether the Fast path takes the AVX-512 routines the processor has; off
+// only where a benchmark measures what an AVX2-only processor runs
+// (limitFastPathsToAvx2).
+inline bool fastPathTakesAvx512 = processorAvx512Parts.blends();
 }  // namespace pixelpath
 
 void setPixelPath(PixelPath path);
@@ -58,18 +60,28 @@ inline bool avx2PixelPath() {
 }
 // True on the Fast path when the processor has AVX-512 (F, BW, DQ, VL and
 // VBMI), for the routines that have an AVX-512 path.
-inline bool avx512PixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::fastPathTakesAvx512; }
-// Whether the processor has those AVX-512 parts, whatever the path; tests of
-// the AVX-512 paths are skipped without them.
-inline bool processorHasAvx512() { return pixelpath::processorHasAvx512; }
-// The target of the functions of the AVX-512 paths: the parts checked above.
+inline bool avx512PixelPath() {
+  return pixelPath() == PixelPath::Fast && pixelpath::fastPathTakesAvx512 && pixelpath::processorHasAvx512;
+}
+// The same for the sixteen-pixel alpha blends, which need no VBMI: true on
+// the Fast path when the processor has AVX-512 F, BW, DQ and VL.
+inline bool avx512BlendPixelPath() { return pixelPath() == PixelPath::Fast && pixelpath::fastPathTakesAvx512; }
+// Whether the processor has the AVX-512 parts of those paths, whatever the
+// path; tests of the AVX-512 paths are skipped without them.
+inline bool processorHasAvx512(pixelpath::Avx512Use use = pixelpath::Avx512Use::Every) {
+  return use == pixelpath::Avx512Use::Every ? pixelpath::processorAvx512Parts.all()
+                                            : pixelpath::processorAvx512Parts.blends();
+}
+// What a processor lacks of the parts those paths need, for skip messages
+// and reports: "the processor has no AVX-512 " and the missing parts, as
+// "VBMI" or "F, BW, DQ, VL or VBMI"; empty when it has them all. Of this
+// processor, or of the parts given.
+std::string missingAvx512Text(pixelpath::Avx512Use use = pixelpath::Avx512Use::Every,
+                              const pixelpath::Avx512Parts& has = pixelpath::processorAvx512Parts);
+// The targets of the functions of the AVX-512 paths: the parts checked above.
 #define DEMOPLAYER_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"
-// Whether the AVX2 paths read a table word per pixel with one gather (else
-// with one load per pixel); read once per call.
-inline bool tableReadsGather() { return pixelpath::tableReadsGather; }
-// For tests: either form, on any processor, until the next reset.
-void setTableReadsGatherForTests(bool gather);
-// Back to the fast paths (and the processor's table reads); for tests.
+#define DEMOPLAYER_AVX512_BLEND_TARGET "avx512f,avx512bw,avx512dq,avx512vl,avx2,bmi,bmi2"
+// Back to the fast paths; for tests.
 void resetPixelPathForTests();
 // From now on the Fast path runs as on a processor without AVX-512, for the
 // whole process; the benchmarks' AVX2-only setting.

@@ -177,16 +177,6 @@ struct PixelLanes<Word8> : VectorWordLanes<Word8> {
                                     6, 7)};
   }
 #if DEMOPLAYER_WORD8_ASM
-  // table[index lane] for each lane, in one gather. Every index must lie
-  // inside the table.
-  template <size_t n>
-  DEMOPLAYER_WORD_INLINE static Word8 gather(const std::array<uint32_t, n>& table, const Word8& index) {
-    Word8::Lanes out{}, mask = ~Word8::Lanes{};
-    asm("vpgatherdd %t[mask], (%[table],%t[index],4), %t[out]"
-        : [out] "+&x"(out), [mask] "+&x"(mask)
-        : [table] "r"(table.data()), [index] "x"(index.v), "m"(table));
-    return {out};
-  }
   // base[index lane] for each lane, in one gather. Every index must be
   // below 2^16 and lie inside the block the caller has checked; the asm is
   // told it may read the 2^16 words from base (it reads only the eight).

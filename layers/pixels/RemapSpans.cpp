@@ -67,10 +67,11 @@ struct TranslatedLowByte {
   uint32_t operator()(uint32_t entry) const { return (entry & 0xFF00u) | translate[entry & 0xFF]; }
 };
 
-// The one body of the texel-form loops.
+// The one body of the texel-form loops, from pixel `first` on.
 template <class Out, class Index, class Lookup>
-void remapTexelsReference(Out* target, const uint32_t* offsets, Index index, int count, const Lookup& lookup) {
-  for (int i = 0; i < count; ++i) target[i] = lookup.at(i, index(offsets[i]));
+void remapTexelsReference(Out* target, const uint32_t* offsets, Index index, int first, int count,
+                          const Lookup& lookup) {
+  for (int i = first; i < count; ++i) target[i] = lookup.at(i, index(offsets[i]));
 }
 
 // The linear-form source index of pixel i: base + entry, plus i for relative
@@ -102,36 +103,33 @@ void remapLinearReference(uint32_t* target, const uint32_t* source, const uint32
   }
 }
 
-#if defined(__x86_64__)
-#define DEMOPLAYER_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#if defined(__SSE2__)
+constexpr int kIndexBlock = 16;
 
-// Eight texel indices of entries i .. i + 7.
-DEMOPLAYER_AVX2_INLINE __m256i texelIndices8(const uint32_t* offsets, int i, const __m256i& word) {
-  const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
-  return _mm256_and_si256(_mm256_add_epi32(entries, word), _mm256_set1_epi32(static_cast<int>(kTexelMask)));
-}
-
-__attribute__((target("avx2"))) int remap32Avx2(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
-                                                uint32_t word, int count) {
-  const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+// The texel-form loops on the fast paths, in blocks of sixteen: the block's
+// texel indices made four at a time (one add, one mask) and kept on the
+// stack, then sixteen plain loads and stores with nothing left to compute
+// between them. No gather: vpgatherdd measured slower than plain loads on
+// Skylake's cores and on AMD's, and level at best on the others. Only for
+// a target apart from every input, so no read sees a write. Returns the
+// pixels done.
+template <class Out, class Lookup>
+int remapTexelsBlocks(Out* target, const uint32_t* offsets, uint32_t word, int count, const Lookup& lookup) {
+  const __m128i w = _mm_set1_epi32(static_cast<int>(word));
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(kTexelMask));
+  alignas(16) uint32_t index[kIndexBlock];
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i index = texelIndices8(offsets, i, w);
-    const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), texels);
+  for (; i + kIndexBlock <= count; i += kIndexBlock) {
+    for (int q = 0; q < kIndexBlock; q += 4) {
+      const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i + q));
+      _mm_store_si128(reinterpret_cast<__m128i*>(index + q), _mm_and_si128(_mm_add_epi32(entries, w), mask));
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < kIndexBlock; ++j) target[i + j] = lookup.at(i + j, index[j]);
   }
   return i;
 }
-
 #endif
-
-bool gathers() {
-#if defined(__x86_64__)
-  return avx2PixelPath();
-#else
-  return false;
-#endif
-}
 
 // True when the fast path may run: the target overlaps no input.
 bool distinct(const void* target, size_t targetBytes, std::initializer_list<std::pair<const void*, size_t>> inputs) {
@@ -180,6 +178,7 @@ int remapLinearBlocks(uint32_t* target, const uint32_t* source, const uint32_t* 
 #endif
 
 #if defined(__x86_64__)
+#define DEMOPLAYER_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 // Four source words of the entries from i, fetched by plain loads into one register.
 template <bool kRelative>
 DEMOPLAYER_AVX2_INLINE __m128i loadLinear4(const uint32_t* source, const uint32_t* offsets, uint32_t base, int i) {
@@ -190,19 +189,19 @@ DEMOPLAYER_AVX2_INLINE __m128i loadLinear4(const uint32_t* source, const uint32_
 }
 
 // Eight source words of the entries from i, known to lie inside the source.
-template <bool kRelative, bool kGather>
-DEMOPLAYER_AVX2_INLINE __m256i fetchLinear8(const uint32_t* source, const uint32_t* offsets, uint32_t base, int i,
-                                            const __m256i& indices) {
-  if (kGather) return _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), indices, 4);
+template <bool kRelative>
+DEMOPLAYER_AVX2_INLINE __m256i fetchLinear8(const uint32_t* source, const uint32_t* offsets, uint32_t base, int i) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(loadLinear4<kRelative>(source, offsets, base, i)),
                                  loadLinear4<kRelative>(source, offsets, base, i + 4), 1);
 }
 
 // The same on processors with AVX2, sixteen entries per block: the indices
-// checked at once, then fetched eight at a time, by a gather or (where
-// gathers are slow: AMD's cores) by eight plain loads, which run there
-// faster than the gather and than the plain loop's stores of one word each.
-template <bool kRelative, bool kGather>
+// checked at once, then fetched eight at a time by eight plain loads into
+// one register and stored whole, which measured faster than the SSE2
+// blocks' stores of one word each. No gather: vpgatherdd measured slower
+// than these loads on Skylake's and AMD's cores and level at best on the
+// others.
+template <bool kRelative>
 __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint32_t* source,
                                                     const uint32_t* offsets, uint32_t base, int count,
                                                     int sourceCount) {
@@ -222,8 +221,8 @@ __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint
       remapLinearReference<kRelative>(target, source, offsets, base, i, i + 16, sourceCount);
       continue;
     }
-    const __m256i a = fetchLinear8<kRelative, kGather>(source, offsets, base, i, first);
-    const __m256i b = fetchLinear8<kRelative, kGather>(source, offsets, base, i + 8, second);
+    const __m256i a = fetchLinear8<kRelative>(source, offsets, base, i);
+    const __m256i b = fetchLinear8<kRelative>(source, offsets, base, i + 8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), a);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), b);
   }
@@ -232,8 +231,7 @@ __attribute__((target("avx2"))) int remapLinearAvx2(uint32_t* target, const uint
 #endif
 
 // The linear loops: the pair body, on the fast paths after the checked
-// blocks (a masked gather per block measured slower than plain loads; one
-// test per block and a plain gather beat them).
+// blocks (AVX2 where the processor has it, else SSE2).
 template <bool kRelative>
 void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offsets, uint32_t base, int count,
                  int sourceCount) {
@@ -245,9 +243,8 @@ void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offse
   if (!referencePixelPath() && sourceCount > 0 &&
       distinct(target, bytes, {{source, static_cast<size_t>(sourceCount) * 4}, {offsets, bytes}})) {
 #if defined(__x86_64__)
-    if (gathers())
-      done = tableReadsGather() ? remapLinearAvx2<kRelative, true>(target, source, offsets, base, count, sourceCount)
-                                : remapLinearAvx2<kRelative, false>(target, source, offsets, base, count, sourceCount);
+    if (avx2PixelPath())
+      done = remapLinearAvx2<kRelative>(target, source, offsets, base, count, sourceCount);
     else
 #endif
       done = remapLinearBlocks<kRelative>(target, source, offsets, base, count, sourceCount);
@@ -257,44 +254,54 @@ void remapLinear(uint32_t* target, const uint32_t* source, const uint32_t* offse
 }
 
 constexpr size_t kMapTexels = 65536;
+
+// The displaced loops: the blocks where the fast path may run, then the one body.
+template <class Out, class Lookup>
+void remapDisplaced(Out* target, const uint32_t* offsets, uint32_t word, int count, const Lookup& lookup,
+                    [[maybe_unused]] bool apart) {
+  if (count <= 0) return;
+  int done = 0;
+#if defined(__SSE2__)
+  if (apart && !referencePixelPath()) done = remapTexelsBlocks(target, offsets, word, count, lookup);
+#endif
+  remapTexelsReference(target, offsets, Displaced{word}, done, count, lookup);
+}
 }  // namespace
 
 void remapSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets, uint32_t word, int count) {
-  if (count <= 0) return;
-  int done = 0;
-#if defined(__x86_64__)
-  const size_t bytes = static_cast<size_t>(count) * 4;
-  if (gathers() && distinct(target, bytes, {{texture, kMapTexels * 4}, {offsets, bytes}}))
-    done = remap32Avx2(target, texture, offsets, word, count);
-#endif
-  remapTexelsReference(target + done, offsets + done, Displaced{word}, count - done, Texels32{texture});
+  const size_t bytes = static_cast<size_t>(std::max(count, 0)) * 4;
+  remapDisplaced(target, offsets, word, count, Texels32{texture},
+                 distinct(target, bytes, {{texture, kMapTexels * 4}, {offsets, bytes}}));
 }
 
-// The byte-texel loops run the one body on every path: each texel needs a
-// word gather and a shift, which measured slower than plain byte loads.
 void remapSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, Texels8{texture});
+  const size_t n = static_cast<size_t>(std::max(count, 0));
+  remapDisplaced(target, offsets, word, count, Texels8{texture},
+                 distinct(target, n, {{texture, kMapTexels}, {offsets, n * 4}}));
 }
 
 void remapLightedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* light,
                       const uint32_t* table, uint32_t word, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, Displaced{word}, count, LightedTexels{texture, light, table});
+  const size_t n = static_cast<size_t>(std::max(count, 0));
+  remapDisplaced(target, offsets, word, count, LightedTexels{texture, light, table},
+                 distinct(target, n * 4, {{texture, kMapTexels}, {offsets, n * 4}, {light, n}, {table, kMapTexels * 4}}));
 }
 
 void remapShadedSpan(uint32_t* target, const uint8_t* texture, const uint32_t* offsets, const uint16_t* shades,
                      const uint32_t* table, uint16_t displacement, int count) {
-  if (count > 0)
-    remapTexelsReference(target, offsets, Displaced{displacement}, count, ShadedTexels{texture, shades, table});
+  const size_t n = static_cast<size_t>(std::max(count, 0));
+  remapDisplaced(target, offsets, displacement, count, ShadedTexels{texture, shades, table},
+                 distinct(target, n * 4, {{texture, kMapTexels}, {offsets, n * 4}, {shades, n * 2}, {table, kMapTexels * 4}}));
 }
 
 void remapTranslatedSpan32(uint32_t* target, const uint32_t* texture, const uint32_t* offsets,
                            const uint8_t* translate, int count) {
-  if (count > 0) remapTexelsReference(target, offsets, TranslatedBothBytes{translate}, count, Texels32{texture});
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedBothBytes{translate}, 0, count, Texels32{texture});
 }
 
 void remapTranslatedSpan8(uint8_t* target, const uint8_t* texture, const uint32_t* offsets, const uint8_t* translate,
                           int count) {
-  if (count > 0) remapTexelsReference(target, offsets, TranslatedLowByte{translate}, count, Texels8{texture});
+  if (count > 0) remapTexelsReference(target, offsets, TranslatedLowByte{translate}, 0, count, Texels8{texture});
 }
 
 void remapAbsoluteSpan(uint32_t* target, const uint32_t* source, const uint32_t* offsets, int count, int sourceCount) {

@@ -17,16 +17,17 @@
 //
 // Counts are the caller's: every buffer must hold `count` elements (the
 // maps and the colour table 65,536). A count of 0 or below does nothing.
-// The 32-bit tunnel loop, the linear loops and the window loops have a
-// plain reference and a fast path (AVX2 gathers; blocks of linear entries
-// checked at once, then gathered (AVX2, sixteen a block; on AMD's cores,
-// whose gathers are slow, eight plain loads a register) or copied without
-// a test per pixel (SSE2, eight); SSE2 and AVX2 16-bit adds), chosen once
-// per call by the pixel path; a target that overlaps one of the inputs
-// always takes the reference, whose in-place result is the defined one. The
-// byte-texel loops (8-bit, lit, shaded and translated tunnels) are one plain
-// loop on every path: a word gather and a shift per byte texel measured
-// slower than plain loads.
+// The displaced texel loops (32-bit, 8-bit, lit and shaded tunnels), the
+// linear loops and the window loops have a plain reference and a fast path,
+// chosen once per call by the pixel path: texel indices made four at a time
+// ahead of sixteen plain loads; blocks of linear entries checked at once,
+// then fetched by plain loads without a test per pixel (AVX2, sixteen a
+// block, eight loads into a register; SSE2, eight, copied); SSE2 and AVX2
+// 16-bit adds for the windows. None gathers: vpgatherdd measured slower
+// than plain loads on Skylake's and AMD's cores and level at best on the
+// others. A target that overlaps one of the inputs always takes the
+// reference, whose in-place result is the defined one. The translated loops
+// are one plain loop on every path.
 #include <cstdint>
 
 // target[i] = texture[(offsets[i] + word) mod 65536].

@@ -28,7 +28,7 @@ std::vector<uint8_t> namedByteMap() {
 // Runs `body` on every pixel path.
 template <class Body>
 void onEveryPath(Body body) {
-  for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Fast}) {
+  for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
     SCOPED_TRACE(static_cast<int>(path));
     setPixelPath(path);
     body();
@@ -205,15 +205,19 @@ TEST(RemapSpans, FastPathsMatchTheReferenceOnRandomTables) {
     const uint32_t word = random.next() & 0xFFFF;
     const int base = random.below(7) - 3;
     std::vector<uint32_t> table = random.pixels(kTexels);
+    std::vector<uint16_t> shades(count);
+    for (uint16_t& shade : shades) shade = static_cast<uint16_t>(random.below(300));  // some of 256 and more
     struct Outputs {
-      std::vector<uint32_t> t32, lit, absolute, relative, shifted;
+      std::vector<uint32_t> t32, lit, shaded, absolute, relative, shifted;
       std::vector<uint8_t> t8;
     };
     auto runAll = [&] {
-      Outputs o{before, before, before, before, before, std::vector<uint8_t>(count)};
+      Outputs o{before, before, before, before, before, before, std::vector<uint8_t>(count)};
       remapSpan32(o.t32.data(), map.data(), offsets.data(), word, count);
       remapSpan8(o.t8.data(), bytes.data(), offsets.data(), word, count);
       remapLightedSpan(o.lit.data(), bytes.data(), offsets.data(), light.data(), table.data(), word, count);
+      remapShadedSpan(o.shaded.data(), bytes.data(), offsets.data(), shades.data(), table.data(),
+                      static_cast<uint16_t>(word), count);
       remapAbsoluteSpan(o.absolute.data(), source.data(), offsets.data(), count, count);
       remapRelativeSpan(o.relative.data(), source.data(), offsets.data(), count, count);
       remapShiftedSpan(o.shifted.data(), source.data(), offsets.data(), base, count, count);
@@ -221,12 +225,13 @@ TEST(RemapSpans, FastPathsMatchTheReferenceOnRandomTables) {
     };
     setPixelPath(PixelPath::Reference);
     const Outputs reference = runAll();
-    for (PixelPath path : {PixelPath::Sse2, PixelPath::Fast}) {
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
       setPixelPath(path);
       const Outputs fast = runAll();
       EXPECT_EQ(fast.t32, reference.t32);
       EXPECT_EQ(fast.t8, reference.t8);
       EXPECT_EQ(fast.lit, reference.lit);
+      EXPECT_EQ(fast.shaded, reference.shaded);
       EXPECT_EQ(fast.absolute, reference.absolute);
       EXPECT_EQ(fast.relative, reference.relative);
       EXPECT_EQ(fast.shifted, reference.shifted);
@@ -235,12 +240,11 @@ TEST(RemapSpans, FastPathsMatchTheReferenceOnRandomTables) {
   }
 }
 
-// The AVX2 linear loops fetch by gathers or by plain loads, by processor:
-// both forms against the reference, on tables whose entries mostly lead
-// inside the source (so most blocks take the fetch) with some outside, odd
-// counts and sources smaller or larger than the target.
-TEST(RemapSpans, LinearLoopsMatchTheReferenceWithEitherFetchForm) {
-  if (!pixelpath::processorHasAvx2) GTEST_SKIP() << "the processor has no AVX2";
+// The linear loops' blocks (AVX2's sixteen, SSE2's eight) against the
+// reference, on tables whose entries mostly lead inside the source (so most
+// blocks take the fetch) with some outside, odd counts and sources smaller
+// or larger than the target.
+TEST(RemapSpans, LinearBlocksMatchTheReference) {
   for (uint32_t caseNo = 1; caseNo <= 80; ++caseNo) {
     SCOPED_TRACE(caseNo);
     CaseRandom random(caseNo);
@@ -269,17 +273,33 @@ TEST(RemapSpans, LinearLoopsMatchTheReferenceWithEitherFetchForm) {
     };
     setPixelPath(PixelPath::Reference);
     const Outputs reference = runAll();
-    for (PixelPath path : {PixelPath::Avx2, PixelPath::Fast})
-      for (bool gathers : {true, false}) {
-        SCOPED_TRACE(std::string(gathers ? "gathers" : "loads") + " path " + std::to_string(static_cast<int>(path)));
-        setPixelPath(path);
-        setTableReadsGatherForTests(gathers);
-        const Outputs fast = runAll();
-        EXPECT_EQ(fast.absolute, reference.absolute);
-        EXPECT_EQ(fast.relative, reference.relative);
-        EXPECT_EQ(fast.shifted, reference.shifted);
-      }
+    for (PixelPath path : {PixelPath::Avx2, PixelPath::Fast, PixelPath::Sse2}) {
+      SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+      setPixelPath(path);
+      const Outputs fast = runAll();
+      EXPECT_EQ(fast.absolute, reference.absolute);
+      EXPECT_EQ(fast.relative, reference.relative);
+      EXPECT_EQ(fast.shifted, reference.shifted);
+    }
     resetPixelPathForTests();
+  }
+}
+
+TEST(RemapSpans, TunnelOverItsOwnTableKeepsTheInOrderResult) {
+  // The target starts three entries into its own offsets table: pixel i
+  // reads entry i after pixel i - 3 has overwritten it, on every path.
+  const std::vector<uint32_t> map = namedMap();
+  for (int count : {5, 16, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<uint32_t> start(count + 3);
+    for (int i = 0; i < count + 3; ++i) start[i] = static_cast<uint32_t>(i * 37);
+    std::vector<uint32_t> expected = start;
+    for (int i = 0; i < count; ++i) expected[i + 3] = 0x01000000u + ((expected[i] + 2) & 0xFFFF);
+    onEveryPath([&] {
+      std::vector<uint32_t> table = start;
+      remapSpan32(table.data() + 3, map.data(), table.data(), 2, count);
+      EXPECT_EQ(table, expected);
+    });
   }
 }
 

@@ -241,16 +241,17 @@ TEST_F(RenderSpans, GroupsOfOneLevelBesideMixedOnesMatchReference) {
 }
 
 // The sixteen-pixel blend of AVX-512, which the fast path takes where the
-// processor has it (elsewhere this test is skipped): random maps and
+// processor has AVX-512 F, BW, DQ and VL (elsewhere this test is skipped): random maps and
 // sources, every level mixed with keeps and copies, from every start up to
 // sixteen pixels into the buffer, give the reference's pixels, through the
 // source's own alphas, a map and a colour.
 TEST_F(RenderSpans, Avx512BlendMatchesReference) {
-  if (!processorHasAvx512()) GTEST_SKIP() << "the processor has no AVX-512";
+  if (!processorHasAvx512(pixelpath::Avx512Use::Blends))
+    GTEST_SKIP() << missingAvx512Text(pixelpath::Avx512Use::Blends);
   setPixelPath(PixelPath::Fast);
-  ASSERT_TRUE(avx512PixelPath());
+  ASSERT_TRUE(avx512BlendPixelPath());
   setPixelPath(PixelPath::Avx2);
-  ASSERT_FALSE(avx512PixelPath());
+  ASSERT_FALSE(avx512BlendPixelPath());
   for (uint32_t caseNo = 1; caseNo <= 300; ++caseNo) {
     CaseRandom random(caseNo);
     const int offset = random.below(16);
@@ -274,13 +275,11 @@ TEST_F(RenderSpans, Avx512BlendMatchesReference) {
   }
 }
 
-// The AVX2 blend reads each pixel's factor word with one gather or with one
-// load per pixel (the form the processor runs faster is taken); both forms,
-// on every path, over long runs (which take the remap through a table of
-// factor words) and short ones, from every start up to sixteen pixels in:
-// random alphas, alphas that only keep or copy with a few between (as a
-// transition over noise has them), and runs of one alpha.
-TEST_F(RenderSpans, AlphaBlendsMatchReferenceWithGathersAndWithLoads) {
+// The alpha blends on every path over long runs (which take the remap
+// through a table of factor words) and short ones, from every start up to
+// sixteen pixels in: random alphas, alphas that only keep or copy with a few
+// between (as a transition over noise has them), and runs of one alpha.
+TEST_F(RenderSpans, AlphaBlendsMatchReferenceOverLongAndShortRuns) {
   for (uint32_t caseNo = 1; caseNo <= 240; ++caseNo) {
     CaseRandom random(caseNo);
     const int offset = random.below(16);
@@ -304,15 +303,12 @@ TEST_F(RenderSpans, AlphaBlendsMatchReferenceWithGathersAndWithLoads) {
       setPixelPath(PixelPath::Reference);
       std::vector<uint32_t> reference = dst;
       span(reference.data() + offset);
-      for (bool gather : {true, false}) {
-        setTableReadsGatherForTests(gather);
-        for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
-          setPixelPath(path);
-          std::vector<uint32_t> fast = dst;
-          span(fast.data() + offset);
-          ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans.data()) << " gather " << gather
-                                     << " path " << static_cast<int>(path);
-        }
+      for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+        setPixelPath(path);
+        std::vector<uint32_t> fast = dst;
+        span(fast.data() + offset);
+        ASSERT_EQ(fast, reference) << "case " << caseNo << " span " << (&span - spans.data()) << " path "
+                                   << static_cast<int>(path);
       }
     }
   }

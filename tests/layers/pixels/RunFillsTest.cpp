@@ -68,7 +68,7 @@ TEST_F(RunFills, FastPathsMatchReference) {
 // and anywhere between; every pixel of the buffer, inside the row and around
 // it, is the reference's.
 TEST_F(RunFills, Avx512PathMatchesReference) {
-  if (!processorHasAvx512()) GTEST_SKIP() << "the processor has no AVX-512";
+  if (!processorHasAvx512()) GTEST_SKIP() << missingAvx512Text();
   setPixelPath(PixelPath::Fast);
   ASSERT_TRUE(avx512PixelPath());
   for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
