@@ -239,6 +239,9 @@ std::vector<uint8_t> InputFile::readRest() {
   tooLarge.append(std::to_string(kMaxWholeFileBytes)).append(" bytes) : ").append(name_);
   if (size() > kMaxWholeFileBytes) throw error(tooLarge);
   std::vector<uint8_t> bytes;
+  // A file on disk has the size the system gives, so its bytes take one
+  // allocation; an archive entry's size is only what its header says.
+  if (disk_) bytes.reserve(static_cast<size_t>(size() - std::min(size(), position_)));
   uint8_t chunk[65536];
   for (;;) {
     size_t got = readBytes(chunk, sizeof chunk);

@@ -18,7 +18,7 @@
 //
 // Input is untrusted: nothing is read outside `bytes` (pixel data cut short
 // read as 0, and set `dataEndEarly`, as a colour table cut short does; rows
-// the file does not hold stay 0); a file shorter than the 54 header bytes, an
+// the file does not hold are 0); a file shorter than the 54 header bytes, an
 // info header shorter than 40 bytes (the 12-byte core header has another
 // layout), a width or height of 0, a negative width, width x height above
 // `maxPixels`, a side above `maxSide`, a compressed top-down file (the format
@@ -31,10 +31,12 @@
 //
 // Returns 0, or -1 for any refusal; an unknown type writes "\n\nError :
 // Unsupported file format." and "\n\nFile : <fileName>\n\n", an unknown bit
-// count "\nError : Unsupported biBitCount.\n\n", to the standard output. A
-// compression method not read at the depth and a data offset inside the
-// headers set `refusalNote` to say so.
-// Never throws, keeps no state.
+// count "\nError : Unsupported biBitCount.\n\n", to the standard output. Every
+// refusal but one of size sets `refusalNote` to say what the file is and
+// what is read instead. The info header's size is checked before the fields
+// after it, which the shorter headers lay out otherwise.
+// Never throws, keeps no state. Rows are read in bulk, each row's bounds
+// checked once; the byte-at-a-time reading stays as the reference path.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,11 +49,22 @@ struct BmpImage {
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // width * height, rows top to bottom, 0x00RRGGBB
   bool dataEndEarly = false;     // the pixel data or the colour table stop before their end
-  // Why the file was refused, when that is more than its size: "its
-  // compression method 3 is not read: ...", "its pixel data offset 54 points
-  // inside its headers ..."; empty otherwise.
+  // Why the file was refused, when that is more than its size: "its header
+  // is the 12-byte OS/2 1.x form; ...", "its compression method 3 is not
+  // read: ...", "its pixel data offset 54 points inside its headers ...";
+  // empty otherwise.
   std::string refusalNote;
 };
 
 int readBmp(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out,
             uint64_t maxPixels = kMaxImagePixels, int64_t maxSide = kAnyImageSide);
+
+// readBmp in two steps, for a caller that decodes into its own buffer:
+// readBmpHeader makes every check of readBmp (with its messages and notes)
+// and sets `width` and `height`; readBmpPixels then decodes the picture into
+// `pixels` (width x height words, whatever they held: every one is written)
+// and sets `dataEndEarly`. readBmpPixels returns false, writing nothing, when
+// the headers are refused or `pixels` is too small.
+int readBmpHeader(std::span<const uint8_t> bytes, const std::string& fileName, BmpImage& out,
+                  uint64_t maxPixels = kMaxImagePixels, int64_t maxSide = kAnyImageSide);
+bool readBmpPixels(std::span<const uint8_t> bytes, BmpImage& out, std::span<uint32_t> pixels);

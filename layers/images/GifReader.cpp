@@ -4,21 +4,32 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "layers/images/ByteReader.h"
+#include "layers/images/RefusalNotes.h"
 
 namespace {
 constexpr int kMaxCodes = 4096;
 
+// Sets *note (when given) to `text`; returns `code`.
+int refuse(std::string* note, int code, std::string text) {
+  if (note) *note = std::move(text);
+  return code;
+}
+
 // Reads the signature and the logical screen descriptor. Returns 0, or the
 // step that failed: 1 the first 6 bytes are missing, 2 they do not start with
-// "GIF", 3 the descriptor is missing.
-int readScreen(ByteReader& in, std::span<const uint8_t>& screen) {
+// "GIF", 3 the descriptor is missing; *note (when given) then says why.
+int readScreen(ByteReader& in, std::span<const uint8_t>& screen, std::string* note) {
+  constexpr const char* kHeader = "a GIF file's signature and screen descriptor";
   std::span<const uint8_t> start = in.take(6);
-  if (start.empty()) return 1;
-  if (start[0] != 'G' || start[1] != 'I' || start[2] != 'F') return 2;
+  if (start.empty()) return refuse(note, 1, shortFileNote(in.size(), 13, kHeader));
+  if (start[0] != 'G' || start[1] != 'I' || start[2] != 'F')
+    return refuse(note, 2, "it starts with the bytes " + hexBytes(start.first(3)) + ", not \"GIF\" as a GIF file does");
   screen = in.take(7);
-  return screen.empty() ? 3 : 0;
+  return screen.empty() ? refuse(note, 3, shortFileNote(in.size(), 13, kHeader)) : 0;
 }
 
 // Reads a colour table of `entries` red, green, blue triples; the other
@@ -247,10 +258,10 @@ bool decodeImage(std::span<const RowPass> passes, uint64_t imageHeight, const Sc
 }
 }  // namespace
 
-int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels) {
+int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels, std::string* refusalNote) {
   ByteReader in(bytes);
   std::span<const uint8_t> screen;
-  if (int failedStep = readScreen(in, screen)) return -10 - failedStep;
+  if (int failedStep = readScreen(in, screen, refusalNote)) return -10 - failedStep;
   int screenWidth = screen[0] | screen[1] << 8;
   int screenHeight = screen[2] | screen[3] << 8;
   width = screenWidth;
@@ -259,17 +270,19 @@ int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t m
   return 0;
 }
 
-int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors, bool* dataEndEarly) {
+int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors, bool* dataEndEarly,
+             std::string* refusalNote) {
   if (dataEndEarly) *dataEndEarly = false;
   ByteReader in(bytes);
   std::span<const uint8_t> screen;
-  if (int failedStep = readScreen(in, screen)) return -3 - failedStep;
+  if (int failedStep = readScreen(in, screen, refusalNote)) return -3 - failedStep;
   colors.fill(0);
   if (screen[4] & 0x80) readColorTable(in, 2 << (screen[4] & 7), colors);
 
   for (;;) {
     uint8_t marker = in.u8();
-    if (in.failed() || marker == ';') return -7;
+    if (in.failed()) return refuse(refusalNote, -7, "the file ends before any image: it holds no picture");
+    if (marker == ';') return refuse(refusalNote, -7, "its trailer comes before any image: it holds no picture");
     if (marker == ',') break;
     if (marker == '!') {
       in.u8();  // the extension's label
@@ -278,7 +291,7 @@ int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTa
   }
 
   std::span<const uint8_t> descriptor = in.take(9);
-  if (descriptor.empty()) return -8;
+  if (descriptor.empty()) return refuse(refusalNote, -8, "its image descriptor is cut short by the end of the file");
   const uint64_t left = descriptor[0] | descriptor[1] << 8;
   const uint64_t top = descriptor[2] | descriptor[3] << 8;
   const uint64_t imageWidth = descriptor[4] | descriptor[5] << 8;
@@ -289,9 +302,13 @@ int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTa
   int minCodeSize = in.u8();
   // Size 1 (two colours: clear code 2, end code 3, codes of 2 bits at first)
   // is written by some encoders and read by the common decoders.
-  if (in.failed() || minCodeSize < 1 || minCodeSize > 11) return -9;
+  if (in.failed())
+    return refuse(refusalNote, -9, "the file ends before its image's LZW minimum code size; sizes 1 to 11 are read");
+  if (minCodeSize < 1 || minCodeSize > 11)
+    return refuse(refusalNote, -9,
+                  "its image's LZW minimum code size is " + std::to_string(minCodeSize) + "; sizes 1 to 11 are read");
   std::unique_ptr<GifDecoder> decoder(new (std::nothrow) GifDecoder(in, minCodeSize));
-  if (!decoder) return -10;
+  if (!decoder) return refuse(refusalNote, -10, "the LZW decoder's tables cannot be allocated");
 
   const uint64_t screenWidth = screen[0] | screen[1] << 8;
   const uint64_t screenHeight = screen[2] | screen[3] << 8;

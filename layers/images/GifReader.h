@@ -30,12 +30,17 @@
 // code size outside 1..11 or unreadable) or -10 (the LZW tables cannot be
 // allocated). A minimum code size of 1 reads by the general rule, as giftopnm
 // and ImageMagick read it: clear code 2, end code 3, first codes of 2 bits.
-// Neither throws nor keeps state between calls.
+// On a refusal *refusalNote (when given) says why, for the loader to show
+// ("its image's LZW minimum code size is 12; sizes 1 to 11 are read"), except
+// for a screen over maxPixels, which its size says. Neither throws nor keeps
+// state between calls.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "layers/images/DecodedImage.h"
 
-int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels = kMaxImagePixels);
+int get_size(std::span<const uint8_t> bytes, int& width, int& height, uint64_t maxPixels = kMaxImagePixels,
+             std::string* refusalNote = nullptr);
 int read_gif(std::span<const uint8_t> bytes, std::span<uint8_t> indices, ColorTable& colors,
-             bool* dataEndEarly = nullptr);
+             bool* dataEndEarly = nullptr, std::string* refusalNote = nullptr);

@@ -44,22 +44,26 @@ std::unique_ptr<Palette> paletteOf(const ColorTable& colors) {
   return palette;
 }
 
-// A picture loaded as a layer is refused when loaded if it is wider or higher
-// than a layer parameter ever accepts (kMaxLayerSide), before its pixels are
-// decoded. A palette takes only the picture's colours: its pixel count alone
-// limits it.
-bool overLayerSides(int64_t width, int64_t height) { return width > kMaxLayerSide || height > kMaxLayerSide; }
-
 // Why the size a header gives refused the file, so that the demo maker sees
-// it: " (the picture is W x H pixels; ...)" over the pixel cap, else, over
-// maxSide, the note a layer parameter gives; "" otherwise.
+// it: " (the picture is W x H pixels; ...)" below 1 or over the pixel cap,
+// else, over maxSide, the note a layer parameter gives; "" otherwise.
 std::string oversizeNote(const std::string& fileName, int64_t width, int64_t height, int64_t maxSide) {
-  if (width < 1 || height < 1 || imageSizeAllowed(width, height, kMaxImagePixels, maxSide)) return "";
+  if (width < 1 || height < 1)
+    return " (the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a picture is at least 1 x 1)";
+  if (imageSizeAllowed(width, height, kMaxImagePixels, maxSide)) return "";
   if (!imageSizeAllowed(width, height, kMaxImagePixels))
     return " (the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; a picture may have at most " + std::to_string(kMaxImagePixels) + " pixels)";
   const std::string sides = LayerParameter<Layer32bpp>::sideRange(1, kMaxLayerSide);
   return pictureSizeNote(fileName, width, height, sides, sides);
+}
+
+// What follows a refusal's message: the reader's note in parentheses, or,
+// when it has none, what the picture's size says.
+std::string refusalNote(const std::string& readerNote, const std::string& fileName, int64_t width, int64_t height,
+                        int64_t maxSide) {
+  return readerNote.empty() ? oversizeNote(fileName, width, height, maxSide) : " (" + readerNote + ")";
 }
 
 // A new layer of the indices' size showing their colours (render 32).
@@ -89,9 +93,12 @@ enum class PcxUse { Colours, Indices };
 // are asked for, as a file the reader cannot use there.
 PcxImage readPcxOrThrow(const std::string& fileName, const char* messageStart, PcxUse use, int64_t maxSide) {
   PcxImage image;
-  if (readPcx(readWholeFile(fileName), image, kMaxImagePixels, maxSide) != 0 ||
-      (use == PcxUse::Indices && image.planes != 1))
-    throw error(messageStart + fileName + oversizeNote(fileName, image.width, image.height, maxSide));
+  if (readPcx(readWholeFile(fileName), image, kMaxImagePixels, maxSide) != 0)
+    throw error(messageStart + fileName + refusalNote(image.refusalNote, fileName, image.width, image.height, maxSide));
+  if (use == PcxUse::Indices && image.planes != 1)
+    throw error(messageStart + fileName +
+                " (it holds 24-bit colours in three planes, not colour indices; a Layer8bpp, a Palette and a packed "
+                "sprite take 256-colour files, 8 bits in one plane)");
   noteDataEndEarly(image.dataEndEarly, fileName);
   return image;
 }
@@ -109,19 +116,32 @@ std::unique_ptr<Layer8bpp> loadPcx8(const std::string& fileName) {
   return layer;
 }
 
+// get_size of the file; a refusal throws messageStart, the file name and why.
+// A picture loaded as a layer is refused when loaded if it is wider or higher
+// than a layer parameter ever accepts (maxSide kMaxLayerSide), before its
+// pixels are decoded. A palette takes only the picture's colours: its pixel
+// count alone limits it (kAnyImageSide).
+void gifSizeOrThrow(std::span<const uint8_t> bytes, const std::string& fileName, const char* messageStart,
+                    int64_t maxSide, int& width, int& height) {
+  std::string note;
+  if (get_size(bytes, width, height, kMaxImagePixels, &note) != 0 || width > maxSide || height > maxSide)
+    throw error(messageStart + fileName + refusalNote(note, fileName, width, height, maxSide));
+}
+
 std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0 || overLayerSides(width, height))
-    throw error("loadGif error, the file was : " + fileName + oversizeNote(fileName, width, height, kMaxLayerSide));
+  gifSizeOrThrow(bytes, fileName, "loadGif error, the file was : ", kMaxLayerSide, width, height);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;
-  if (read_gif(bytes, indices, colors, &dataEndEarly) != 0) {
+  std::string note;
+  if (read_gif(bytes, indices, colors, &dataEndEarly, &note) != 0) {
+    const std::string message = "loadGif error in read_gif, the file was : " + fileName + " (" + note + ")";
     logStream() << kDashLine << std::endl;
-    logStream() << "loadGif error in read_gif, the file was : " << fileName << std::endl;
+    logStream() << message << std::endl;
     logStream() << kDashLine << std::endl;
-    throw error("loadGif error in read_gif, the file was : " + fileName);
+    throw error(message);
   }
   noteDataEndEarly(dataEndEarly, fileName);
   return layerOfIndices(indices.data(), colors, width, height);
@@ -130,34 +150,37 @@ std::unique_ptr<Layer32bpp> loadGif32(const std::string& fileName) {
 std::unique_ptr<Layer8bpp> loadGif8(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0 || overLayerSides(width, height))
-    throw error("loadGif error in get_size, the file was : " + fileName +
-                oversizeNote(fileName, width, height, kMaxLayerSide));
+  gifSizeOrThrow(bytes, fileName, "loadGif error in get_size, the file was : ", kMaxLayerSide, width, height);
   auto layer = std::make_unique<Layer8bpp>(width, height);
   ColorTable colors{};
   bool dataEndEarly = false;
+  std::string note;
   // The indices go straight into the layer, which is the logical screen.
-  if (read_gif(bytes, {layer->pixels, layer->elementCount()}, colors, &dataEndEarly) != 0)
-    throw error("loadGif error in read_gif, the file was : " + fileName);
+  if (read_gif(bytes, {layer->pixels, layer->elementCount()}, colors, &dataEndEarly, &note) != 0)
+    throw error("loadGif error in read_gif, the file was : " + fileName + " (" + note + ")");
   noteDataEndEarly(dataEndEarly, fileName);
   return layer;
 }
 
+// The pixels are decoded straight into the new layer.
 std::unique_ptr<Layer32bpp> loadBmp(const std::string& fileName) {
+  const std::vector<uint8_t> bytes = readWholeFile(fileName);
   BmpImage image;
-  if (readBmp(readWholeFile(fileName), fileName, image, kMaxImagePixels, kMaxLayerSide) != 0)
+  if (readBmpHeader(bytes, fileName, image, kMaxImagePixels, kMaxLayerSide) != 0)
     throw error("loadBmp error, the file was : " + fileName +
-                (image.refusalNote.empty() ? oversizeNote(fileName, image.width, image.height, kMaxLayerSide)
-                                           : " (" + image.refusalNote + ")"));
+                refusalNote(image.refusalNote, fileName, image.width, image.height, kMaxLayerSide));
+  auto layer = std::make_unique<Layer32bpp>(image.width, image.height);
+  readBmpPixels(bytes, image, {layer->pixels, layer->elementCount()});
   noteDataEndEarly(image.dataEndEarly, fileName);
-  return layerOfColours(image.pixels.data(), image.width, image.height);
+  return layer;
 }
 
 std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
   JpegDecoder decoder;
   if (!decoder.initialized()) throw error(jpegErrorMessage(JpegResult::InitFailed, fileName));
   const std::vector<uint8_t> bytes = readWholeFile(fileName);
-  if (!decoder.readHeader(bytes)) throw error(jpegErrorMessage(JpegResult::HeaderFailed, fileName));
+  if (!decoder.readHeader(bytes))
+    throw error(jpegErrorMessage(JpegResult::HeaderFailed, fileName) + " (" + decoder.failureNote() + ")");
   // The size is checked before the layer is made, so a header cannot ask for
   // a huge buffer that the decode would then refuse.
   if (!imageSizeAllowed(decoder.width(), decoder.height(), kMaxImagePixels, kMaxLayerSide))
@@ -165,7 +188,7 @@ std::unique_ptr<Layer32bpp> loadJpg(const std::string& fileName) {
                 oversizeNote(fileName, decoder.width(), decoder.height(), kMaxLayerSide));
   auto layer = std::make_unique<Layer32bpp>(decoder.width(), decoder.height());
   if (!decoder.readPixels({layer->pixels, layer->elementCount()}))
-    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName));
+    throw error(jpegErrorMessage(JpegResult::DataFailed, fileName) + " (" + decoder.failureNote() + ")");
   noteDataEndEarly(decoder.dataEndedEarly(), fileName);
   if (!decoder.release()) logStream() << kJpegReleaseFailedLine << std::endl;
   return layer;
@@ -179,14 +202,13 @@ std::unique_ptr<Palette> loadPalettePcx(const std::string& fileName) {
 std::unique_ptr<Palette> loadPaletteGif(const std::string& fileName) {
   std::vector<uint8_t> bytes = readWholeFile(fileName);
   int width = 0, height = 0;
-  if (get_size(bytes, width, height) != 0)
-    throw error("loadPaletteGif error in get_size, the file was : " + fileName +
-                oversizeNote(fileName, width, height, kAnyImageSide));
+  gifSizeOrThrow(bytes, fileName, "loadPaletteGif error in get_size, the file was : ", kAnyImageSide, width, height);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
   ColorTable colors{};
   bool dataEndEarly = false;
-  if (read_gif(bytes, indices, colors, &dataEndEarly) != 0)
-    throw error("loadGif error in read_gif_8, the file was : " + fileName);
+  std::string note;
+  if (read_gif(bytes, indices, colors, &dataEndEarly, &note) != 0)
+    throw error("loadGif error in read_gif_8, the file was : " + fileName + " (" + note + ")");
   noteDataEndEarly(dataEndEarly, fileName);
   return paletteOf(colors);
 }

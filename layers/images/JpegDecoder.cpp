@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <string>
+#include <utility>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -10,6 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "layers/images/RefusalNotes.h"
 #include "layers/pixels/PixelPath.h"
 
 const char* const kJpegReleaseFailedLine = "Cannot free libjpeg-turbo library";
@@ -19,10 +22,29 @@ struct JumpingErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   bool dataEndEarly;  // the library ran out of data and made up the rest
+  bool tooManyScans;  // the error was limitScans' refusal
+  char message[JMSG_LENGTH_MAX];  // the library's text of the error
 };
 
 [[noreturn]] void jumpBack(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->jump, 1);
+  auto* errors = reinterpret_cast<JumpingErrorManager*>(info->err);
+  errors->base.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Why the library refused the file, from its error: a file that is empty or
+// no JPEG in this reader's words, the others in the library's.
+std::string libraryErrorNote(const JumpingErrorManager& errors) {
+  if (errors.tooManyScans)
+    return "it has more than " + std::to_string(JpegDecoder::kMaxScans) + " scans; at most " +
+           std::to_string(JpegDecoder::kMaxScans) + " are read";
+  if (errors.base.msg_code == JERR_INPUT_EMPTY) return "the file is empty";
+  if (errors.base.msg_code == JERR_NO_SOI) {
+    const uint8_t start[] = {static_cast<uint8_t>(errors.base.msg_parm.i[0]),
+                             static_cast<uint8_t>(errors.base.msg_parm.i[1])};
+    return "it starts with the bytes " + hexBytes(start) + ", not the JPEG start marker 0xFF 0xD8";
+  }
+  return std::string("libjpeg-turbo says: ") + errors.message;
 }
 
 void dropMessage(j_common_ptr) {}
@@ -39,6 +61,7 @@ void noteWarning(j_common_ptr info, int level) {
 void limitScans(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
   if (decompress->input_scan_number > JpegDecoder::kMaxScans) {
+    reinterpret_cast<JumpingErrorManager*>(info->err)->tooManyScans = true;
     info->err->msg_code = JERR_NOT_COMPILED;
     info->err->error_exit(info);
   }
@@ -161,6 +184,13 @@ struct JpegDecoder::State {
   uint64_t maxPixels = 0;
   bool created = false;
   bool headerRead = false;
+  std::string failureNote;  // why the last readHeader or readPixels failed
+
+  // Notes `note` as the failure; returns false.
+  bool fail(std::string note) {
+    failureNote = std::move(note);
+    return false;
+  }
 };
 
 JpegDecoder::JpegDecoder(uint64_t maxPixels) : state_(std::make_unique<State>()) {
@@ -185,17 +215,20 @@ bool JpegDecoder::initialized() const { return state_->created; }
 
 bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
   State& s = *state_;
-  if (!s.created) return false;
+  if (!s.created) return s.fail("libjpeg-turbo could not be set up");
   s.headerRead = false;
   s.errors.dataEndEarly = false;
+  s.errors.tooManyScans = false;
+  s.failureNote.clear();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
-    return false;
+    return s.fail((s.errors.dataEndEarly ? "the file ends before its header does; " : "") +
+                  libraryErrorNote(s.errors));
   }
   jpeg_mem_src(&s.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK) {
     jpeg_abort_decompress(&s.info);
-    return false;
+    return s.fail("it holds tables only, no picture");
   }
   // Only files of several scans can be made to loop over the picture.
   s.info.progress = jpeg_has_multiple_scans(&s.info) ? &s.progress : nullptr;
@@ -206,25 +239,31 @@ bool JpegDecoder::readHeader(std::span<const uint8_t> bytes) {
 int JpegDecoder::width() const { return state_->headerRead ? static_cast<int>(state_->info.image_width) : 0; }
 int JpegDecoder::height() const { return state_->headerRead ? static_cast<int>(state_->info.image_height) : 0; }
 bool JpegDecoder::dataEndedEarly() const { return state_->errors.dataEndEarly; }
+const std::string& JpegDecoder::failureNote() const { return state_->failureNote; }
 int JpegDecoder::channels() const { return state_->headerRead ? state_->info.num_components : 0; }
 
 bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
   State& s = *state_;
-  if (!s.headerRead) return false;
+  if (!s.headerRead) return s.fail("its header was not read");
   s.headerRead = false;  // one decode per header
   const int channels = s.info.num_components;
   const size_t width = s.info.image_width;
   const uint64_t height = s.info.image_height;
-  if ((channels != 1 && channels != 3 && channels != 4) || !imageSizeAllowed(width, height, s.maxPixels) ||
-      pixels.size() < width * height) {
+  if (channels != 1 && channels != 3 && channels != 4) {
     jpeg_abort_decompress(&s.info);
-    return false;
+    return s.fail("it has " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                  "; grey files of 1 channel, colour ones of 3 and CMYK ones of 4 are read");
+  }
+  if (!imageSizeAllowed(width, height, s.maxPixels) || pixels.size() < width * height) {
+    jpeg_abort_decompress(&s.info);
+    return s.fail("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; a picture may have at most " + std::to_string(s.maxPixels) + " pixels");
   }
   const bool cmyk = channels == 4;
   const StoreRow storeFromBuffer = pickStoreRow<true>(), storeInPlace = pickStoreRow<false>();
   if (setjmp(s.errors.jump)) {
     jpeg_abort_decompress(&s.info);
-    return false;
+    return s.fail(libraryErrorNote(s.errors));
   }
   s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&s.info);
@@ -251,7 +290,7 @@ bool JpegDecoder::readPixels(std::span<uint32_t> pixels) {
     const JDIMENSION got = jpeg_read_scanlines(&s.info, rows, count);
     if (got == 0) {
       jpeg_abort_decompress(&s.info);
-      return false;
+      return s.fail("libjpeg-turbo stopped before row " + std::to_string(first));
     }
     for (JDIMENSION i = 0; i < got; ++i) {
       uint32_t* out = pixels.data() + (first + i) * width;
@@ -282,11 +321,17 @@ bool JpegDecoder::release() {
 JpegResult readJpeg(std::span<const uint8_t> bytes, JpegImage& out, uint64_t maxPixels) {
   JpegDecoder decoder(maxPixels);
   if (!decoder.initialized()) return JpegResult::InitFailed;
-  if (!decoder.readHeader(bytes)) return JpegResult::HeaderFailed;
+  if (!decoder.readHeader(bytes)) {
+    out.refusalNote = decoder.failureNote();
+    return JpegResult::HeaderFailed;
+  }
   const uint64_t width = static_cast<uint64_t>(decoder.width()), height = static_cast<uint64_t>(decoder.height());
   if (!imageSizeAllowed(width, height, maxPixels)) return JpegResult::DataFailed;
   std::vector<uint32_t> pixels(width * height);
-  if (!decoder.readPixels(pixels)) return JpegResult::DataFailed;
+  if (!decoder.readPixels(pixels)) {
+    out.refusalNote = decoder.failureNote();
+    return JpegResult::DataFailed;
+  }
   out.width = static_cast<int32_t>(width);
   out.height = static_cast<int32_t>(height);
   out.pixels = std::move(pixels);

@@ -50,6 +50,10 @@ class JpegDecoder {
   // (the file ends early, or its entropy data do), so the library made up the
   // rest.
   bool dataEndedEarly() const;
+  // After readHeader or readPixels returned false: why, for the loader to
+  // show ("it has 2 channels; ...", "libjpeg-turbo says: Bogus marker
+  // length"); empty after a success.
+  const std::string& failureNote() const;
   // Frees the library's record (the destructor does it otherwise); false when
   // freeing failed, which the loader logs and then goes on.
   bool release();
@@ -64,6 +68,7 @@ struct JpegImage {
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // width * height, 0x00RRGGBB
   bool dataEndEarly = false;     // see JpegDecoder::dataEndedEarly
+  std::string refusalNote;       // see JpegDecoder::failureNote; empty for a size over the cap
 };
 
 enum class JpegResult { Ok, InitFailed, HeaderFailed, DataFailed };

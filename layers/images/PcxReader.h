@@ -25,11 +25,13 @@
 //
 // Returns 0, or -1 when the header does not match (other plane counts, three
 // planes with lines shorter than the width), the size is below 1 or over the
-// cap, or the file is shorter than its header. Once the size is read, `width`
-// and `height` hold it, refused or not, so that a refusal can name it. Never
-// throws, keeps no state.
+// cap, or the file is shorter than its header. Every refusal but one of size
+// sets `refusalNote` to say why; once the size is read, `width` and `height`
+// hold it, refused or not, so that a refusal can name it. Never throws, keeps
+// no state.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "layers/images/DecodedImage.h"
@@ -42,6 +44,10 @@ struct PcxImage {
   ColorTable palette{};          // one plane: the file's colours
   std::vector<uint32_t> colours; // three planes: width * height 0x00RRGGBB, rows top to bottom
   bool dataEndEarly = false;     // the pixel data or the palette stop before their end
+  // Why the file was refused, when that is more than its size: "1 bit per
+  // pixel in 4 planes; 8 bits in one plane and 8 bits in three planes are
+  // read", "its version is 3; version 5 is read"; empty otherwise.
+  std::string refusalNote;
 };
 
 int readPcx(std::span<const uint8_t> bytes, PcxImage& out, uint64_t maxPixels = kMaxImagePixels,

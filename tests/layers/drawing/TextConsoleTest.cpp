@@ -87,7 +87,9 @@ TEST_F(TextConsoleTest, GlyphSheetComesFromPolicePcx) {
   ScopedDemoDir dir;
   EXPECT_EQ(loadError(), "Could not open file police.pcx on disk");
   writeFile("police.pcx", "not a picture");
-  EXPECT_EQ(loadError(), "loadPcx error, the file was : police.pcx");
+  EXPECT_EQ(loadError(),
+            "loadPcx error, the file was : police.pcx (the file has 13 bytes, fewer than the 128 bytes of a PCX "
+            "header)");
 
   std::filesystem::copy_file(DEMOPLAYER_SOURCE_DIR "/demos/sample/police.pcx", "police.pcx",
                              std::filesystem::copy_options::overwrite_existing);

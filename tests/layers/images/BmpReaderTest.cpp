@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layers/ImageFixtures.h"
+#include "layers/pixels/PixelPath.h"
 
 namespace {
 const uint32_t kRed = packRgb(255, 0, 0), kGreen = packRgb(0, 255, 0), kBlue = packRgb(0, 0, 255);
@@ -266,4 +267,52 @@ TEST(BmpReader, SidesOverMaxSideAreRefusedFromTheHeader) {
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.pixels.size(), c.result == 0 ? size_t(c.width) * size_t(c.height) : 0u);
   }
+}
+
+// The fast row readers against the reference, which reads a byte at a time:
+// random uncompressed pictures of every depth, bottom-up and top-down, whole
+// and cut at any byte, decoded into buffers full of junk (every pixel must be
+// written) and into readBmp's own.
+TEST(BmpReader, FastRowsEqualTheReference) {
+  for (uint32_t caseNo = 1; caseNo <= 400; ++caseNo) {
+    SCOPED_TRACE("case " + std::to_string(caseNo));
+    uint32_t seed = caseNo * 2654435761u;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    static constexpr int kDepths[] = {24, 8, 4, 1};
+    const int bits = kDepths[caseNo % 4];
+    const int width = 1 + static_cast<int>(next() % 70), height = 1 + static_cast<int>(next() % 6);
+    const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> data(stride * height);
+    for (uint8_t& byte : data) byte = static_cast<uint8_t>(next());
+    const int entries = bits == 24 ? 0 : 1 << bits;
+    Bytes file = bmpFile(width, caseNo % 3 == 0 ? -height : height, bits, 0, entries, data);
+    if (caseNo % 2 == 0) file.data.resize(file.size() - next() % (data.size() + 1));  // cut short, maybe whole
+    auto decode = [&](PixelPath path) {
+      setPixelPath(path);
+      BmpImage image;
+      EXPECT_EQ(readBmpHeader(file, "t.bmp", image), 0);
+      std::vector<uint32_t> pixels(size_t(width) * height, 0xA5A5A5A5u);
+      EXPECT_TRUE(readBmpPixels(file, image, pixels));
+      BmpImage whole;
+      EXPECT_EQ(readBmp(file, "t.bmp", whole), 0);
+      resetPixelPathForTests();
+      EXPECT_EQ(whole.pixels, pixels);
+      EXPECT_EQ(whole.dataEndEarly, image.dataEndEarly);
+      return std::make_pair(pixels, image.dataEndEarly);
+    };
+    const auto reference = decode(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
+      SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+      EXPECT_EQ(decode(path), reference);
+    }
+  }
+}
+
+TEST(BmpReader, PixelsIntoTooSmallABufferOrAfterARefusalWriteNothing) {
+  const Bytes file = bmpFile(2, 2, 24, 0, 0, std::vector<uint8_t>(16, 7));
+  BmpImage image;
+  std::vector<uint32_t> small(3, 1);
+  EXPECT_FALSE(readBmpPixels(file, image, small));
+  EXPECT_FALSE(readBmpPixels(withU32At(file, 14, 12), image, small));  // an OS/2 1.x header
+  EXPECT_EQ(small, std::vector<uint32_t>(3, 1));
 }

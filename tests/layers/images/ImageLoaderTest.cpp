@@ -101,6 +101,12 @@ TEST_F(ImageLoaderTest, EveryMessageFromAMinimalBadFile) {
   const Bytes gifNoImage = Bytes().text("GIF89a").u16(4).u16(4).u8({0, 0, 0});
   const Bytes badBmp = Bytes().text("BX").fill(60, 0);
   const std::string bmpOutput = "\n\nError : Unsupported file format.\n\nFile : bad.bmp\n\n";
+  const std::string notPcx = " (its first byte is 0, not 10 as a PCX file's is)";
+  const std::string coloursNotIndices =
+      " (it holds 24-bit colours in three planes, not colour indices; a Layer8bpp, a Palette and a packed sprite take "
+      "256-colour files, 8 bits in one plane)";
+  const std::string notGif = " (it starts with the bytes 0x47 0x49 0x58, not \"GIF\" as a GIF file does)";
+  const std::string noImage = " (the file ends before any image: it holds no picture)";
   const Bytes rleMagic = rleHeader(0xBEEE, 8, 2, 1).append(rleLines(2, {1}));
   const Bytes rleCut = rleHeader(0xBEEF, 13, 2, 1).append(rleLines(2, {1}));     // 12 of 13 bytes
   const Bytes rleBroken = rleHeader(0xBEEF, 12, 3, 1).append(rleLines(2, {1}));  // 2 pixels for 3
@@ -122,30 +128,47 @@ TEST_F(ImageLoaderTest, EveryMessageFromAMinimalBadFile) {
       {"8-bit, rle", layer8, "x.rle", rleMagic, "ImageLoader::LoadLayer8bpp : unknow file extention: x.rle"},
       {"palette, bmp", palette, "x.bmp", badBmp, "ImageLoader::LoadPalette : unknow file extention: x.bmp"},
       {"palette, jpg", palette, "x.jpg", badPcx, "ImageLoader::LoadPalette : unknow file extention: x.jpg"},
-      {"pcx, 32-bit", layer32, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
-      {"pcx, 8-bit", layer8, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
-      {"pcx, palette", palette, "bad.pcx", badPcx, "loadPalettePcx error, the file was : bad.pcx"},
-      {"pcx, bitmap to pack", pack, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
-      {"pcx, alpha map to pack", packWithAlpha, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx"},
+      {"pcx, 32-bit", layer32, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx" + notPcx},
+      {"pcx, 8-bit", layer8, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx" + notPcx},
+      {"pcx, palette", palette, "bad.pcx", badPcx, "loadPalettePcx error, the file was : bad.pcx" + notPcx},
+      {"pcx, bitmap to pack", pack, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx" + notPcx},
+      {"pcx, alpha map to pack", packWithAlpha, "bad.pcx", badPcx, "loadPcx error, the file was : bad.pcx" + notPcx},
       {"pcx, sizes differ", packWithAlpha, "wide.pcx", pcxFile(2, 3, kIndices, colors),
        "loadPcx error, bitmap and alphamap have different sizes : (good.pcx & wide.pcx)"},
       {"pcx, too detailled", packVariedWithAlpha, "detailed.pcx", pcxFile(50, 2, detailed, colors),
        std::string(kRleTooDetailed) + ", the file was : varied.pcx"},
-      {"pcx 24-bit, 8-bit", layer8, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
-      {"pcx 24-bit, palette", palette, "rgb.pcx", rgbPcx, "loadPalettePcx error, the file was : rgb.pcx"},
-      {"pcx 24-bit, bitmap to pack", pack, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
-      {"pcx 24-bit, alpha map to pack", packWithAlpha, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx"},
-      {"gif get_size, 32-bit", layer32, "bad.gif", gifGix, "loadGif error, the file was : bad.gif"},
-      {"gif get_size, 8-bit", layer8, "bad.gif", gifGix, "loadGif error in get_size, the file was : bad.gif"},
-      {"gif get_size, palette", palette, "bad.gif", gifGix, "loadPaletteGif error in get_size, the file was : bad.gif"},
-      {"gif read_gif, 32-bit", layer32, "bad.gif", gifNoImage, "loadGif error in read_gif, the file was : bad.gif",
-       {kDashLine, "loadGif error in read_gif, the file was : bad.gif", kDashLine}},
-      {"gif read_gif, 8-bit", layer8, "bad.gif", gifNoImage, "loadGif error in read_gif, the file was : bad.gif"},
-      {"gif read_gif, palette", palette, "bad.gif", gifNoImage, "loadGif error in read_gif_8, the file was : bad.gif"},
-      {"bmp", layer32, "bad.bmp", badBmp, "loadBmp error, the file was : bad.bmp", {}, bmpOutput},
+      {"pcx 24-bit, 8-bit", layer8, "rgb.pcx", rgbPcx, "loadPcx error, the file was : rgb.pcx" + coloursNotIndices},
+      {"pcx 24-bit, palette", palette, "rgb.pcx", rgbPcx,
+       "loadPalettePcx error, the file was : rgb.pcx" + coloursNotIndices},
+      {"pcx 24-bit, bitmap to pack", pack, "rgb.pcx", rgbPcx,
+       "loadPcx error, the file was : rgb.pcx" + coloursNotIndices},
+      {"pcx 24-bit, alpha map to pack", packWithAlpha, "rgb.pcx", rgbPcx,
+       "loadPcx error, the file was : rgb.pcx" + coloursNotIndices},
+      {"gif get_size, 32-bit", layer32, "bad.gif", gifGix, "loadGif error, the file was : bad.gif" + notGif},
+      {"gif get_size, 8-bit", layer8, "bad.gif", gifGix, "loadGif error in get_size, the file was : bad.gif" + notGif},
+      {"gif get_size, palette", palette, "bad.gif", gifGix,
+       "loadPaletteGif error in get_size, the file was : bad.gif" + notGif},
+      {"gif read_gif, 32-bit", layer32, "bad.gif", gifNoImage,
+       "loadGif error in read_gif, the file was : bad.gif" + noImage,
+       {kDashLine, "loadGif error in read_gif, the file was : bad.gif" + noImage, kDashLine}},
+      {"gif read_gif, 8-bit", layer8, "bad.gif", gifNoImage,
+       "loadGif error in read_gif, the file was : bad.gif" + noImage},
+      {"gif read_gif, palette", palette, "bad.gif", gifNoImage,
+       "loadGif error in read_gif_8, the file was : bad.gif" + noImage},
+      {"bmp", layer32, "bad.bmp", badBmp,
+       "loadBmp error, the file was : bad.bmp (it starts with the bytes 0x42 0x58, not \"BM\" or \"BA\" as a BMP file "
+       "does)",
+       {}, bmpOutput},
+      {"pcx, width 0", layer32, "narrow.pcx", pcxFile(0, 2, {}, colors),
+       "loadPcx error, the file was : narrow.pcx (the picture is 0 x 2 pixels; a picture is at least 1 x 1)"},
+      {"bmp, height 0", layer32, "flat.bmp", bmpFile(2, 0, 24, 0, 0, {}),
+       "loadBmp error, the file was : flat.bmp (the picture is 2 x 0 pixels; a picture is at least 1 x 1)"},
       {"jpg header", layer32, "bad.jpg", Bytes().text("not a jpeg"),
-       "loadJpg error, Cannot read JPEG file header from bad.jpg"},
-      {"jpg data", layer32, "bad.jpg", jpegWithScan(8, 8, 2), "loadJpg error, Cannot read image data from bad.jpg"},
+       "loadJpg error, Cannot read JPEG file header from bad.jpg (it starts with the bytes 0x6E 0x6F, not the JPEG "
+       "start marker 0xFF 0xD8)"},
+      {"jpg data", layer32, "bad.jpg", jpegWithScan(8, 8, 2),
+       "loadJpg error, Cannot read image data from bad.jpg (it has 2 channels; grey files of 1 channel, colour ones "
+       "of 3 and CMYK ones of 4 are read)"},
       {"rle magic", rleFile, "bad.rle", rleMagic, "loadRle error, the file was : bad.rle"},
       {"rle cut short", rleFile, "bad.rle", rleCut, "loadRle error, the file was : bad.rle"},
       {"rle tokens short of the width", rleFile, "bad.rle", rleBroken, "loadRle error, the file was : bad.rle"},
@@ -358,5 +381,72 @@ TEST_F(ImageLoaderTest, PicturesCutShortShowWhatTheyHoldAndSaySoOnce) {
     for (const std::string& logged : logLines()) said += logged == line;
     EXPECT_EQ(said, 1);
     c.check(*cut, reference);
+  }
+}
+
+namespace {
+uint32_t fieldAt(std::span<const uint8_t> b, size_t at, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < size && at + i < b.size(); ++i) value |= uint32_t{b[at + i]} << (8 * i);
+  return value;
+}
+// True when the tool wrote the form the case is about.
+template <uint32_t kInfoSize, uint32_t kBits>
+bool bmpOf(std::span<const uint8_t> b) {
+  return fieldAt(b, 14, 4) == kInfoSize && (kInfoSize == 12 || fieldAt(b, 28, 2) == kBits);
+}
+template <uint8_t kBits, uint8_t kPlanes>
+bool pcxOf(std::span<const uint8_t> b) {
+  return b.size() > 65 && b[3] == kBits && b[65] == kPlanes;
+}
+}  // namespace
+
+// Pictures that the common tools write in forms the readers do not read are
+// refused with what the file is and what is read instead.
+TEST_F(ImageLoaderTest, PicturesInFormsNotReadSayWhatTheyAreAndWhatIsRead) {
+  const std::string os2 = " (its header is the 12-byte OS/2 1.x form; Windows headers of 40 bytes or more are read)";
+  const std::string bits32 = " (it has 32 bits per pixel; 1, 4, 8 and 24 bits per pixel are read)";
+  const std::string pcxRead = "; 8 bits in one plane and 8 bits in three planes are read)";
+  const char* const unsupportedBits = "\nError : Unsupported biBitCount.\n\n";
+  const char* const alpha = "-alpha set -channel A -evaluate set 50% +channel";
+  struct Case {
+    const char* tool;
+    std::string write;  // from source.ppm to the file
+    int colours;        // of the source picture
+    bool (*variant)(std::span<const uint8_t>);
+    std::string file;
+    std::string message;
+    const char* standardOutput = "";
+  } cases[] = {
+      {"ppmtobmp", "ppmtobmp -os2 source.ppm >os2.bmp", 40, bmpOf<12, 0>, "os2.bmp",
+       "loadBmp error, the file was : os2.bmp" + os2},
+      {"convert", "convert source.ppm bmp2:im2.bmp", 40, bmpOf<12, 0>, "im2.bmp",
+       "loadBmp error, the file was : im2.bmp" + os2},
+      {"convert", std::string("convert source.ppm ") + alpha + " BMP:alpha.bmp", 40, bmpOf<124, 32>, "alpha.bmp",
+       "loadBmp error, the file was : alpha.bmp" + bits32, unsupportedBits},
+      {"convert", std::string("convert source.ppm ") + alpha + " -define bmp3:alpha=true bmp3:alpha3.bmp", 40,
+       bmpOf<40, 32>, "alpha3.bmp", "loadBmp error, the file was : alpha3.bmp" + bits32, unsupportedBits},
+      {"ppmtopcx", "ppmtopcx source.ppm >planes4.pcx", 12, pcxOf<1, 4>, "planes4.pcx",
+       "loadPcx error, the file was : planes4.pcx (1 bit per pixel in 4 planes" + pcxRead},
+      {"ppmtopcx", "ppmtopcx -planes 3 source.ppm >planes3.pcx", 4, pcxOf<1, 3>, "planes3.pcx",
+       "loadPcx error, the file was : planes3.pcx (1 bit per pixel in 3 planes" + pcxRead},
+      {"ppmtopcx", "ppmtopcx -planes 2 source.ppm >planes2.pcx", 4, pcxOf<1, 2>, "planes2.pcx",
+       "loadPcx error, the file was : planes2.pcx (1 bit per pixel in 2 planes" + pcxRead},
+      {"ppmtopcx", "ppmtopcx source.ppm >bits1.pcx", 2, pcxOf<1, 1>, "bits1.pcx",
+       "loadPcx error, the file was : bits1.pcx (1 bit per pixel in one plane" + pcxRead},
+      {"ppmtopcx", "ppmtopcx -packed source.ppm >bits2.pcx", 4, pcxOf<2, 1>, "bits2.pcx",
+       "loadPcx error, the file was : bits2.pcx (2 bits per pixel in one plane" + pcxRead},
+      {"ppmtopcx", "ppmtopcx -packed source.ppm >bits4.pcx", 12, pcxOf<4, 1>, "bits4.pcx",
+       "loadPcx error, the file was : bits4.pcx (4 bits per pixel in one plane" + pcxRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    if (!toolExists(c.tool)) GTEST_SKIP() << c.tool << " is missing: run scripts/install-deps.sh tests as root";
+    writeFile("source.ppm", makePpm(37, 23, c.colours));
+    ASSERT_TRUE(runShell(c.write + " 2>/dev/null"));
+    ASSERT_TRUE(c.variant(readBytes(c.file))) << "the tool did not write the form";
+    std::string printed;
+    EXPECT_EQ(errorAndOutputOf([&] { ImageLoader::LoadLayer32bpp(c.file); }, printed), c.message);
+    EXPECT_EQ(printed, c.standardOutput);
   }
 }
