@@ -4,8 +4,9 @@
 // against BORDER_REFLECT, one thread), the four-neighbour blur against
 // cv::filter2D with that kernel and against memcpy, the soft pattern
 // transition against pixman's OVER through an a8 mask, the hard one against
-// memcpy. The radial and particle blurs, the antialiasing filter and the
-// smear run alone (a frame budget of 2 ms). *Reference rows run the plain
+// memcpy. The radial blur runs beside memcpy of its frame, at 640 x 480 and
+// at 1920 x 1080 (at most 5 copies). The particle blur, the antialiasing
+// filter and the smear run alone (a frame budget of 2 ms). *Reference rows run the plain
 // per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
 #include "bench/BenchRun.h"
 
@@ -109,12 +110,33 @@ void BM_PatternAdd(benchmark::State& state) {
   runFrames(state, PixelPath::Fast, [] { patternTransitionAdd(patternWalk(), 128, 32, frames().glow.data()); });
 }
 
-void BM_Radialblur(benchmark::State& state) {
-  static RadialBlurEngine engine(kWidth, kHeight);
+// The radial blur in place on a frame of `width` x `height` (its own copy of
+// the noise frame), centre off the middle, on `path`.
+void radialBlurFrame(benchmark::State& state, int width, int height, PixelPath path) {
+  RadialBlurEngine engine(width, height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = frames().src[i % kPixels];
   engine.setCenter(0.2f, -0.1f);
   engine.setIntensity(0.9f);
   engine.setSmoothness(4.0f);
-  runFrames(state, PixelPath::Fast, [] { engine.draw(frames().dst.data()); });
+  runFrameLoop(state, path, pixels.size() * 4, [&] { engine.draw(pixels.data()); });
+}
+void BM_Radialblur(benchmark::State& state) { radialBlurFrame(state, kWidth, kHeight, PixelPath::Fast); }
+void BM_RadialblurReference(benchmark::State& state) {
+  radialBlurFrame(state, kWidth, kHeight, PixelPath::Reference);
+}
+void BM_Radialblur1080(benchmark::State& state) { radialBlurFrame(state, 1920, 1080, PixelPath::Fast); }
+void BM_Radialblur1080Reference(benchmark::State& state) {
+  radialBlurFrame(state, 1920, 1080, PixelPath::Reference);
+}
+// The SSE2 path, as a processor without AVX2 runs it.
+void BM_RadialblurSse2(benchmark::State& state) { radialBlurFrame(state, kWidth, kHeight, PixelPath::Sse2); }
+void BM_Radialblur1080Sse2(benchmark::State& state) { radialBlurFrame(state, 1920, 1080, PixelPath::Sse2); }
+// The peer of BM_Radialblur1080: the same frame's bytes copied.
+void BM_Memcpy1080(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(1920) * 1080 * 4;
+  std::vector<uint32_t> from(bytes / 4, 0x00123456u), to(bytes / 4);
+  runFrameLoop(state, PixelPath::Fast, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
 }
 
 void BM_ParticleBlur(benchmark::State& state) {
@@ -179,6 +201,12 @@ BENCHMARK(BM_PatternAlphaNoise);
 BENCHMARK(BM_PatternAlphaReference);
 BENCHMARK(BM_PatternAdd);
 BENCHMARK(BM_Radialblur);
+BENCHMARK(BM_RadialblurReference);
+BENCHMARK(BM_Radialblur1080);
+BENCHMARK(BM_Radialblur1080Reference);
+BENCHMARK(BM_RadialblurSse2);
+BENCHMARK(BM_Radialblur1080Sse2);
+BENCHMARK(BM_Memcpy1080);
 BENCHMARK(BM_ParticleBlur);
 BENCHMARK(BM_Antialiasing);
 BENCHMARK(BM_AntialiasingReference);

@@ -25,7 +25,7 @@ void fillSteps(std::vector<int>& steps, int size, int center, float factor) {
 }  // namespace
 
 RadialBlurEngine::RadialBlurEngine(int w, int h)
-    : width(w), height(h), offsetX_(2 * static_cast<size_t>(w)), offsetY_(2 * static_cast<size_t>(h)), blend_(511) {
+    : width(w), height(h), offsetX_(2 * static_cast<size_t>(w)), offsetY_(2 * static_cast<size_t>(h)), blend_(511), passes_(w) {
   // Start values (-1/24 of the distance, 0.95 of the difference); every apply refills them.
   for (int d = -w; d < w; ++d) offsetX_[d + w] = truncToInt(static_cast<float>(d) * -0.041666668f);
   for (int d = -h; d < h; ++d) offsetY_[d + h] = truncToInt(static_cast<float>(d) * -0.041666668f) * w;
@@ -53,23 +53,25 @@ void RadialBlurEngine::setSmoothness(float smoothness) {
   for (int& step : offsetY_) step *= width;
 }
 
-void RadialBlurEngine::draw(uint32_t* pixels) const {
+void RadialBlurEngine::draw(uint32_t* pixels) {
+  if (referencePixelPath()) return drawReference(pixels);
+  passes_.plan(centerX, offsetX_.data(), blend_.data());
+  // Row y's step at rowStepAt[y]; the index stays inside the table (0 <= centerY <= height).
+  const int* rowStepAt = offsetY_.data() + height - centerY;
+  passes_.run(pixels, centerY - 1, -1, -1, rowStepAt, false);
+  passes_.run(pixels, centerY - 1, -1, -1, rowStepAt, true);
+  passes_.run(pixels, centerY, height, 1, rowStepAt, false);
+  passes_.run(pixels, centerY, height, 1, rowStepAt, true);
+}
+
+void RadialBlurEngine::drawReference(uint32_t* pixels) const {
   // Serial by definition: a sample may be a pixel this pass already rewrote.
   auto quadrant = [&](int yFrom, int yEnd, int yStep, int xFrom, int xEnd, int xStep) {
     for (int y = yFrom; y != yEnd; y += yStep) {
       uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
       const int rowStep = offsetY_[y - centerY + height];
-      for (int x = xFrom; x != xEnd; x += xStep) {
-        const uint32_t s = row[x + offsetX_[x - centerX + width] + rowStep];
-        const uint32_t d = row[x];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int dc = static_cast<int>((d >> shift) & 0xFF);
-          const int sc = static_cast<int>((s >> shift) & 0xFF);
-          out |= static_cast<uint32_t>((dc + blend_[sc - dc + 255]) & 0xFF) << shift;
-        }
-        row[x] = out;
-      }
+      for (int x = xFrom; x != xEnd; x += xStep)
+        row[x] = radialBlendPixel(row[x + offsetX_[x - centerX + width] + rowStep], row[x], blend_.data());
     }
   };
   quadrant(centerY - 1, -1, -1, centerX - 1, -1, -1);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects2d/RadialBlurPasses.h"
+
 // A zoom blur, in place: every pixel moves toward the centre's sample by
 // `intensity`, the sample lying about 1 / `smoothness` of the way from the
 // pixel to the centre, walked outward so the blur feeds on itself.
@@ -20,8 +22,10 @@ class RadialBlurEngine {
   // The step tables toward the current centre (set it first), each step
   // limited so that every sample lies inside the picture.
   void setSmoothness(float smoothness);
-  // The four quadrants, each outward from the centre, on width * height words.
-  void draw(uint32_t* pixels) const;
+  // The four quadrants, each outward from the centre, on width * height
+  // words: by blocks on the fast paths (RadialBlurPasses.h), pixel by pixel
+  // on the reference path; the same picture.
+  void draw(uint32_t* pixels);
 
   int width;
   int height;
@@ -32,6 +36,9 @@ class RadialBlurEngine {
   std::vector<int> offsetX_;  // index d + width, d = -width .. width - 1
   std::vector<int> offsetY_;  // index d + height, already times width
   std::vector<int> blend_;    // index k + 255, k = -255 .. 255: the low byte of trunc(k * intensity)
+  RadialBlurPasses passes_;
+
+  void drawReference(uint32_t* pixels) const;
 };
 
 // A horizontal or vertical box blur over 2 * radius pixels (radius before,

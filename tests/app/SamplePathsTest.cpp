@@ -92,3 +92,41 @@ INSTANTIATE_TEST_SUITE_P(Sample, SamplePaths, ::testing::ValuesIn(sampleSections
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });
+
+// A tunnel flight under radial blurs at 1920 x 1080, the centre wandering to
+// the edges and the intensity swinging (through the tables every blend form
+// takes, 0.6 and 1 among them), a second blur centred on a corner: every path
+// draws the frames of the reference. A few frames, so the test stays quick.
+TEST(RadialBlurPaths, EveryPathDrawsTheSameFramesOfAWideTunnelScene) {
+  ScopedDemoDir dir;
+  DemoConfig config;
+  config.sizex = 1920;
+  config.sizey = 1080;
+  config.height = 1080;
+  config.heightOffset = 0;
+  config.screenSlots = 8;
+  writeConfig(config);
+  writeFile("main.txt",
+            "create Layer32bpp tube = size 1920 1080\n"
+            "execute OffsetsTube { offsets = tube radius = const 2 depth = const 2048 fov = const 4 }\n"
+            "create Layer32bpp wall = size 256 256\n"
+            "execute OffsetsTube { offsets = wall radius = const 3 depth = const 700 fov = const 1 }\n"
+            "create Tunnel32bpp fly { map = wall offsets = tube\n"
+            "  displacement = create Vector2 flight = linear [ ( 0 , 0 ) , ( 255 , 0 ) , 0.5 ] }\n"
+            "create Radialblur32bpp zoom { smoothness = const 6\n"
+            "  position = create Vector2 wander = sinus [ ( 0 , 0 ) , ( 1.2 , 0.8 ) , 5 ]\n"
+            "  intensity = create Float strength = sinus [ 0.6 , 0.5 , 7 ] }\n"
+            "create Radialblur32bpp corner { smoothness = const 1.5 intensity = const 0.6 position = const ( 1 , -1 ) }\n"
+            "play fly 0 1 0 1 0\n"
+            "play zoom 0 1 0 1 1\n"
+            "play corner 0.3 0.5 0 1 2\n"
+            "wait 0.6\n"
+            "end\n");
+  const std::vector<uint64_t> reference = frameHashes(PixelPath::Reference, "reference");
+  ASSERT_GE(reference.size(), 6u);
+  for (const PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+    if (path == PixelPath::Avx2 && !pixelpath::processorHasAvx2) continue;
+    EXPECT_EQ(frameHashes(path, "path"), reference) << "path " << static_cast<int>(path);
+  }
+  resetPlayerForTests();
+}

@@ -1,9 +1,11 @@
 // The linear blur's running-sum passes held equal to the plain box sums,
-// odd sizes, both edge rules, in place and not.
+// odd sizes, both edge rules, in place and not; the radial blur's block
+// passes held equal to its pixel-by-pixel walk.
 #include "effects2d/BlurEngines.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
@@ -53,6 +55,73 @@ TEST_F(BlurEngines, MultiplyFormEqualsTheDivideTableForEveryReachableSum) {
     ASSERT_GE(divide.shift, 16);
     for (uint32_t s = 0; s <= static_cast<uint32_t>(radius) * 510; ++s)
       ASSERT_EQ((s * divide.multiplier) >> divide.shift, engine.divide[s]) << "radius " << radius << " sum " << s;
+  }
+}
+
+// Several frames of the radial blur with a wandering centre, from one start
+// picture under `path`; the last picture.
+struct RadialCase {
+  int width, height;
+  std::vector<uint32_t> start;
+  struct Frame {
+    float x, y, intensity, smoothness;
+  };
+  std::vector<Frame> frames;
+
+  std::vector<uint32_t> run(PixelPath path) const {
+    setPixelPath(path);
+    RadialBlurEngine engine(width, height);
+    std::vector<uint32_t> pixels = start;
+    for (const Frame& f : frames) {
+      engine.setCenter(f.x, f.y);
+      engine.setIntensity(f.intensity);
+      engine.setSmoothness(f.smoothness);
+      engine.draw(pixels.data());
+    }
+    return pixels;
+  }
+};
+
+// Every fast path the processor has, beside the reference.
+void expectPathsMatchReference(const RadialCase& c, const std::string& what) {
+  const std::vector<uint32_t> reference = c.run(PixelPath::Reference);
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2})
+    ASSERT_EQ(c.run(path), reference) << what << ", path " << static_cast<int>(path);
+}
+
+TEST_F(BlurEngines, RadialBlockPassesMatchThePixelWalk) {
+  // Intensities whose multiples of the difference land on whole numbers, where
+  // the table's single-precision sums fall either side of them.
+  const float intensities[] = {0.0f, 1.0f, 0.6f, 0.3f, 0.2f, 0.5f, 0.95f};
+  for (uint32_t caseNo = 1; caseNo <= 150; ++caseNo) {
+    CaseRandom random(caseNo);
+    RadialCase c;
+    // Sizes below, at and past one block of every path; now and then a wide row.
+    c.width = random.below(4) == 0 ? 1 + random.below(20) : 1 + random.below(300);
+    c.height = 1 + random.below(40);
+    c.start = random.pixels(static_cast<size_t>(c.width) * c.height);
+    for (int n = 1 + random.below(3); n > 0; --n) {
+      const float x = random.below(5) == 0 ? static_cast<float>(random.below(3)) - 1.0f
+                                           : static_cast<float>(random.below(2001)) / 1000.0f - 1.0f;
+      const float y = static_cast<float>(random.below(2001)) / 1000.0f - 1.0f;
+      const float intensity = random.below(2) ? intensities[random.below(7)] : static_cast<float>(random.below(1001)) / 1000.0f;
+      // The parameter's range 1 to 8, its ends often; the engine's own callers may give less.
+      const int pick = random.below(8);
+      const float smoothness = pick == 0 ? 1.0f : pick == 1 ? 8.0f : pick == 2 ? 0.5f : 1.0f + static_cast<float>(random.below(7001)) / 1000.0f;
+      c.frames.push_back({x, y, intensity, smoothness});
+    }
+    expectPathsMatchReference(c, "case " + std::to_string(caseNo));
+  }
+}
+
+// Below a smoothness of 1/2 a step moves more than the pixel itself (the
+// engine's own callers may ask for it; the parameter stops at 1): a block's
+// samples spread wider than the block, past the centre and onto the edges.
+TEST_F(BlurEngines, RadialBlocksWithSpreadSamplesMatchThePixelWalk) {
+  CaseRandom random(7);
+  for (const float smoothness : {0.3f, 0.1f}) {
+    RadialCase c{301, 23, random.pixels(301 * 23), {{0.3f, 0.1f, 0.7f, smoothness}, {-0.9f, 1.0f, 1.0f, smoothness}}};
+    expectPathsMatchReference(c, "smoothness " + std::to_string(smoothness));
   }
 }
 
