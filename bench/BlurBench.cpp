@@ -5,9 +5,9 @@
 // cv::filter2D with that kernel and against memcpy, the soft pattern
 // transition against pixman's OVER through an a8 mask, the hard one against
 // memcpy. The radial blur runs beside memcpy of its frame, at 640 x 480 and
-// at 1920 x 1080 (at most 5 copies). The particle blur, the antialiasing
-// filter and the smear run alone (a frame budget of 2 ms). *Reference rows run the plain
-// per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
+// at 1920 x 1080 (at most 5 copies), at 640 x 480 also at intensity 0.6. The
+// particle blur, the antialiasing filter and the smear run alone (a frame
+// budget of 2 ms). *Reference rows run the plain per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
 #include "bench/BenchRun.h"
 
 #include <algorithm>
@@ -112,13 +112,14 @@ void BM_PatternAdd(benchmark::State& state) {
 
 // The radial blur in place on a frame of `width` x `height` (its own copy of
 // the noise frame), centre off the middle, on `path`.
-void radialBlurFrame(benchmark::State& state, int width, int height, PixelPath path) {
+void radialBlurFrame(benchmark::State& state, int width, int height, PixelPath path, float intensity = 0.9f,
+                     float smoothness = 4.0f) {
   RadialBlurEngine engine(width, height);
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = frames().src[i % kPixels];
   engine.setCenter(0.2f, -0.1f);
-  engine.setIntensity(0.9f);
-  engine.setSmoothness(4.0f);
+  engine.setIntensity(intensity);
+  engine.setSmoothness(smoothness);
   runFrameLoop(state, path, pixels.size() * 4, [&] { engine.draw(pixels.data()); });
 }
 void BM_Radialblur(benchmark::State& state) { radialBlurFrame(state, kWidth, kHeight, PixelPath::Fast); }
@@ -132,6 +133,17 @@ void BM_Radialblur1080Reference(benchmark::State& state) {
 // The SSE2 path, as a processor without AVX2 runs it.
 void BM_RadialblurSse2(benchmark::State& state) { radialBlurFrame(state, kWidth, kHeight, PixelPath::Sse2); }
 void BM_Radialblur1080Sse2(benchmark::State& state) { radialBlurFrame(state, 1920, 1080, PixelPath::Sse2); }
+// Intensity 0.6, a table no multiply fits alone (the sample demo's value),
+// at the benchmark's smoothness and at the demo's 8.
+void BM_RadialblurIntensity06(benchmark::State& state) {
+  radialBlurFrame(state, kWidth, kHeight, PixelPath::Fast, 0.6f);
+}
+void BM_RadialblurIntensity06Smoothness8(benchmark::State& state) {
+  radialBlurFrame(state, kWidth, kHeight, PixelPath::Fast, 0.6f, 8.0f);
+}
+void BM_RadialblurIntensity06Sse2(benchmark::State& state) {
+  radialBlurFrame(state, kWidth, kHeight, PixelPath::Sse2, 0.6f);
+}
 // The peer of BM_Radialblur1080: the same frame's bytes copied.
 void BM_Memcpy1080(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(1920) * 1080 * 4;
@@ -206,6 +218,9 @@ BENCHMARK(BM_Radialblur1080);
 BENCHMARK(BM_Radialblur1080Reference);
 BENCHMARK(BM_RadialblurSse2);
 BENCHMARK(BM_Radialblur1080Sse2);
+BENCHMARK(BM_RadialblurIntensity06);
+BENCHMARK(BM_RadialblurIntensity06Smoothness8);
+BENCHMARK(BM_RadialblurIntensity06Sse2);
 BENCHMARK(BM_Memcpy1080);
 BENCHMARK(BM_ParticleBlur);
 BENCHMARK(BM_Antialiasing);

@@ -151,6 +151,14 @@ struct MagnitudeAvx2 {
   __m256i a, below, q;
 };
 
+// (a * multiplier) >> 16 per byte, on 16-bit lanes.
+__attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline __m256i productAvx2(__m256i a,
+                                                                                         __m256i multiplier) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(a, zero), multiplier),
+                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(a, zero), multiplier));
+}
+
 template <bool kTwoMultipliers>
 __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline MagnitudeAvx2 magnitudeAvx2(__m256i s, __m256i d,
                                                                                               __m256i positive,
@@ -158,12 +166,8 @@ __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline MagnitudeA
   const __m256i high = _mm256_max_epu8(s, d);
   const __m256i a = _mm256_sub_epi8(high, _mm256_min_epu8(s, d));
   const __m256i below = _mm256_cmpeq_epi8(high, d);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i aLow = _mm256_unpacklo_epi8(a, zero), aHigh = _mm256_unpackhi_epi8(a, zero);
-  __m256i q = _mm256_packus_epi16(_mm256_mulhi_epu16(aLow, positive), _mm256_mulhi_epu16(aHigh, positive));
-  if constexpr (kTwoMultipliers)
-    q = _mm256_blendv_epi8(q, _mm256_packus_epi16(_mm256_mulhi_epu16(aLow, negative), _mm256_mulhi_epu16(aHigh, negative)),
-                           below);
+  __m256i q = productAvx2(a, positive);
+  if constexpr (kTwoMultipliers) q = _mm256_blendv_epi8(q, productAvx2(a, negative), below);
   return {a, below, q};
 }
 
@@ -221,6 +225,29 @@ __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline __m256i co
   return movedAvx2(d, _mm256_add_epi8(x.q, less), x.below);
 }
 
+// The range form (RadialRangeForm): q from the outside multiplier, or the
+// inside one where from <= a <= to (max(a, from) == min(a, to)), the range
+// picked by the sign.
+struct RangeConstantsAvx2 {
+  __m256i outside, inside, upFrom, upTo, downFrom, downTo;
+};
+
+__attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline RangeConstantsAvx2 splatRangeAvx2(
+    const RadialRangeForm& form) {
+  return {_mm256_set1_epi16(static_cast<short>(form.outside)), _mm256_set1_epi16(static_cast<short>(form.inside)),
+          _mm256_set1_epi8(static_cast<char>(form.upFrom)),   _mm256_set1_epi8(static_cast<char>(form.upTo)),
+          _mm256_set1_epi8(static_cast<char>(form.downFrom)), _mm256_set1_epi8(static_cast<char>(form.downTo))};
+}
+
+__attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline __m256i rangeBlendAvx2(
+    __m256i s, __m256i d, const RangeConstantsAvx2& c) {
+  const MagnitudeAvx2 x = magnitudeAvx2<false>(s, d, c.outside, c.outside);
+  const __m256i from = _mm256_blendv_epi8(c.upFrom, c.downFrom, x.below);
+  const __m256i to = _mm256_blendv_epi8(c.upTo, c.downTo, x.below);
+  const __m256i inRange = _mm256_cmpeq_epi8(_mm256_max_epu8(x.a, from), _mm256_min_epu8(x.a, to));
+  return movedAvx2(d, _mm256_blendv_epi8(x.q, productAvx2(x.a, c.inside), inRange), x.below);
+}
+
 inline MultiplyConstantsSse2 splatSse2(const RadialMultiplyForm& form) {
   MultiplyConstantsSse2 m;
   m.positive = _mm_set1_epi16(static_cast<short>(form.positive));
@@ -238,18 +265,34 @@ inline MultiplyConstantsSse2 splatSse2(const RadialMultiplyForm& form) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
+// (a * multiplier) >> 16 per byte, on 16-bit lanes.
+[[gnu::always_inline]] inline __m128i productSse2(__m128i a, __m128i multiplier) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(a, zero), multiplier),
+                          _mm_mulhi_epu16(_mm_unpackhi_epi8(a, zero), multiplier));
+}
+
+// a = |s - d| per byte and below = (s <= d).
+struct MagnitudeSse2 {
+  __m128i a, below;
+};
+[[gnu::always_inline]] inline MagnitudeSse2 magnitudeSse2(__m128i s, __m128i d) {
+  const __m128i high = _mm_max_epu8(s, d);
+  return {_mm_sub_epi8(high, _mm_min_epu8(s, d)), _mm_cmpeq_epi8(high, d)};
+}
+
+// d moved by q, negated where below; alpha 0.
+[[gnu::always_inline]] inline __m128i movedSse2(__m128i d, __m128i q, __m128i below) {
+  return _mm_and_si128(_mm_add_epi8(d, _mm_sub_epi8(_mm_xor_si128(q, below), below)), _mm_set1_epi32(0x00FFFFFF));
+}
+
 template <bool kTwoMultipliers, bool kFixUps>
 [[gnu::always_inline]] inline __m128i multiplyBlendSse2(__m128i s, __m128i d, const MultiplyConstantsSse2& m) {
-  const __m128i high = _mm_max_epu8(s, d);
-  const __m128i a = _mm_sub_epi8(high, _mm_min_epu8(s, d));
-  const __m128i below = _mm_cmpeq_epi8(high, d);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i aLow = _mm_unpacklo_epi8(a, zero), aHigh = _mm_unpackhi_epi8(a, zero);
-  const __m128i up = _mm_packus_epi16(_mm_mulhi_epu16(aLow, m.positive), _mm_mulhi_epu16(aHigh, m.positive));
+  const auto [a, below] = magnitudeSse2(s, d);
+  const __m128i up = productSse2(a, m.positive);
   __m128i t;
   if constexpr (kTwoMultipliers) {
-    const __m128i down = _mm_packus_epi16(_mm_mulhi_epu16(aLow, m.negative), _mm_mulhi_epu16(aHigh, m.negative));
-    t = selectSse2(below, _mm_sub_epi8(zero, down), up);
+    t = selectSse2(below, _mm_sub_epi8(_mm_setzero_si128(), productSse2(a, m.negative)), up);
   } else {
     t = _mm_sub_epi8(_mm_xor_si128(up, below), below);
   }
@@ -262,6 +305,25 @@ template <bool kTwoMultipliers, bool kFixUps>
   return _mm_and_si128(_mm_add_epi8(d, t), _mm_set1_epi32(0x00FFFFFF));
 }
 
+// The range form on SSE2: the AVX2 steps, the selects by masks.
+struct RangeConstantsSse2 {
+  __m128i outside, inside, upFrom, fromFlip, upTo, toFlip;  // flips: up ^ down, chosen by the sign mask
+};
+
+inline RangeConstantsSse2 splatRangeSse2(const RadialRangeForm& form) {
+  const auto bytes = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
+  return {_mm_set1_epi16(static_cast<short>(form.outside)), _mm_set1_epi16(static_cast<short>(form.inside)),
+          bytes(form.upFrom), bytes(form.upFrom ^ form.downFrom), bytes(form.upTo), bytes(form.upTo ^ form.downTo)};
+}
+
+[[gnu::always_inline]] inline __m128i rangeBlendSse2(__m128i s, __m128i d, const RangeConstantsSse2& c) {
+  const auto [a, below] = magnitudeSse2(s, d);
+  const __m128i from = _mm_xor_si128(c.upFrom, _mm_and_si128(below, c.fromFlip));
+  const __m128i to = _mm_xor_si128(c.upTo, _mm_and_si128(below, c.toFlip));
+  const __m128i inRange = _mm_cmpeq_epi8(_mm_max_epu8(a, from), _mm_min_epu8(a, to));
+  return movedSse2(d, selectSse2(inRange, productSse2(a, c.inside), productSse2(a, c.outside)), below);
+}
+
 // The samples of eight pixels: one load and a permute.
 __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline __m256i permutedAvx2(const uint32_t* samples,
                                                                                           const int32_t* permute) {
@@ -269,7 +331,7 @@ __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) inline __m256i pe
                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(permute)));
 }
 
-// The AVX2 path's three blends of eight pixels.
+// The AVX2 path's four blends of eight pixels.
 template <bool kTwoMultipliers>
 struct MultiplyBlendAvx2 {
   MultiplyConstantsAvx2 m;
@@ -290,6 +352,12 @@ struct CorrectedBlendAvx2 {
   }
   __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) __m256i operator()(__m256i s, __m256i d) const {
     return correctedBlendAvx2<kTwoMultipliers>(s, d, c);
+  }
+};
+struct RangeBlendAvx2 {
+  RangeConstantsAvx2 c;
+  __attribute__((target(DEMOPLAYER_AVX2_TARGET), always_inline)) __m256i operator()(__m256i s, __m256i d) const {
+    return rangeBlendAvx2(s, d, c);
   }
 };
 struct CopyBlendAvx2 {
@@ -320,7 +388,7 @@ __attribute__((target(DEMOPLAYER_AVX2_TARGET), flatten)) void quadrantAvx2(const
 }
 
 // The SSE2 multiply form's variants: one multiplier or two, with fix-ups or
-// without. (The AVX2 path takes the corrected form for tables with exceptions.)
+// without. (The AVX2 path takes the range or the corrected form for tables with exceptions.)
 template <template <bool, bool> class Quadrant2, class... Args>
 void byMultiplyVariant(const RadialMultiplyForm& form, Args&&... args) {
   const bool fixUps = form.exceptionCount > 0, two = form.positive != form.negative;
@@ -339,34 +407,48 @@ __attribute__((target(DEMOPLAYER_AVX2_TARGET))) void quadrantAvx2ByMultipliers(c
     quadrantAvx2(q, Blend<false>::of(form));
 }
 
-// Four pixels of a whole block: the samples by one load and a shift where the
-// side's blocks allow it, else by four loads.
+__attribute__((target(DEMOPLAYER_AVX2_TARGET))) void quadrantAvx2Range(const Quadrant& q, const RadialRangeForm& form) {
+  quadrantAvx2(q, RangeBlendAvx2{splatRangeAvx2(form)});
+}
+
+// The SSE2 walk, four pixels of a whole block: the samples by one load and a
+// shift where the side's blocks allow it, else by four loads.
+template <class Blend>
+[[gnu::flatten]] void quadrantSse2(const Quadrant& q, const Blend& blend) {
+  const bool shiftable = q.side->shiftable;
+  const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3), one = _mm_set1_epi32(1);
+  walkQuadrant<4>(
+      q,
+      [&](uint32_t* target, const uint32_t* samples, const int32_t* permute) {
+        __m128i s;
+        if (shiftable) {
+          // Lane j takes word j of the load, or word j - 1 (the load shifted up one lane).
+          const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+          const __m128i back = _mm_cmpeq_epi32(
+              _mm_sub_epi32(laneIndex, _mm_loadu_si128(reinterpret_cast<const __m128i*>(permute))), one);
+          s = selectSse2(back, _mm_slli_si128(words, 4), words);
+        } else {
+          s = _mm_setr_epi32(static_cast<int>(samples[permute[0]]), static_cast<int>(samples[permute[1]]),
+                             static_cast<int>(samples[permute[2]]), static_cast<int>(samples[permute[3]]));
+        }
+        __m128i* const at = reinterpret_cast<__m128i*>(target);
+        _mm_storeu_si128(at, blend(s, _mm_loadu_si128(at)));
+      },
+      [](uint32_t*, const uint32_t*, const RadialBlock&, const int32_t*) {});
+}
+
 template <bool kTwoMultipliers, bool kFixUps>
 struct MultiplyQuadrantSse2 {
-  [[gnu::flatten]] static void run(const Quadrant& q, const RadialMultiplyForm& form) {
+  static void run(const Quadrant& q, const RadialMultiplyForm& form) {
     const MultiplyConstantsSse2 m = splatSse2(form);
-    const bool shiftable = q.side->shiftable;
-    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3), one = _mm_set1_epi32(1);
-    walkQuadrant<4>(
-        q,
-        [&](uint32_t* target, const uint32_t* samples, const int32_t* permute) {
-          __m128i s;
-          if (shiftable) {
-            // Lane j takes word j of the load, or word j - 1 (the load shifted up one lane).
-            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
-            const __m128i back = _mm_cmpeq_epi32(
-                _mm_sub_epi32(laneIndex, _mm_loadu_si128(reinterpret_cast<const __m128i*>(permute))), one);
-            s = selectSse2(back, _mm_slli_si128(words, 4), words);
-          } else {
-            s = _mm_setr_epi32(static_cast<int>(samples[permute[0]]), static_cast<int>(samples[permute[1]]),
-                               static_cast<int>(samples[permute[2]]), static_cast<int>(samples[permute[3]]));
-          }
-          __m128i* const at = reinterpret_cast<__m128i*>(target);
-          _mm_storeu_si128(at, multiplyBlendSse2<kTwoMultipliers, kFixUps>(s, _mm_loadu_si128(at), m));
-        },
-        [](uint32_t*, const uint32_t*, const RadialBlock&, const int32_t*) {});
+    quadrantSse2(q, [&m](__m128i s, __m128i d) { return multiplyBlendSse2<kTwoMultipliers, kFixUps>(s, d, m); });
   }
 };
+
+void quadrantSse2Range(const Quadrant& q, const RadialRangeForm& form) {
+  const RangeConstantsSse2 c = splatRangeSse2(form);
+  quadrantSse2(q, [&c](__m128i s, __m128i d) { return rangeBlendSse2(s, d, c); });
+}
 
 [[gnu::flatten]] void quadrantSse2Copy(const Quadrant& q) {
   walkQuadrant<4>(
@@ -397,15 +479,43 @@ int missesOf(const int (&target)[256], uint32_t m) {
   return misses;
 }
 
-// Multipliers worth trying for one sign: every a's target holds for m in
-// [ceil(t * 65536 / a), ceil((t + 1) * 65536 / a) - 1]; where those meet,
-// their lowest point serves all. Else the ends, the middle and the slope.
-void addCandidates(const int (&target)[256], std::array<uint32_t, 10>& out, int& count) {
-  int64_t low = 0, high = 65535;
+// The entries of each sign as the form's magnitudes, a = 1 .. 255: up[a] the
+// entry of k = a, down[a] the one taken away for k = -a (entry = -down mod 256).
+struct SignTargets {
+  int up[256] = {};
+  int down[256] = {};
+};
+SignTargets signTargets(const int* blend) {
+  SignTargets t;
   for (int a = 1; a <= 255; ++a) {
-    low = std::max<int64_t>(low, (static_cast<int64_t>(target[a]) * 65536 + a - 1) / a);
-    high = std::min<int64_t>(high, (static_cast<int64_t>(target[a] + 1) * 65536 + a - 1) / a - 1);
+    t.up[a] = blend[255 + a];
+    t.down[a] = (256 - blend[255 - a]) & 0xFF;
   }
+  return t;
+}
+
+// The multipliers [low, high] whose (a * m) >> 16 gives target[a] for every a
+// in from .. to: each a's holds for m in [ceil(t * 65536 / a),
+// ceil((t + 1) * 65536 / a) - 1]. Empty when low > high; low is the least m
+// whose products are no less than any target.
+struct MultiplierRange {
+  int64_t low = 0, high = 65535;
+};
+MultiplierRange fittingMultipliers(const int (&target)[256], int from, int to) {
+  MultiplierRange r;
+  // Targets are 0 .. 255: the bounds stay below 2^25, a 32-bit division (the fit runs at every new table).
+  for (uint32_t a = static_cast<uint32_t>(from); a <= static_cast<uint32_t>(to); ++a) {
+    const uint32_t t = static_cast<uint32_t>(target[a]);
+    r.low = std::max<int64_t>(r.low, (t * 65536 + a - 1) / a);
+    r.high = std::min<int64_t>(r.high, static_cast<int64_t>(((t + 1) * 65536 + a - 1) / a) - 1);
+  }
+  return r;
+}
+
+// Multipliers worth trying for one sign: where every a's range meets, its
+// lowest point serves all. Else the ends, the middle and the slope.
+void addCandidates(const int (&target)[256], std::array<uint32_t, 10>& out, int& count) {
+  const auto [low, high] = fittingMultipliers(target, 1, 255);
   const int64_t slope = static_cast<int64_t>(target[255]) * 65536 / 255;
   for (const int64_t m : {low, high, (low + high) / 2, slope, slope + 256})
     out[count++] = static_cast<uint32_t>(std::clamp<int64_t>(m, 0, 65535));
@@ -418,11 +528,7 @@ bool RadialMultiplyForm::fit(const int* blend) {
   for (int k = -255; k <= 255; ++k) copy = copy && blend[k + 255] == (k & 0xFF);
   if (copy) return true;
   if (blend[255] != 0) return false;  // a difference of 0 moves nothing in the form
-  int up[256] = {}, down[256] = {};
-  for (int a = 1; a <= 255; ++a) {
-    up[a] = blend[255 + a];
-    down[a] = (256 - blend[255 - a]) & 0xFF;  // t = -((a * m) >> 16) mod 256
-  }
+  const auto& [up, down] = signTargets(blend);
   std::array<uint32_t, 10> candidates{};
   int count = 0;
   addCandidates(up, candidates, count);
@@ -458,19 +564,38 @@ bool RadialMultiplyForm::fit(const int* blend) {
   return true;
 }
 
+bool RadialRangeForm::fit(const int* blend) {
+  if (blend[255] != 0) return false;
+  const auto& [up, down] = signTargets(blend);
+  // Outside: the least multiplier no less than any target of either sign.
+  const int64_t m = std::max(fittingMultipliers(up, 1, 255).low, fittingMultipliers(down, 1, 255).low);
+  if (m > 65535) return false;
+  // Each sign's range runs from its first entry off (a * m) >> 16 to its last;
+  // one inside multiplier gives every entry of both ranges.
+  MultiplierRange in;
+  const auto stretch = [&](const int (&target)[256], uint8_t& from, uint8_t& to) {
+    int first = 256, last = 0;
+    for (int a = 1; a <= 255; ++a)
+      if (((a * m) >> 16) != target[a]) first = std::min(first, a), last = a;
+    from = first <= last ? static_cast<uint8_t>(first) : uint8_t{255};
+    to = first <= last ? static_cast<uint8_t>(last) : uint8_t{0};
+    if (first > last) return;
+    const MultiplierRange r = fittingMultipliers(target, first, last);
+    in.low = std::max(in.low, r.low);
+    in.high = std::min(in.high, r.high);
+  };
+  stretch(up, upFrom, upTo);
+  stretch(down, downFrom, downTo);
+  if (in.low > in.high) return false;
+  outside = static_cast<uint16_t>(m);
+  inside = static_cast<uint16_t>(in.low);
+  return true;
+}
+
 bool RadialCorrectedForm::fit(const int* blend) {
   if (blend[255] != 0) return false;
-  int up[256] = {}, down[256] = {};
-  for (int a = 1; a <= 255; ++a) {
-    up[a] = blend[255 + a];
-    down[a] = (256 - blend[255 - a]) & 0xFF;
-  }
-  // The least multiplier whose (a * m) >> 16 is no less than any target.
-  const auto least = [](const int (&target)[256]) {
-    int64_t m = 0;
-    for (int a = 1; a <= 255; ++a) m = std::max<int64_t>(m, (static_cast<int64_t>(target[a]) * 65536 + a - 1) / a);
-    return m;
-  };
+  const auto& [up, down] = signTargets(blend);
+  const auto least = [](const int (&target)[256]) { return fittingMultipliers(target, 1, 255).low; };
   // The corrections of one sign under m, false where one is other than 0 or 1.
   const auto corrections = [](const int (&target)[256], int64_t m, uint8_t (&bits)[32]) {
     if (m > 65535) return false;
@@ -552,6 +677,10 @@ void RadialBlurPasses::plan(int centerX, const int* offsetX, const int* blend) {
 #endif
   planSide(right_, centerX, offsetX);
   planSide(left_, centerX, offsetX);
+  // The forms depend on the table and the lanes alone: a table like the last frame's keeps them.
+  if (lanes_ == fittedLanes_ && std::equal(blend, blend + 511, fittedBlend_)) return;
+  fittedLanes_ = lanes_;
+  std::copy(blend, blend + 511, fittedBlend_);
   if (lanes_ == 16) {
     for (int u = 0; u < 256; ++u) {
       blendBytes_[u] = static_cast<uint8_t>(blend[u + 255]);                          // s - d = u
@@ -560,8 +689,9 @@ void RadialBlurPasses::plan(int centerX, const int* offsetX, const int* blend) {
     return;
   }
   multiplies_ = multiply_.fit(blend);
-  corrects_ = lanes_ == 8 && !(multiplies_ && (multiply_.copy || multiply_.exceptionCount == 0)) &&
-              corrected_.fit(blend);
+  const bool plain = multiplies_ && (multiply_.copy || multiply_.exceptionCount == 0);
+  ranges_ = !plain && range_.fit(blend);
+  corrects_ = lanes_ == 8 && !plain && !ranges_ && corrected_.fit(blend);
 }
 
 void RadialBlurPasses::run(uint32_t* pixels, int yFrom, int yEnd, int yStep, const int* rowStepAt,
@@ -572,10 +702,13 @@ void RadialBlurPasses::run(uint32_t* pixels, int yFrom, int yEnd, int yStep, con
   if (lanes_ == 8) {
     if (multiplies_ && multiply_.copy) return quadrantAvx2(q, CopyBlendAvx2{});
     if (multiplies_ && multiply_.exceptionCount == 0) return quadrantAvx2ByMultipliers<MultiplyBlendAvx2>(q, multiply_);
+    if (ranges_) return quadrantAvx2Range(q, range_);
     if (corrects_) return quadrantAvx2ByMultipliers<CorrectedBlendAvx2>(q, corrected_);
     return quadrantByPixels(q);
   }
   if (multiplies_ && multiply_.copy) return quadrantSse2Copy(q);
+  // The range form before the fix-ups: fewer steps than four exceptions.
+  if (ranges_) return quadrantSse2Range(q, range_);
   if (multiplies_) return byMultiplyVariant<MultiplyQuadrantSse2>(multiply_, q, multiply_);
 #endif
   quadrantByPixels(q);

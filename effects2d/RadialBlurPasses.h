@@ -23,9 +23,12 @@
 // registers. The AVX2 and SSE2 paths have no byte table of that size; they
 // take the table as a multiply on 16-bit channels where one fits it
 // (RadialMultiplyForm: most intensities), SSE2 also with up to four entries
-// held apart; some intensities, such as exactly 0.3 or 0.6, have a dozen
-// entries off any multiply. For those AVX2 takes the multiply less a
-// correction of 0 or 1 read from a 256-bit map per sign with byte shuffles
+// held apart; some intensities, such as exactly 0.3 or 0.6, have dozens of
+// entries off any multiply. Most of those lie in one stretch of differences
+// per sign, where the sums fall just below whole numbers: both paths take
+// them as a second multiply inside that stretch (RadialRangeForm, compares
+// and selects only). For the rest AVX2 takes the multiply less a correction
+// of 0 or 1 read from a 256-bit map per sign with byte shuffles
 // (RadialCorrectedForm), and SSE2, which has no byte shuffle, goes pixel by
 // pixel.
 #include <cstdint>
@@ -75,6 +78,20 @@ struct RadialCorrectedForm {
   uint8_t downBits[32] = {};  // bit a: the entry of k = -a is one less in magnitude
 };
 
+// The blend table as ((|k| * multiplier) >> 16), negated for k below 0, the
+// multiplier `inside` where |k| lies in its sign's range and `outside`
+// elsewhere (a range is empty when from > to): the form of the tables whose
+// entries off one multiply lie in one stretch per sign.
+struct RadialRangeForm {
+  // False when no such form gives every entry.
+  bool fit(const int* blend);
+
+  uint16_t outside = 0;
+  uint16_t inside = 0;
+  uint8_t upFrom = 255, upTo = 0;      // the range of |k| for k above 0
+  uint8_t downFrom = 255, downTo = 0;  // the range of |k| for k below 0
+};
+
 // One block of a row segment: pixels x0 .. x0 + count - 1.
 struct RadialBlock {
   int x0 = 0;
@@ -104,7 +121,8 @@ class RadialBlurPasses {
   explicit RadialBlurPasses(int width);
   // Plans the blocks for the current path (lanes 16, 8 or 4), from the step
   // table toward centerX (offsetX indexed by x - centerX + width, every sample
-  // inside the row) and the blend table (511 entries).
+  // inside the row) and the blend table (511 entries); the table's forms are
+  // fitted again only when it differs from the last one.
   void plan(int centerX, const int* offsetX, const int* blend);
   // One quadrant: rows yFrom, yFrom + yStep, ... up to yEnd (excluded), on the
   // right side of the centre or the left; rowStepAt[y] is row y's vertical
@@ -121,7 +139,11 @@ class RadialBlurPasses {
   const int* blend_ = nullptr;
   RadialMultiplyForm multiply_;
   bool multiplies_ = false;
+  RadialRangeForm range_;
+  bool ranges_ = false;
   RadialCorrectedForm corrected_;
   bool corrects_ = false;
+  int fittedBlend_[511] = {};  // the table the forms were fitted to, for lanes fittedLanes_
+  int fittedLanes_ = 0;
   alignas(64) uint8_t blendBytes_[512] = {};  // the VBMI path's table: [u] for s >= d, [256 + u] for s < d, u = (s - d) mod 256
 };

@@ -91,8 +91,9 @@ void expectPathsMatchReference(const RadialCase& c, const std::string& what) {
 
 TEST_F(BlurEngines, RadialBlockPassesMatchThePixelWalk) {
   // Intensities whose multiples of the difference land on whole numbers, where
-  // the table's single-precision sums fall either side of them.
-  const float intensities[] = {0.0f, 1.0f, 0.6f, 0.3f, 0.2f, 0.5f, 0.95f};
+  // the table's single-precision sums fall either side of them (0.325 and
+  // 0.65 off the multiply in more than one stretch of differences).
+  const float intensities[] = {0.0f, 1.0f, 0.6f, 0.3f, 0.2f, 0.5f, 0.95f, 0.325f, 0.65f};
   for (uint32_t caseNo = 1; caseNo <= 150; ++caseNo) {
     CaseRandom random(caseNo);
     RadialCase c;
@@ -104,7 +105,7 @@ TEST_F(BlurEngines, RadialBlockPassesMatchThePixelWalk) {
       const float x = random.below(5) == 0 ? static_cast<float>(random.below(3)) - 1.0f
                                            : static_cast<float>(random.below(2001)) / 1000.0f - 1.0f;
       const float y = static_cast<float>(random.below(2001)) / 1000.0f - 1.0f;
-      const float intensity = random.below(2) ? intensities[random.below(7)] : static_cast<float>(random.below(1001)) / 1000.0f;
+      const float intensity = random.below(2) ? intensities[random.below(9)] : static_cast<float>(random.below(1001)) / 1000.0f;
       // The parameter's range 1 to 8, its ends often; the engine's own callers may give less.
       const int pick = random.below(8);
       const float smoothness = pick == 0 ? 1.0f : pick == 1 ? 8.0f : pick == 2 ? 0.5f : 1.0f + static_cast<float>(random.below(7001)) / 1000.0f;
@@ -112,6 +113,80 @@ TEST_F(BlurEngines, RadialBlockPassesMatchThePixelWalk) {
     }
     expectPathsMatchReference(c, "case " + std::to_string(caseNo));
   }
+}
+
+// The blend table of an intensity: entry k + 255 = trunc(k * intensity) mod
+// 256, the products summed in single precision from -255 * intensity.
+std::vector<int> blendTable(float intensity) {
+  std::vector<int> table(511);
+  float value = -255.0f * intensity;
+  for (int index = 0; index < 511; ++index, value += intensity) table[index] = static_cast<int>(value) & 0xFF;
+  return table;
+}
+
+// An entry through a form: (a * multiplier) >> 16 less `less`, negated below 0.
+int formed(int k, uint32_t multiplier, int less = 0) {
+  const uint32_t a = static_cast<uint32_t>(k < 0 ? -k : k);
+  const int q = static_cast<int>((a * multiplier) >> 16) - less;
+  return (k < 0 ? -q : q) & 0xFF;
+}
+
+// The fast paths read the table through whichever form fits it; a form that
+// says it fits gives every entry, for every intensity in steps of 1/1000.
+TEST_F(BlurEngines, RadialBlendFormsThatFitGiveEveryEntry) {
+  int rangeFits = 0;
+  for (int step = 0; step <= 1000; ++step) {
+    const float intensity = static_cast<float>(step) / 1000.0f;
+    const std::vector<int> table = blendTable(intensity);
+    const int* blend = table.data();
+    RadialMultiplyForm multiply;
+    if (multiply.fit(blend) && !multiply.copy)
+      for (int k = -255; k <= 255; ++k) {
+        int expected = formed(k, k < 0 ? multiply.negative : multiply.positive);
+        for (int e = 0; e < multiply.exceptionCount; ++e)
+          if (multiply.exceptionMagnitude[e] == (k < 0 ? -k : k) && multiply.exceptionBelow[e] == (k < 0))
+            expected = multiply.exceptionValue[e];
+        ASSERT_EQ(expected, blend[k + 255]) << "multiply, intensity " << intensity << " k " << k;
+      }
+    RadialRangeForm range;
+    if (range.fit(blend)) {
+      ++rangeFits;
+      for (int k = -255; k <= 255; ++k) {
+        const int a = k < 0 ? -k : k;
+        const bool inside = k < 0 ? a >= range.downFrom && a <= range.downTo : a >= range.upFrom && a <= range.upTo;
+        ASSERT_EQ(formed(k, inside ? range.inside : range.outside), blend[k + 255])
+            << "range, intensity " << intensity << " k " << k;
+      }
+    }
+    RadialCorrectedForm corrected;
+    if (corrected.fit(blend))
+      for (int k = -255; k <= 255; ++k) {
+        const int a = k < 0 ? -k : k;
+        const uint8_t* bits = k < 0 ? corrected.downBits : corrected.upBits;
+        ASSERT_EQ(formed(k, k < 0 ? corrected.negative : corrected.positive, (bits[a >> 3] >> (a & 7)) & 1),
+                  blend[k + 255])
+            << "corrected, intensity " << intensity << " k " << k;
+      }
+  }
+  EXPECT_GT(rangeFits, 0);
+}
+
+// The sample demo's 0.6 (and 0.3, 0.2) goes by the range form on both fast
+// paths; 0.325 and 0.65 are off the multiply in two stretches and take the
+// corrected form (AVX2) or the pixel walk (SSE2).
+TEST_F(BlurEngines, RadialRangeFormTakesOneStretchPerSign) {
+  RadialRangeForm range;
+  ASSERT_TRUE(range.fit(blendTable(0.6f).data()));
+  EXPECT_EQ(range.upFrom, 80);  // 0.6 * 80 sums to just under 48
+  EXPECT_EQ(range.upTo, 245);
+  EXPECT_EQ(range.downFrom, 5);
+  EXPECT_EQ(range.downTo, 250);
+  EXPECT_TRUE(range.fit(blendTable(0.3f).data()));
+  EXPECT_TRUE(range.fit(blendTable(0.2f).data()));
+  EXPECT_FALSE(range.fit(blendTable(0.325f).data()));
+  EXPECT_FALSE(range.fit(blendTable(0.65f).data()));
+  RadialCorrectedForm corrected;
+  EXPECT_TRUE(corrected.fit(blendTable(0.325f).data()));
 }
 
 // Below a smoothness of 1/2 a step moves more than the pixel itself (the
