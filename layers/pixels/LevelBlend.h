@@ -19,6 +19,10 @@
 // 1 (every level starts from S, from D or from nothing), so h0's share is
 // picked whole, S, D or 0, by two bits of the factor word rather than
 // multiplied; the halves of the other terms' sum are added to it as halves.
+// (The AVX2 blend takes the same sums as whole numbers in 32-bit lanes
+// instead, S's and D's shares of each term added by one multiply-add: each
+// channel's total is exact, so nothing carries or borrows past it there
+// either.)
 //
 // The factors are not written by hand: levelFactors<k>() reads them off
 // renderOpFormula<k> itself, from the weight that each bit of S and of D has
@@ -26,11 +30,13 @@
 // The table is built at compile time, so a level that did not fit this form
 // would stop the build at one of the throws.
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <utility>
 
 #include "layers/pixels/PixelWord16.h"
 #include "layers/pixels/PixelWord4.h"
+#include "layers/pixels/PixelWord8.h"
 #include "layers/pixels/RenderOpFormulas.h"
 
 namespace levelblend {
@@ -93,6 +99,26 @@ DEMOPLAYER_WORD_INLINE void addTerm(W& lowTerm, const W& redAtTop, const W& fact
   highSum = addHalves(highSum, mulHalves(shiftRightHalves<8 + n>(redAtTop), factor));
 }
 
+#if DEMOPLAYER_HAVE_WORD8
+// addTerm for Word8 with S's and D's shares summed by one multiply-add per
+// term: `lowSum` gathers the low pair (green * 256 + blue) of the terms in
+// whole 32-bit lanes, `redSum` red.
+template <int n>
+DEMOPLAYER_WORD_INLINE void addTermSummed(Word8& lowTerm, const Word8& redAtTop, const Word8& factors, Word8& lowSum,
+                                          Word8& redSum) {
+  const Word8 factor = signedFieldOfHalves<kFieldAt[n], kFieldWidth[n]>(factors);
+  lowTerm = shiftRight<1>(lowTerm) & 0x7F7F7F7Fu;
+  lowSum = lowSum + mulAddHalves(lowTerm, factor);
+  redSum = redSum + mulAddHalves(shiftRightHalves<8 + n>(redAtTop), factor);
+}
+
+template <size_t... n>
+DEMOPLAYER_WORD_INLINE void addTermsSummed(Word8& lowTerm, const Word8& redAtTop, const Word8& factors, Word8& lowSum,
+                                           Word8& redSum, std::index_sequence<n...>) {
+  (addTermSummed<static_cast<int>(n) + 1>(lowTerm, redAtTop, factors, lowSum, redSum), ...);
+}
+#endif
+
 template <class W, size_t... n>
 DEMOPLAYER_WORD_INLINE void addTerms(W& lowTerm, const W& redAtTop, const W& factors, W& lowSum, W& highSum,
                                      std::index_sequence<n...>) {
@@ -118,6 +144,17 @@ DEMOPLAYER_WORD_INLINE W levelBlend(const W& s, const W& d, const W& factors) {
   const W whole = selectBySign(shiftLeft<16>(factors), s, selectBySign(factors, d, zero));
   // Terms 1..5 hold no alpha: in the red and alpha half only red goes on.
   W lowSum = zero, highSum = zero, lowTerm = low;
+#if DEMOPLAYER_HAVE_WORD8
+  if constexpr (std::same_as<W, Word8>) {
+    // The sums as whole numbers in 32-bit lanes: S's and D's shares of each
+    // term added by the multiply-add, green * 256 + blue in lowSum and red in
+    // highSum. Each channel's total with h0's share lies in 0..255, so
+    // adding them to `whole` carries and borrows nothing past the channel
+    // (the sum is linear in the channels, and those are exact).
+    addTermsSummed(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
+    return whole + lowSum + shiftLeft<16>(highSum);
+  }
+#endif
   addTerms(lowTerm, shiftLeftHalves<8>(high), factors, lowSum, highSum, std::make_index_sequence<kTerms - 1>());
   // S's share and D's share of each half, added, then h0's share; nothing
   // carries between the halves. (Adding highSum whole to its shifted copy:

@@ -139,6 +139,25 @@ DEMOPLAYER_WORD_INLINE Word8 addHalves(const Word8& a, const Word8& b) {
 DEMOPLAYER_WORD_INLINE Word8 mulHalves(const Word8& a, const Word8& b) {
   return {reinterpret_cast<Word8::Lanes>(reinterpret_cast<Word8::Halves>(a.v) * reinterpret_cast<Word8::Halves>(b.v))};
 }
+// Each lane's two halves times b's, as signed 16-bit numbers, the two
+// products summed in the 32-bit lane (one vpmaddwd).
+DEMOPLAYER_WORD_INLINE Word8 mulAddHalves(const Word8& a, const Word8& b) {
+#if DEMOPLAYER_WORD8_ASM
+  Word8::Lanes out;
+  asm("vpmaddwd %t[b], %t[a], %t[out]" : [out] "=x"(out) : [a] "x"(a.v), [b] "x"(b.v));
+  return {out};
+#else
+  // The halves sign-extended, then multiplied and added unsigned (modulo
+  // 2^32, as the instruction wraps).
+  using Lanes = Word8::Lanes;
+  using SignedLanes = int32_t __attribute__((vector_size(32)));
+  const Lanes aLow = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(a.v << 16) >> 16);
+  const Lanes bLow = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(b.v << 16) >> 16);
+  const Lanes aHigh = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(a.v) >> 16);
+  const Lanes bHigh = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(b.v) >> 16);
+  return {aLow * bLow + aHigh * bHigh};
+#endif
+}
 template <int at, int width>
 DEMOPLAYER_WORD_INLINE Word8 signedFieldOfHalves(const Word8& a) {
   const Word8::SignedHalves raised = reinterpret_cast<Word8::SignedHalves>(a.v) << (16 - at - width);

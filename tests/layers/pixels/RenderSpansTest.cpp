@@ -373,6 +373,24 @@ TEST_F(RenderSpans, AlphaSpans) {
   EXPECT_EQ(remapped[2], 0x007F7F7Fu);
 }
 
+// Blocks of mixed levels through the level blend of every path, on the
+// channel extremes where one side's terms all subtract: level 31 (alpha 248)
+// of black over white is s - h5(s) + h5(d) = 0x00070707 (S's alpha, 0), and
+// level 1 (alpha 8) is d - h5(d) + h5(s) = 0xFFF8F8F8 (D's alpha).
+TEST_F(RenderSpans, MixedLevelBlocksOfBlackOverWhite) {
+  constexpr int kCount = 64;
+  std::vector<uint8_t> map(kCount);
+  for (int i = 0; i < kCount; ++i) map[i] = i % 2 == 0 ? 248 : 8;
+  const std::vector<uint32_t> src(kCount, 0x00000000u);
+  for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2, PixelPath::Reference}) {
+    setPixelPath(path);
+    std::vector<uint32_t> dst(kCount, 0xFFFFFFFFu);
+    alphamapSpan(dst.data(), src.data(), kCount, map.data());
+    for (int i = 0; i < kCount; ++i)
+      ASSERT_EQ(dst[i], i % 2 == 0 ? 0x00070707u : 0xFFF8F8F8u) << "pixel " << i << " path " << static_cast<int>(path);
+  }
+}
+
 TEST_F(RenderSpans, TableLookupsPerChannel) {
   // The table starts one byte into its buffer, off every alignment: entries
   // are indexed from the table's start, so reads stay inside its 65536 bytes.
