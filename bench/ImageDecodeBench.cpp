@@ -151,17 +151,22 @@ void BM_JpegLibjpegTurboPlainBgrx(benchmark::State& state) {
   libjpegPlain(state, JCS_EXT_BGRX, 4, placed.bytes());
 }
 
-void BM_Gif(benchmark::State& state) {
-  static const std::vector<uint8_t> file = toolFile("ppmtogif");
-  if (file.empty()) return state.SkipWithError("ppmtogif is missing");
-  std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+// Our GIF reader over `bytes`, a picture of `pixels` pixels, once a frame.
+void decodeGifFrames(benchmark::State& state, const std::vector<uint8_t>& bytes, size_t pixels) {
+  std::vector<uint8_t> indices(pixels);
   ColorTable colors;
   for (auto _ : state) {
     int width = 0, height = 0;
-    if (get_size(file, width, height) != 0 || read_gif(file, indices, colors) != 0)
+    if (get_size(bytes, width, height) != 0 || read_gif(bytes, indices, colors) != 0)
       state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(indices.data());
   }
+}
+
+void BM_Gif(benchmark::State& state) {
+  static const std::vector<uint8_t> file = toolFile("ppmtogif");
+  if (file.empty()) return state.SkipWithError("ppmtogif is missing");
+  decodeGifFrames(state, file, size_t(kWidth) * kHeight);
   setPixelRate(state);
 }
 
@@ -302,15 +307,7 @@ void BM_BmpDecodeSdlUnconverted(benchmark::State& state) { bmpDecodeSdl(state, t
 
 void BM_GifDecode(benchmark::State& state) {
   if (!haveFile(state, kGif)) return;
-  const std::vector<uint8_t>& bytes = fullFile(kGif);
-  std::vector<uint8_t> indices(size_t(kFullWidth) * kFullHeight);
-  ColorTable colors;
-  for (auto _ : state) {
-    int width = 0, height = 0;
-    if (get_size(bytes, width, height) != 0 || read_gif(bytes, indices, colors) != 0)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(indices.data());
-  }
+  decodeGifFrames(state, fullFile(kGif), size_t(kFullWidth) * kFullHeight);
   setFullPixelRate(state);
 }
 
