@@ -20,4 +20,7 @@ class error {
   std::string message;
   // One line, innermost place first; empty when nothing was added.
   std::string context;
+  // Whether `context` names a place (a command, an opening, an effect), not
+  // only notes on the text read before the fault.
+  bool contextNamesPlace = false;
 };

@@ -5,22 +5,14 @@
 #include "core/Tokenizer.h"
 
 namespace {
-void addPlace(error& failure, const std::string& place) {
-  if (failure.context.empty()) failure.context = place;
-  else failure.context += "; " + place;
+void addToContext(error& failure, const std::string& part) {
+  if (failure.context.empty()) failure.context = part;
+  else failure.context += "; " + part;
 }
 
-// Some part of the context is more than a note on a quoted text: a command,
-// an opening or an effect is named already.
-bool namesAPlace(const error& failure) {
-  const std::string note = Tokenizer::openingText('"') + " at ";
-  std::string_view rest = failure.context;
-  while (!rest.empty()) {
-    const size_t end = rest.find("; ");
-    if (rest.substr(0, note.size()) != note) return true;
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-  }
-  return false;
+void addPlace(error& failure, const std::string& place) {
+  addToContext(failure, place);
+  failure.contextNamesPlace = true;
 }
 
 // Where the file name of a message's leading "line <digits> of " starts, or
@@ -46,16 +38,17 @@ bool beginsWithPositionIn(std::string_view message, std::string_view fileName) {
 
 void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text) {
   const Tokenizer::QuotedSpan* quoted = text.quotedTextAcrossLines();
-  if (!quoted || namesAPlace(failure)) return;
-  addPlace(failure, text.openedAt('"', quoted->opened) + " is closed only at line " + std::to_string(quoted->closed));
+  if (!quoted || failure.contextNamesPlace) return;
+  addToContext(failure,
+               text.openedAt('"', quoted->opened) + " is closed only at line " + std::to_string(quoted->closed));
 }
 
 void noteTextBefore(error& failure, const std::string& note) {
-  if (!namesAPlace(failure)) addPlace(failure, note);
+  if (!failure.contextNamesPlace) addPlace(failure, note);
 }
 
 void noteCommandRead(error& failure, const std::string& position) {
-  if (namesAPlace(failure)) return;
+  if (failure.contextNamesPlace) return;
   const size_t name = positionFileName(position);
   if (name != std::string::npos && beginsWithPositionIn(failure.message, std::string_view(position).substr(name)))
     return;
