@@ -20,6 +20,7 @@
 #include "core/OutputFile.h"
 #include "core/ReferenceManual.h"
 #include "core/Repository.h"
+#include "core/StopRequest.h"
 #include "engine3d/effects/LensFlare.h"
 #include "engine3d/isosurfaces/IsoPrimitives.h"
 #include "engine3d/objects/FrameStamp.h"
@@ -161,7 +162,9 @@ int runPlayer(const PlatformOptions& options) {
     status = 1;
   } catch (const std::string& text) {
     logSection("message : ", text);
-    if (keys.endingSignal()) status = stopSignalExitStatus(keys.endingSignal());
+    // A stop signal may end the run at a frame or inside one (the timeline looks too).
+    if (const int signal = caughtStopSignal(); signal != 0 && text == stopSignalMessage(signal))
+      status = stopSignalExitStatus(signal);
   } catch (const std::bad_alloc&) {
     logSection("exception : ", "out of memory");
     printMessage("out of memory");

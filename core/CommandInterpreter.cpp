@@ -9,6 +9,7 @@
 #include "core/LogStream.h"
 #include "core/Modifier.h"
 #include "core/Repository.h"
+#include "core/StopRequest.h"
 
 namespace {
 constexpr CommandKeyword kCommandKeywords[] = {
@@ -57,6 +58,7 @@ void CommandInterpreter::step(float t) {
   dropEnded(t);
   buildActiveList(t);
   for (int k = 0; k < activeCount_; ++k) {
+    endRunOnStopSignal();
     const PlayEntry& e = entries_[active_[k]];
     runPlayed(e.name, (t - e.start) * e.rate + e.base, e.playLine);
   }
@@ -158,6 +160,7 @@ void CommandInterpreter::noteCutShort(error& failure) const {
 
 void CommandInterpreter::readCommandsFrom(float t) {
   while (tokens_.good()) {
+    endRunOnStopSignal();
     tokens_.endCommand();
     tokens_.nextToken();
     // Blanks, line breaks or a comment after the last command: the text ends

@@ -13,6 +13,9 @@
 // beyond that throws a positioned `error`. A step allocates nothing unless it
 // reads commands, and fetches effects by name without building strings.
 //
+// A caught stop signal ends the run before the next command is read or the
+// next entry executed (core/StopRequest.h), however long the frame.
+//
 // Scripts nest through the Interpreter effect: a script cannot be stepped
 // while its own step runs, and at most kMaxNestedScripts steps run nested.
 //

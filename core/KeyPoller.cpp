@@ -5,14 +5,11 @@
 
 #include "core/FloatConversion.h"
 #include "core/LogStream.h"
+#include "core/StopRequest.h"
 #include "platform/Display.h"
-#include "platform/StopSignals.h"
 
 void KeyPoller::poll(Display& display, float t) {
-  if (const int signal = caughtStopSignal()) {
-    endingSignal_ = signal;
-    throw std::string("exit by signal (") + stopSignalName(signal) + ")";
-  }
+  endRunOnStopSignal();
   bool waiting = display.keyWaiting();
   if (waiting && pendingBefore_) {
     int code = display.readKey();

@@ -119,3 +119,44 @@ TEST(StopSignalRun, AToolsOutputIsWholeOrAsItWas) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   }
 }
+
+namespace {
+// How many times `text` stands in logfile.txt.
+size_t countInLog(const std::string& text) {
+  const std::string log = readFile("logfile.txt");
+  size_t count = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+  return count;
+}
+}  // namespace
+
+// One frame that starts a sub-script a million times (a thousand scripts,
+// each starting it a thousand times) hears a signal inside it: the run ends
+// with the signal's message and status after a part of the frame's starts,
+// not after the whole frame (seconds in a normal build, minutes under the
+// sanitizers).
+TEST(StopSignalRun, ASignalEndsTheRunInsideALongFrame) {
+  ScopedDemoDir dir;
+  writeSmallConfig();
+  std::string outer, inner;
+  for (int k = 0; k < 1000; ++k) {
+    outer += "execute Interpreter { filename = \"inner.txt\" }\n";
+    inner += "execute Interpreter { filename = \"leaf.txt\" }\n";
+  }
+  writeFile("outer.txt", outer + "wait 99999\n");
+  writeFile("inner.txt", inner + "wait 99999\n");
+  writeFile("leaf.txt", "waitframe\n");
+  writeFile("main.txt", "execute Interpreter { filename = \"outer.txt\" }\nwait 99999\n");
+  const std::string started = "execute resource Interpreter\n";  // logged at every start
+  const size_t wholeFrame = 1 + 1000 + 1000 * 1000;
+
+  const StartedDemoplayer run = startDemoplayer(dir.path());
+  ASSERT_TRUE(waitForTheFrameLoop(run));
+  // The first frame is under way once the log counts its first starts.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (countInLog(started) < 2000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(run.pid, SIGTERM);
+  expectEndedBy({SIGTERM, "SIGTERM"}, waitForDemoplayer(run, 60));
+  EXPECT_LT(countInLog(started), wholeFrame);
+}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <span>
 
 #include "core/Interpreter.h"
+#include "platform/StopSignals.h"
 #include "support/ScriptFixture.h"
 
 namespace {
@@ -89,6 +91,45 @@ class TimelineTest : public ScriptFixture {
   int placed_ = 0;
 };
 }  // namespace
+
+namespace {
+// An effect whose execution is a stop signal arriving in the middle of a step.
+class RaiseStopEffect final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "raises SIGTERM";
+  void execute(float) override { raise(SIGTERM); }
+};
+
+// The stop signals noted for the scope's life, as the player notes them.
+struct CaughtStopSignals {
+  CaughtStopSignals() { catchStopSignals(); }
+  ~CaughtStopSignals() { resetStopSignalsForTests(); }
+};
+}  // namespace
+
+// A stop signal caught inside a step ends the run before the next entry is
+// executed or the next command read, so no frame is deaf to it however much
+// it holds.
+TEST_F(TimelineTest, AStopSignalEndsAStepBeforeTheNextEntryOrCommand) {
+  repository().registerResource("RaiseStop",
+                                std::make_unique<TableAllocator>(effectType<RaiseStopEffect>("RaiseStop")));
+  const struct {
+    const char* probe;
+    const char* text;
+    int liveEntries;  // when the signal ends the step
+  } cases[] = {
+      {"a", "create RaiseStop stop { } play stop 0 10 0 1 0 play a 0 10 0 1 1 wait 999999", 2},  // between two entries
+      {"b", "execute RaiseStop { } play b 0 10 0 1 0 wait 999999", 0},                            // between two commands
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CaughtStopSignals signals;
+    CommandInterpreter& t = timeline(probes(c.probe) + c.text, std::string(c.probe) + ".txt");
+    EXPECT_EQ(endTextOf(t, 0.0f), "exit by signal (SIGTERM)");
+    EXPECT_TRUE(executedLabels().empty());
+    EXPECT_EQ(t.count(), c.liveEntries);
+  }
+}
 
 TEST_F(TimelineTest, PlayReadOnTimeExecutesOnTheSameStep) {
   CommandInterpreter& t = timeline(probes("x") + "play x 0 10 0 1 0 wait 999999");
