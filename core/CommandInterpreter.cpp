@@ -49,7 +49,7 @@ void executeEffect(std::string_view name, float value) {
 CommandInterpreter::CommandInterpreter(const std::string& fileName) : tokens_(fileName) {}
 
 void CommandInterpreter::step(float t) {
-  if (stepping_) throw error(where() + ": command interpreter : script is already running");
+  if (stepping_) throw error(runningPosition() + ": command interpreter : script is already running");
   if (nestedSteps >= kMaxNestedScripts)
     throw error(where() + ": command interpreter : too many nested scripts (at most " +
                 std::to_string(kMaxNestedScripts) + ")");
@@ -64,7 +64,16 @@ void CommandInterpreter::step(float t) {
   }
 }
 
+std::string CommandInterpreter::runningPosition() const {
+  return positionText(runningPlayLine_ != 0 ? runningPlayLine_ : commandLine_, tokens_.fileName());
+}
+
 void CommandInterpreter::runPlayed(std::string_view name, float value, int playLine) {
+  runningPlayLine_ = playLine;
+  struct Done {
+    int& line;
+    ~Done() { line = 0; }
+  } done{runningPlayLine_};
   try {
     executeEffect(name, value);
   } catch (error& failure) {

@@ -17,7 +17,8 @@
 // next entry executed (core/StopRequest.h), however long the frame.
 //
 // Scripts nest through the Interpreter effect: a script cannot be stepped
-// while its own step runs, and at most kMaxNestedScripts steps run nested.
+// while its own step runs ("<runningPosition>: command interpreter : script
+// is already running"), and at most kMaxNestedScripts steps run nested.
 //
 // An `error` passing up through a step gets its place (core/ErrorContext.h):
 // the position of the command being read, or the effect of a play entry with
@@ -75,6 +76,11 @@ class CommandInterpreter {
   // one of blanks, line breaks and comments only.
   bool endedWithoutCommand() const { return !tokens_.good() && !readAnyToken_; }
   std::string where() const { return tokens_.where(); }
+  // True while its step runs (an effect it executes may try to step it again).
+  bool stepping() const { return stepping_; }
+  // "line N of F" of what the script is doing: the `play` line of the entry
+  // it is executing, else the command it is reading.
+  std::string runningPosition() const;
 
  private:
   void play(float t);
@@ -91,6 +97,7 @@ class CommandInterpreter {
   Tokenizer tokens_;
   float waitTime_ = 0.0f;
   int commandLine_ = 0;  // the line of the command being read
+  int runningPlayLine_ = 0;  // the `play` line of the entry being executed, 0 when none
   bool stepping_ = false;
   bool readAnyToken_ = false;
 };

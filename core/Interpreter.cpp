@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/EffectAllocator.h"
+#include "core/Error.h"
 
 Interpreter::Interpreter()
     : filename_(declare("filename", std::make_unique<StringParameter>("script.txt"))),
@@ -23,6 +24,11 @@ void Interpreter::setUpAfterBlock() {
 }
 
 void Interpreter::execute(float value) {
+  // Reached from its own script (a `play` of itself, directly or through
+  // other Interpreters): refused, whatever the value, rather than passed
+  // over as a step too soon.
+  if (script_ && script_->stepping())
+    throw error(script_->runningPosition() + ": command interpreter : script is already running");
   if (!script_ || !(value - lastTime_ > period_)) return;
   lastTime_ = value;
   script_->step(value);

@@ -4,7 +4,9 @@
 // steps the script at v when v exceeds the value of its previous step by more
 // than 1 / `framerate` (read once, at value 0, when the effect is created;
 // framerate 0 never steps). The sub-script acts on the same Repository; its
-// `end` ends the whole run.
+// `end` ends the whole run. An execution from inside its own step (the
+// script plays its own Interpreter, directly or through others) is refused
+// with "<line of that play>: command interpreter : script is already running".
 #include <memory>
 #include <span>
 #include <string_view>

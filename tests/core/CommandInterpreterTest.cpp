@@ -386,10 +386,34 @@ TEST_F(TimelineTest, NestedScriptsAreBounded) {
   EXPECT_TRUE(repository().resources().empty());
 }
 
+// A script that plays its own Interpreter, directly or through another, is
+// refused on the line of the play it is running, whatever the value it plays
+// it at: at the value of the step running (once passed over in silence),
+// past it, or once at the end of a deadline miss. The context names the
+// plays on the way, the one that closes the loop first.
 TEST_F(TimelineTest, AScriptCannotRunItselfAgainWhileRunning) {
-  writeFile("sub.txt", "play i 0 10 5 1 0 wait 999999");
-  CommandInterpreter& t = timeline("create Interpreter i { filename = \"sub.txt\" } play i 0 10 0 1 0 wait 999999");
-  EXPECT_EQ(errorOf([&] { t.step(0.0f); }), "line 1 of sub.txt: command interpreter : script is already running");
+  const struct {
+    const char* subScript;
+    const char* closingPlay;  // where the context starts
+  } cases[] = {
+      {"wait 0\nplay i 0 10 0 1 0\nwait 999999", "in effect i (Interpreter), played at line 2 of sub.txt"},
+      {"wait 0\nplay i 0 10 5 1 0\nwait 999999", "in effect i (Interpreter), played at line 2 of sub.txt"},
+      {"wait 0\nplay i 0 0 0 1 0\nwait 999999", "in effect i (Interpreter), played at line 2 of sub.txt"},
+      {"wait 0\nplay j 0 10 0 1 0\nwait 999999", "in effect i (Interpreter), played at line 1 of other.txt"},
+  };
+  writeFile("other.txt", "play i 0 10 0 1 0 wait 999999");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subScript);
+    repository().resetForTests();
+    registerAllResources();
+    writeFile("sub.txt", c.subScript);
+    CommandInterpreter& t = timeline(
+        "create Interpreter i { filename = \"sub.txt\" } create Interpreter j { filename = \"other.txt\" }\n"
+        "play i 0 10 0 1 0 wait 999999");
+    const auto [message, context] = failureOf(t);
+    EXPECT_EQ(message, "line 2 of sub.txt: command interpreter : script is already running");
+    EXPECT_EQ(context.rfind(c.closingPlay, 0), 0u) << context;
+  }
 }
 
 // Every fault names the line of its token (here the line of the command),
