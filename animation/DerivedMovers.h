@@ -10,7 +10,8 @@
 // Repository refuses to destroy a track or mover while another mover holds
 // it; the holder lets go when it is destroyed or re-parsed by `modify`.
 // Clip and moverslist read their sources through valueAt, so a mover that
-// reaches itself gets its previous value and the evaluation ends.
+// reaches itself gets its previous value and the evaluation ends (a modify
+// that closes such a cycle logs it, core/Mover.h).
 #include <array>
 
 #include "animation/Keytrack.h"
@@ -53,6 +54,8 @@ class MoverClip final : public Mover<T> {
  public:
   T evaluate(float t) override { return clipValue(source.get()->valueAt(t), min, max, mode); }
   void parse(Tokenizer& tokens) override;
+  int sourceCount() const override { return source.get() ? 1 : 0; }
+  typename Mover<T>::Source sourceAt(int) const override { return {source.get(), source.name()}; }
 
   T min = everyComponent<T>(-9999.0f);
   T max = everyComponent<T>(9999.0f);
@@ -67,6 +70,8 @@ class MoversList final : public Mover<T> {
  public:
   T evaluate(float t) override;
   void parse(Tokenizer& tokens) override;
+  int sourceCount() const override { return entries.count; }
+  typename Mover<T>::Source sourceAt(int k) const override { return {movers[k].get(), movers[k].name()}; }
 
   std::array<HeldResource<Mover<T>>, kMoversListCapacity> movers;
   MoversListEntries entries;

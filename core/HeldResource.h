@@ -20,7 +20,7 @@ class HeldResource {
   void hold(const std::string& name, const T* holder = nullptr) {
     T& found = repository().aquire<T>(name);
     if (&found == holder)
-      reference_.release();
+      reference_.nameUncounted(name);
     else
       reference_.hold(name);
     object_ = &found;
@@ -32,6 +32,8 @@ class HeldResource {
 
   // Null until the first hold.
   T* get() const { return object_; }
+  // The name it was found under, as given.
+  const std::string& name() const { return reference_.name(); }
   bool counted() const { return reference_.counted(); }
 
  private:

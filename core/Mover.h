@@ -11,10 +11,18 @@
 // the cache like any other and a cycle of movers ends at NaN too. Evaluations
 // nest (a clip reads its source, which reads its own...): past
 // kMaxMoverDepth nested evaluations valueAt throws MoverChainTooDeep.
+//
+// A `modify` that makes a mover reach itself through its sources (a clip or
+// a moverslist naming it, directly or through others) logs the cycle, since
+// such a mover never changes by itself: inside the cycle it reads its value
+// of the previous time, 0 at first.
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/AnimatedValue.h"
 #include "core/Error.h"
@@ -90,6 +98,15 @@ class Mover {
   virtual T evaluate(float t) = 0;
   virtual void parse(Tokenizer& tokens) = 0;
 
+  // The movers it reads through valueAt (a clip's source, a moverslist's
+  // entries), each with the name it was given; none for the other kinds.
+  struct Source {
+    Mover<T>* mover;
+    std::string_view name;
+  };
+  virtual int sourceCount() const { return 0; }
+  virtual Source sourceAt(int) const { return {nullptr, {}}; }
+
   // The cache starts empty: the first read evaluates, whatever its time.
   // The value is zero until then, which is what a mover reached again
   // through its own sources during its first evaluation gets.
@@ -98,10 +115,52 @@ class Mover {
   bool hasCachedValue = false;
 };
 
-// The `modify` command on a mover re-reads its arguments (the kind stays).
+// The names along a way from `mover` through its sources back to itself,
+// the mover's own name last ({"m"} for a list of ( m , 1 ), {"n", "m"} for
+// m -> n -> m); empty when it does not reach itself. Each mover is looked at
+// once, so shared sources cost nothing more.
+template <class T>
+std::vector<std::string_view> sourceCycleOf(const Mover<T>& mover) {
+  struct Visit {
+    const Mover<T>* mover;
+    int next;  // its next source to look at
+  };
+  std::vector<Visit> path{{&mover, 0}};
+  std::vector<std::string_view> names;  // names[k]: the source leading to path[k + 1]
+  std::unordered_set<const Mover<T>*> seen{&mover};
+  while (!path.empty()) {
+    Visit& at = path.back();
+    if (at.next == at.mover->sourceCount()) {
+      path.pop_back();
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    const typename Mover<T>::Source source = at.mover->sourceAt(at.next++);
+    if (source.mover == &mover) {
+      names.push_back(source.name);
+      return names;
+    }
+    if (source.mover == nullptr || !seen.insert(source.mover).second) continue;
+    names.push_back(source.name);
+    path.push_back({source.mover, 0});
+  }
+  return {};
+}
+
+// Logs "<position>: mover m reads itself (m -> n -> m): ..." for a cycle
+// of sourceCycleOf.
+void logMoverCycle(const Tokenizer& tokens, const std::vector<std::string_view>& cycle);
+
+// The `modify` command on a mover re-reads its arguments (the kind stays),
+// then logs a cycle the new arguments close.
 template <class T>
 struct ResourceModify<Mover<T>> {
-  static void modify(Mover<T>& mover, Tokenizer& tokens) { mover.parse(tokens); }
+  static void modify(Mover<T>& mover, Tokenizer& tokens) {
+    mover.parse(tokens);
+    if (mover.sourceCount() == 0) return;
+    const std::vector<std::string_view> cycle = sourceCycleOf(mover);
+    if (!cycle.empty()) logMoverCycle(tokens, cycle);
+  }
 };
 
 // Explicit instantiation of a mover kind template for the four value types:

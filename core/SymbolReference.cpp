@@ -19,6 +19,11 @@ void SymbolReference::hold(std::string_view name) {
   counted_ = repository().reference(name_);
 }
 
+void SymbolReference::nameUncounted(std::string_view name) {
+  release();
+  name_.assign(name.data(), name.size());
+}
+
 void SymbolReference::release() {
   if (counted_) repository().unreference(name_);
   counted_ = false;

@@ -25,6 +25,8 @@ class SymbolReference {
   // copied into the kept string, so holding names no longer than ones held
   // before allocates nothing (a material switching frames every frame).
   void hold(std::string_view name);
+  // Names `name` without counting a reference (a holder naming itself).
+  void nameUncounted(std::string_view name);
   void release();
 
   const std::string& name() const { return name_; }

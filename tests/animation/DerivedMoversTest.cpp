@@ -215,6 +215,57 @@ TEST_F(DerivedMoversTest, AClipReadingItselfGetsItsPreviousValue) {
   repository().destroy("ramp");
 }
 
+// A modify that makes a mover reach itself through clip and moverslist
+// sources logs the cycle, named from the mover round to itself; one that
+// closes no cycle logs nothing. Inside the cycle the mover reads its value of
+// the previous time, 0 before its first.
+TEST_F(DerivedMoversTest, AModifyThatClosesACycleLogsIt) {
+  const struct {
+    std::vector<std::string> setup;
+    std::string modifyText;
+    std::string logged;  // after "line 1 of <script>: ", "" for nothing
+  } cases[] = {
+      {{"Float a = pivot 2", "Float m = moverslist [ ( a , 1 ) ]"}, "m [ ( m , 1 ) ]", "mover m reads itself (m -> m)"},
+      {{"Float a = pivot 2", "Float m = moverslist [ ( a , 1 ) ]"}, "m [ ( a , 1 ) , ( m , 1 ) ]",
+       "mover m reads itself (m -> m)"},
+      {{"Float ramp = linear [ 0 , 10 , 1 ]", "Float a = clip [ 0 , 4 , ramp , clamp ]",
+        "Float b = clip [ 0 , 3 , a , clamp ]"},
+       "a [ 0 , 4 , b , clamp ]", "mover a reads itself (a -> b -> a)"},
+      {{"Vector2 v = pivot ( 1 , 1 )", "Vector2 c = clip [ ( 0 , 0 ) , ( 1 , 1 ) , v , none ]",
+        "Vector2 l = moverslist [ ( v , 1 ) , ( c , 2 ) ]"},
+       "c [ ( 0 , 0 ) , ( 1 , 1 ) , l , none ]", "mover c reads itself (c -> l -> c)"},
+      {{"Float a = pivot 2", "Float b = moverslist [ ( a , 1 ) ]", "Float m = moverslist [ ( a , 1 ) ]"},
+       "m [ ( a , 1 ) , ( b , 1 ) , ( b , 2 ) ]", ""},
+  };
+  const std::string after = ": where it comes back it reads its own value of the previous time (0 at first)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modifyText);
+    repository().resetForTests();
+    registerAllResources();
+    for (const std::string& line : c.setup) create(line);
+    const size_t before = logLines().size();
+    modify(c.modifyText);
+    // The lines after "modify resource <name>".
+    std::vector<std::string> added = logLines();
+    added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before) + 1);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(added.empty()) << added.front();
+      continue;
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].substr(added[0].find(": ") + 2), c.logged + after);
+    EXPECT_EQ(added[0].rfind("line 1 of s", 0), 0u) << added[0];
+  }
+  EXPECT_EQ(mover("m").valueAt(0.0f), 8.0f);  // the shared b read once
+  // A list that reads only itself stays at the value it had: 0 before its first.
+  repository().resetForTests();
+  registerAllResources();
+  createAll({"Float a = pivot 2", "Float m = moverslist [ ( a , 1 ) ]"});
+  modify("m [ ( m , 1 ) ]");
+  EXPECT_EQ(mover("m").valueAt(0.0f), 0.0f);
+  EXPECT_EQ(mover("m").valueAt(1.0f), 0.0f);
+}
+
 TEST_F(DerivedMoversTest, MoversListsSumTheirWeightedEntries) {
   createAll({"Float a = pivot 2", "Float b = pivot 5", "Integer ia = pivot 3", "Integer ib = pivot 4",
              "Float mean = moverslist [ ( a , 0.5 ) , ( b , 0.5 ) ]",

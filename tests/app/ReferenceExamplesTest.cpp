@@ -5,8 +5,9 @@
 // demo block of the same file) runs as the reference tells a demo maker to
 // run it: each demo block runs headless for 10 frames at 25 frames a second in a
 // fresh copy of the sample demo, its main.txt replaced by the block. A demo
-// block must end with exit status 0 and no "exception" in the log; a
-// demo-error block with exit status 1 and TEXT on standard error. One test
+// block must end with exit status 0 and no "exception" in the log, and one
+// whose first line is "# log: TEXT" with TEXT in the log; a demo-error block
+// with exit status 1 and TEXT on standard error. One test
 // per Markdown file, so that ctest spreads the files over its jobs.
 #include <gtest/gtest.h>
 
@@ -98,14 +99,19 @@ std::string runBlock(const ExampleBlock& block, const std::map<std::string, std:
   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   std::string wanted;
   bool ok = false;
+  // The text after `marker` on the block's first line, "" when it has none.
+  const std::string first = block.body.substr(0, block.body.find('\n'));
+  auto markedText = [&first](const std::string& marker) {
+    return first.rfind(marker, 0) == 0 ? first.substr(marker.size()) : "";
+  };
   if (block.kind == "demo") {
-    ok = run.exitStatus == 0 && log.find("exception") == std::string::npos;
-    wanted = "exit 0";
+    const std::string logged = markedText("# log: ");
+    ok = run.exitStatus == 0 && log.find("exception") == std::string::npos && log.find(logged) != std::string::npos;
+    wanted = logged.empty() ? "exit 0" : "exit 0 with '" + logged + "' in the log";
   } else {
-    const std::string first = block.body.substr(0, block.body.find('\n'));
     const std::string marker = "# error: ";
     const bool marked = first.rfind(marker, 0) == 0;
-    const std::string expected = marked ? first.substr(marker.size()) : "";
+    const std::string expected = markedText(marker);
     ok = run.exitStatus == 1 && marked && run.standardError.find(expected) != std::string::npos;
     wanted = marked ? "exit 1 with '" + expected + "'" : "a first line \"# error: TEXT\"";
   }
