@@ -8,6 +8,8 @@
 #include "core/AnimatedValue.h"
 #include "core/Error.h"
 #include "core/FloatConversion.h"
+#include "core/LogStream.h"
+#include "core/Repository.h"
 #include "core/Tokenizer.h"
 
 namespace {
@@ -76,6 +78,14 @@ std::string floatText(float value) {
   return text.str();
 }
 
+// Keys out of order are kept as given; the log names the first key of each
+// step back or repeat (keys counted from 1), on the line of its time.
+void logKeyOutOfOrder(const Tokenizer& tokens, int keysBefore, float time, float timeBefore) {
+  logStream() << tokens.where() << ": track " << repository().creatingName() << ": key " << keysBefore + 1 << " (time "
+              << time << ") is not later than key " << keysBefore << " (time " << timeBefore
+              << "); the keys are kept in the order given" << std::endl;
+}
+
 constexpr InterpolationWord kInterpolationWords[] = {
     {"spline", InterpolationType::Spline},
     {"cosine", InterpolationType::Cosine},
@@ -111,6 +121,8 @@ std::unique_ptr<Keytrack<T>> Keytrack<T>::parse(Tokenizer& tokens) {
       throw error(tokens.where() + ": Keytrack::parse: more keys than the declared count : " +
                   std::to_string(declared));
     const float time = tokens.readFloat();
+    if (track->count() > 0 && !(time > track->times_.back()))
+      logKeyOutOfOrder(tokens, track->count(), time, track->times_.back());
     tokens.expect(",");
     const T value = readAnimatedValue<T>(tokens);
     tokens.expect("}");

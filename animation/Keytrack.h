@@ -10,8 +10,13 @@
 // n caps the number of keys. Refused with "<position>: Keytrack::parse: ...":
 // n below 1, more keys than n, and, with two keys or more, a last key time
 // that is not above 0 (the loop length). Key times are expected in ascending
-// order and not checked; out of order they give odd values, never a read
-// outside the keys.
+// order; a key whose time is not later than the one before it is kept as
+// given, and the log says so ("<position>: track NAME: key 3 (time 1) is not
+// later than key 2 (time 2); the keys are kept in the order given"). At a
+// time t the track then reads the segment that ends at the first key after
+// the first whose time is above t, from the key listed before it: a repeated
+// time is a step, a key earlier than one before it is read only past that
+// one. Never a read outside the keys.
 //
 // As resources a track is a ResourceOwner<Keytrack<T>> ("Keytrack<int>" ...
 // "Keytrack<Vector3>"); it cannot be modified, and keytrack movers hold it

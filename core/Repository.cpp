@@ -1,6 +1,7 @@
 #include "core/Repository.h"
 
 #include <ostream>
+#include <utility>
 
 #include "core/Error.h"
 #include "core/ErrorContext.h"
@@ -31,6 +32,11 @@ std::string Repository::create(Tokenizer& tokens) {
   if (type == types_.end())
     throw error(tokens.where() + ": Repository::create: unknow resource type : " + keyword);
   logStream() << "create resource " << name << " - type is " << keyword << std::endl;
+  struct Creating {
+    std::string_view& current;
+    std::string_view outer;
+    ~Creating() { current = outer; }
+  } creating{creatingName_, std::exchange(creatingName_, name)};
   std::unique_ptr<Resource> made = type->second->create(tokens);
   // The creation text may itself have created `name` (an inline create in a
   // parameter block): keep that one and drop the new object.

@@ -63,6 +63,11 @@ class Repository {
   bool reference(std::string_view name);
   void unreference(std::string_view name);
 
+  // The name of the resource whose creation text is being read (the
+  // innermost, for a create inside a parameter block), empty outside one:
+  // for the log lines of a type's parser, which is given only the text.
+  std::string_view creatingName() const { return creatingName_; }
+
   Resource* find(std::string_view name);
   const TypeMap& types() const { return types_; }
   const ResourceMap& resources() const { return resources_; }
@@ -74,6 +79,7 @@ class Repository {
   Repository() = default;
   TypeMap types_;
   ResourceMap resources_;
+  std::string_view creatingName_;
 };
 
 // Shorthand for Repository::instance().

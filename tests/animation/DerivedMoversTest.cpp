@@ -114,6 +114,45 @@ TEST_F(DerivedMoversTest, KeytrackMoversReadTheTrackTables) {
   });
 }
 
+// Keys whose times repeat or go back are kept as given, each such key named
+// in the log with its track. At a time the track reads the segment that
+// ends at the first key (after the first) whose time is above it, from the
+// key listed before that one: a repeated time is a step, a key earlier than
+// one before it is read only once the time has passed that one.
+TEST_F(DerivedMoversTest, KeysOutOfOrderAreKeptAsGivenAndLogged) {
+  const struct {
+    std::string text;
+    std::string logged;  // after "line 1 of <script>: "
+    std::vector<std::pair<float, float>> linear, square;  // (time, value)
+  } cases[] = {
+      {"KeytrackFloat step = { 4 , [ { 0 , 0 } , { 1 , 100 } , { 1 , 200 } , { 2 , 0 } ] }",
+       "track step: key 3 (time 1) is not later than key 2 (time 1); the keys are kept in the order given",
+       {{0.5f, 50.0f}, {1.0f, 200.0f}, {1.5f, 100.0f}},
+       {{0.5f, 0.0f}, {1.0f, 200.0f}, {1.5f, 200.0f}}},
+      {"KeytrackFloat back = { 4 , [ { 0 , 0 } , { 2 , 100 } , { 1 , 300 } , { 3 , 0 } ] }",
+       "track back: key 3 (time 1) is not later than key 2 (time 2); the keys are kept in the order given",
+       {{1.0f, 50.0f}, {1.5f, 75.0f}, {2.0f, 150.0f}, {2.5f, 75.0f}},
+       {{1.5f, 0.0f}, {2.0f, 300.0f}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t before = logLines().size();
+    const std::string name = create(c.text);
+    std::vector<std::string> added = logLines();
+    added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before) + 1);  // after "create resource"
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].rfind("line 1 of s", 0), 0u) << added[0];
+    EXPECT_EQ(added[0].substr(added[0].find(": ") + 2), c.logged);
+    Keytrack<float>& track = repository().aquire<Keytrack<float>>(name);
+    for (const auto& [t, value] : c.linear) EXPECT_EQ(track.interpolate(t, IT::Linear), value) << t;
+    for (const auto& [t, value] : c.square) EXPECT_EQ(track.interpolate(t, IT::Square), value) << t;
+  }
+  // Keys in ascending order log nothing.
+  const size_t before = logLines().size();
+  create("KeytrackFloat fine = { 3 , [ { 0 , 0 } , { 1 , 100 } , { 2 , 0 } ] }");
+  EXPECT_EQ(logLines().size(), before + 1);
+}
+
 TEST_F(DerivedMoversTest, KeytrackMoversOfEveryValueType) {
   createAll({"KeytrackInt ti = { 3 , [ { 0 , 0 } , { 1 , 10 } , { 2 , 0 } ] }",
              "KeytrackVector2 t2 = { 2 , [ { 0 , ( 0 , 10 ) } , { 4 , ( 8 , -10 ) } ] }",
