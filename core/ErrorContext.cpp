@@ -1,6 +1,7 @@
 #include "core/ErrorContext.h"
 
 #include "core/Error.h"
+#include "core/Parameter.h"
 #include "core/Resource.h"
 #include "core/Tokenizer.h"
 
@@ -41,6 +42,13 @@ void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text) {
   if (!quoted || failure.contextNamesPlace) return;
   addToContext(failure,
                text.openedAt('"', quoted->opened) + " is closed only at line " + std::to_string(quoted->closed));
+}
+
+void noteParameter(error& failure, const Parameter& parameter) {
+  std::string note = "for parameter " + parameter.name();
+  note += parameter.givenAt().empty() ? ", left at its default" : ", given at " + parameter.givenAt();
+  addToContext(failure, note);
+  failure.namesParameter = true;
 }
 
 void noteTextBefore(error& failure, const std::string& note) {

@@ -546,6 +546,11 @@ T tokenNumber(const Tokenizer& tokens, LeadingNumber (*parse)(const std::string&
 
 int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int out of range"); }
 
+bool Tokenizer::atDelimiter() const {
+  const std::string& text = token();
+  return text.size() == 1 && isDelimiter(text[0]);
+}
+
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 
 namespace {

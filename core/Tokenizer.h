@@ -159,6 +159,8 @@ class Tokenizer {
   bool atEnd() const { return atEnd_; }
   // The token for messages: "end of file" for the end token.
   std::string tokenText() const;
+  // True when the current token is one of the eleven delimiters.
+  bool atDelimiter() const;
   bool good() const { return good_; }
   int line() const { return line_; }
   char currentChar() const { return ch_; }

@@ -60,6 +60,7 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
        "while reading the command at line 1 of main.txt"},
       {kMaterial + "create SetMaterial look { material = m style = \"texture32bpp\" }\nplay look 0 10 0 1 0\n", "",
        "Repository::aquire: resource not found : default_layer_symbol",
+       "for parameter map32bpp, left at its default; "
        "in effect look (SetMaterial), played at line 3 of main.txt, created at line 2 of main.txt"},
       {kMaterial + "\nexecute SetMaterial { material = m style = \"gouraudTexture\" }\n", "",
        "wrong Material::style keyword : gouraudTexture", "in an unnamed effect (SetMaterial), executed at line 3 of main.txt"},
