@@ -51,6 +51,10 @@ void noteParameter(error& failure, const Parameter& parameter) {
   failure.namesParameter = true;
 }
 
+void noteConfigKey(error& failure, std::string_view key, long long value) {
+  addToContext(failure, "raise " + std::string(key) + " in config.txt, now " + std::to_string(value));
+}
+
 void noteTextBefore(error& failure, const std::string& note) {
   if (!failure.contextNamesPlace) addPlace(failure, note);
 }

@@ -26,13 +26,16 @@
 //
 // Other notes come first, innermost: the effect parameter whose value was
 // refused, or whose name the effect could not fetch, with the line where
-// the script gave it:
+// the script gave it; the config.txt key of a pool that ran out:
 //
 //   line 5 of main.txt: expecting a finite float, the token was 'nan'
 //   for parameter zoom, given at line 5 of main.txt; while reading the command at line 4 of main.txt
 //
 //   Repository::aquire: resource not found : nosuch
 //   for parameter source, given at line 2 of main.txt; in effect ball (PutSprite32bpp), played at ...
+//
+//   LayerManager::findEmptyScreenSlot : Out of empty slots
+//   raise max_screen_slots in config.txt, now 4; while reading the command at line 3 of main.txt
 #include <string>
 #include <string_view>
 
@@ -65,6 +68,10 @@ void noteTextBefore(error& failure, const std::string& note);
 // fetched: adds "for parameter NAME, given at line N of F" ("for parameter
 // NAME, left at its default" when no block gave it).
 void noteParameter(error& failure, const Parameter& parameter);
+
+// A pool sized by `key` of config.txt, `value` now, ran out: adds "raise KEY
+// in config.txt, now VALUE".
+void noteConfigKey(error& failure, std::string_view key, long long value);
 
 // True when `message` begins with "line <digits> of ".
 bool beginsWithPosition(std::string_view message);
