@@ -41,6 +41,7 @@ void Modifier::readBlock(Tokenizer& tokens, bool creation) {
       throw error(tokens.where() + ": Modifier::modify: parameter is an initializer :" + found->first);
     parameter.givenAt_ = positionText(nameLine, tokens.fileName());
     try {
+      Tokenizer::ValueScope scope(tokens, parameter.name_);
       parameter.parse(tokens);
     } catch (error& failure) {
       noteParameter(failure, parameter);

@@ -99,6 +99,16 @@ TEST_F(ModifierTest, AValueLeftOutLeavesTheParameterAsItWas) {
   EXPECT_EQ(probe("fx").amount.value, 4.0f);
 }
 
+// An int parameter given 1e3 reads 1 (the digits before the exponent); the
+// log names the token, its line and the parameter.
+TEST_F(ModifierTest, AnIntParameterThatDropsAnExponentIsLogged) {
+  create("FillColor32bpp fill {\n  render = const 1e3 }");
+  auto& render = static_cast<MoverParameter<int>&>(repository().aquire<Modifier>("fill").aquire("render"));
+  EXPECT_EQ(render.get(0.0f), 1);
+  EXPECT_TRUE(logHas("line 2 of s1.txt: the int token '1e3' is read as 1, dropping its fraction or exponent, "
+                     "for parameter render"));
+}
+
 TEST_F(ModifierTest, ModifyKeepsSettingsReadBeforeAnError) {
   create("Probe fx {}");
   errorOf([&] { repository().modify(script("fx { amount = const 3 nope = 1 }")); });
