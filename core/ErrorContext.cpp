@@ -1,5 +1,7 @@
 #include "core/ErrorContext.h"
 
+#include <utility>
+
 #include "core/Error.h"
 #include "core/Parameter.h"
 #include "core/Resource.h"
@@ -49,6 +51,12 @@ void noteParameter(error& failure, const Parameter& parameter) {
   note += parameter.givenAt().empty() ? ", left at its default" : ", given at " + parameter.givenAt();
   addToContext(failure, note);
   failure.namesParameter = true;
+}
+
+void refuseParameterValue(std::string message, const Parameter& parameter) {
+  error failure(std::move(message));
+  noteParameter(failure, parameter);
+  throw failure;
 }
 
 void noteConfigKey(error& failure, std::string_view key, long long value) {

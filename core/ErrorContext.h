@@ -68,6 +68,9 @@ void noteTextBefore(error& failure, const std::string& note);
 // fetched: adds "for parameter NAME, given at line N of F" ("for parameter
 // NAME, left at its default" when no block gave it).
 void noteParameter(error& failure, const Parameter& parameter);
+// Throws `message` as an error noted with `parameter`: a fault an effect
+// finds in what the parameter gave (a layer of the wrong size).
+[[noreturn]] void refuseParameterValue(std::string message, const Parameter& parameter);
 
 // A pool sized by `key` of config.txt, `value` now, ran out: adds "raise KEY
 // in config.txt, now VALUE".

@@ -96,9 +96,7 @@ class LayerParameter final : public SymbolParameter<T> {
     if (!pictureFile.empty())
       message += pictureSizeNote(pictureFile, width, height, sideRange(minWidth, maxWidth),
                                  sideRange(minHeight, maxHeight));
-    error failure(message);
-    noteParameter(failure, *this);
-    throw failure;
+    refuseParameterValue(std::move(message), *this);
   }
   // Accepts only that exact size.
   void setSize(int width, int height) {

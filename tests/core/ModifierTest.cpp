@@ -69,11 +69,13 @@ TEST_F(ModifierTest, ARefusedValueNamesItsParameterAndItsLine) {
        "for parameter amount, given at line 1 of s5.txt"},
       {"Probe a { amount = ( 1 ) }", true, "line 1 of s6.txt: expecting a value, the token was '('",
        "for parameter amount, given at line 1 of s6.txt"},
-      {"fx {\n\n amount = = }", false, "line 3 of s7.txt: expecting a value, the token was '='",
-       "for parameter amount, given at line 3 of s7.txt"},
+      {"SetMaterial m { doubleface = yes }", true, "line 1 of s7.txt: expecting bool, the token was 'yes'",
+       "for parameter doubleface, given at line 1 of s7.txt"},
+      {"fx {\n\n amount = = }", false, "line 3 of s8.txt: expecting a value, the token was '='",
+       "for parameter amount, given at line 3 of s8.txt"},
       // A text that ends inside the value: the opening left open is named too.
-      {"Probe a { label = \"abc", true, "line 1 of s8.txt: the quoted text opened by '\"' is not closed before the end of the text",
-       "for parameter label, given at line 1 of s8.txt"},
+      {"Probe a { label = \"abc", true, "line 1 of s9.txt: the quoted text opened by '\"' is not closed before the end of the text",
+       "for parameter label, given at line 1 of s9.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -66,7 +66,7 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
        "wrong Material::style keyword : gouraudTexture", "in an unnamed effect (SetMaterial), executed at line 3 of main.txt"},
       {"create Zbuffer zbuffer = 8 8\ncreate ScenePlayerZbuffer32bpp scene {}\nwait 0.05\nplay scene 0 10 0 1 0\n", "",
        "wrong Layer dimensions when aquiring zbuffer",
-       "in effect scene (ScenePlayerZbuffer32bpp), played at line 4 of main.txt, created at line 2 of main.txt"},
+       "for parameter zbuffer, left at its default; in effect scene (ScenePlayerZbuffer32bpp), played at line 4 of main.txt, created at line 2 of main.txt"},
       // In a sub-script: its own line, then the Interpreter that runs it.
       {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n",
        kMaterial + "create SetMaterial look { material = m style = \"gouraudTexture\" }\nplay look 0 10 0 1 0\n",
