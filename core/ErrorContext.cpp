@@ -47,6 +47,7 @@ void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text) {
 }
 
 void noteParameter(error& failure, const Parameter& parameter) {
+  if (parameter.name().empty()) return;  // not declared by an effect: nothing to name
   std::string note = "for parameter " + parameter.name();
   note += parameter.givenAt().empty() ? ", left at its default" : ", given at " + parameter.givenAt();
   addToContext(failure, note);

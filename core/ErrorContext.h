@@ -66,7 +66,8 @@ void noteTextBefore(error& failure, const std::string& note);
 
 // The value of `parameter` was refused, or what it names could not be
 // fetched: adds "for parameter NAME, given at line N of F" ("for parameter
-// NAME, left at its default" when no block gave it).
+// NAME, left at its default" when no block gave it). A parameter that no
+// effect declared has no name and adds nothing.
 void noteParameter(error& failure, const Parameter& parameter);
 // Throws `message` as an error noted with `parameter`: a fault an effect
 // finds in what the parameter gave (a layer of the wrong size).

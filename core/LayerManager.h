@@ -15,8 +15,9 @@
 // naming the config.txt key to raise ("raise max_64k_slots in config.txt,
 // now 16"); there is no fallback to the heap for the pooled sizes. Pool
 // memory is zeroed once, at construction; afterwards a slot keeps the bytes
-// of its previous user. Heap buffers start zeroed as well. The peaks (highest slot index + 1 ever
-// handed out) are logged at exit. Single-threaded.
+// of its previous user. Heap buffers start zeroed as well. The peaks
+// (highest slot index + 1 ever handed out) are logged at exit.
+// Single-threaded.
 //
 // The pools, the heap buffers and the reserved bytes (BudgetedBytes below:
 // the storage that isosurface lattices, 2D effect engines and mesh records

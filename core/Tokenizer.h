@@ -183,6 +183,7 @@ class Tokenizer {
     Tokenizer& tokens_;
     const std::string* outer_;
   };
+
   bool good() const { return good_; }
   int line() const { return line_; }
   char currentChar() const { return ch_; }
