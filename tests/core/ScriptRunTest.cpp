@@ -27,6 +27,18 @@ TEST(ScriptRun, TheTimelineLogsItsCommands) {
                              "play once (deadline miss): sub at time 0.05", "", kDashLine, "message : end of demo"}));
 }
 
+// An int given with an exponent reads the digits before it, and the run
+// goes on; the log names the token, its line and the parameter.
+TEST(ScriptRun, AnIntThatDropsAnExponentIsLogged) {
+  ScopedDemoDir dir;
+  RunResult run = runScript(dir, "create FillColor32bpp ground {\n  render = const 1e9 }\nplay ground 0 1 0 1 0\nwait 0.1\nend\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"create resource ground - type is FillColor32bpp",
+                             "line 2 of main.txt: the int token '1e9' is read as 1, dropping its fraction or exponent, "
+                             "for parameter render",
+                             "message : end of demo"}));
+}
+
 TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
   struct Case {
     std::string mainText;
