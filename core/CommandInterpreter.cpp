@@ -43,7 +43,12 @@ std::span<const CommandKeyword> commandKeywords() { return kCommandKeywords; }
 void executeEffect(std::string_view name, float value) {
   ResourceOf<Modifier>& effect = repository().aquireResource<Modifier>(name);
   ResourceExecution running(effect);
-  effect.get().execute(value);
+  try {
+    effect.get().execute(value);
+  } catch (error& failure) {
+    noteParameterHolding(failure, effect.get());
+    throw;
+  }
 }
 
 CommandInterpreter::CommandInterpreter(const std::string& fileName) : tokens_(fileName) {}

@@ -12,17 +12,26 @@
 #include <ostream>
 #include <string_view>
 
+#include "core/Error.h"
 #include "core/Modifier.h"
 #include "core/ReferenceManual.h"
 #include "core/Resource.h"
 
 // Builds E, reads its creation block, runs its set-up. On an error the partly
-// built effect is deleted (its parameters release their names) before it leaves.
+// built effect is deleted (its parameters release their names) before it
+// leaves; a set-up that fails to find a name names the parameter holding it.
 template <class E>
 std::unique_ptr<Resource> createEffect(Tokenizer& tokens) {
   auto effect = std::make_unique<E>();
   effect->create(tokens);
-  if constexpr (requires(E& e) { e.setUpAfterBlock(); }) effect->setUpAfterBlock();
+  if constexpr (requires(E& e) { e.setUpAfterBlock(); }) {
+    try {
+      effect->setUpAfterBlock();
+    } catch (error& failure) {
+      noteParameterHolding(failure, *effect);
+      throw;
+    }
+  }
   return std::make_unique<ResourceOwner<Modifier>>(std::move(effect));
 }
 

@@ -23,4 +23,10 @@ class error {
   // Whether `context` names a place (a command, an opening, an effect), not
   // only notes on the text read before the fault.
   bool contextNamesPlace = false;
+  // Whether `context` names the effect parameter at fault (noteParameter).
+  bool namesParameter = false;
+  // The resource name a Repository lookup did not find or found of another
+  // type, so that the effect around can name the parameter holding it; empty
+  // for other failures.
+  std::string resourceName;
 };

@@ -1,6 +1,9 @@
 #include "core/ErrorContext.h"
 
+#include <utility>
+
 #include "core/Error.h"
+#include "core/Parameter.h"
 #include "core/Resource.h"
 #include "core/Tokenizer.h"
 
@@ -41,6 +44,24 @@ void noteQuotedTextAcrossLines(error& failure, const Tokenizer& text) {
   if (!quoted || failure.contextNamesPlace) return;
   addToContext(failure,
                text.openedAt('"', quoted->opened) + " is closed only at line " + std::to_string(quoted->closed));
+}
+
+void noteParameter(error& failure, const Parameter& parameter) {
+  if (parameter.name().empty()) return;  // not declared by an effect: nothing to name
+  std::string note = "for parameter " + parameter.name();
+  note += parameter.givenAt().empty() ? ", left at its default" : ", given at " + parameter.givenAt();
+  addToContext(failure, note);
+  failure.namesParameter = true;
+}
+
+void refuseParameterValue(std::string message, const Parameter& parameter) {
+  error failure(std::move(message));
+  noteParameter(failure, parameter);
+  throw failure;
+}
+
+void noteConfigKey(error& failure, std::string_view key, long long value) {
+  addToContext(failure, "raise " + std::string(key) + " in config.txt, now " + std::to_string(value));
 }
 
 void noteTextBefore(error& failure, const std::string& note) {

@@ -23,11 +23,25 @@
 //
 //   line 4 of main.txt: Modifier::create: parameter not declared :p.txt
 //   the quoted text opened by '"' at line 2 of main.txt is closed only at line 4
+//
+// Other notes come first, innermost: the effect parameter whose value was
+// refused, or whose name the effect could not fetch, with the line where
+// the script gave it; the config.txt key of a pool that ran out:
+//
+//   line 5 of main.txt: expecting a finite float, the token was 'nan'
+//   for parameter zoom, given at line 5 of main.txt; while reading the command at line 4 of main.txt
+//
+//   Repository::aquire: resource not found : nosuch
+//   for parameter source, given at line 2 of main.txt; in effect ball (PutSprite32bpp), played at ...
+//
+//   LayerManager::findEmptyScreenSlot : Out of empty slots
+//   raise max_screen_slots in config.txt, now 4; while reading the command at line 3 of main.txt
 #include <string>
 #include <string_view>
 
 #include "core/Error.h"
 
+class Parameter;
 class Resource;
 class Tokenizer;
 
@@ -49,6 +63,19 @@ decltype(auto) readNotingQuotedText(const Tokenizer& text, Read&& read) {
 // Adds another note on the text (what a command cut short lacks) when no
 // place is named yet.
 void noteTextBefore(error& failure, const std::string& note);
+
+// The value of `parameter` was refused, or what it names could not be
+// fetched: adds "for parameter NAME, given at line N of F" ("for parameter
+// NAME, left at its default" when no block gave it). A parameter that no
+// effect declared has no name and adds nothing.
+void noteParameter(error& failure, const Parameter& parameter);
+// Throws `message` as an error noted with `parameter`: a fault an effect
+// finds in what the parameter gave (a layer of the wrong size).
+[[noreturn]] void refuseParameterValue(std::string message, const Parameter& parameter);
+
+// A pool sized by `key` of config.txt, `value` now, ran out: adds "raise KEY
+// in config.txt, now VALUE".
+void noteConfigKey(error& failure, std::string_view key, long long value);
 
 // True when `message` begins with "line <digits> of ".
 bool beginsWithPosition(std::string_view message);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LogStream.h"
 
 LayerManager* layerManager = nullptr;
@@ -64,10 +65,12 @@ LayerManager::LayerManager(int slots64k, int screenSlots, int screenSize, uint8_
   pool64k_.base = roundUpTo(storage64k, poolAlignment);
   pool64k_.slots = slots64k;
   pool64k_.slotBytes = kSlotBytes;
+  pool64k_.key = "max_64k_slots";
   pool64k_.ids.assign(static_cast<size_t>(slots64k), 0);
   screenPool_.base = screenStorage_.data();
   screenPool_.slots = screenSlots;
   screenPool_.slotBytes = screenStride;
+  screenPool_.key = "max_screen_slots";
   screenPool_.ids.assign(static_cast<size_t>(screenSlots), 0);
 }
 
@@ -85,7 +88,9 @@ int LayerManager::SlotPool::findRun(int n, size_t startAlignment, const char* fa
       return k - n + 1;
     }
   }
-  throw error(failure);
+  error full(failure);
+  noteConfigKey(full, key, slots);
+  throw full;
 }
 
 uint8_t* LayerManager::SlotPool::take(int first, int n) {

@@ -11,11 +11,13 @@
 //   size takes one slot, of four screen sizes four consecutive slots.
 // The screen size is tested first, then 65536, then 262144; every other size
 // comes from the heap (logged as "(raw)"). The first fit is taken. An
-// exhausted pool throws its "Out of empty slots" error; there is no fallback
-// to the heap for the pooled sizes. Pool memory is zeroed once, at
-// construction; afterwards a slot keeps the bytes of its previous user. Heap
-// buffers start zeroed as well. The peaks (highest slot index + 1 ever
-// handed out) are logged at exit. Single-threaded.
+// exhausted pool throws its "Out of empty slots" error, the line after it
+// naming the config.txt key to raise ("raise max_64k_slots in config.txt,
+// now 16"); there is no fallback to the heap for the pooled sizes. Pool
+// memory is zeroed once, at construction; afterwards a slot keeps the bytes
+// of its previous user. Heap buffers start zeroed as well. The peaks
+// (highest slot index + 1 ever handed out) are logged at exit.
+// Single-threaded.
 //
 // The pools, the heap buffers and the reserved bytes (BudgetedBytes below:
 // the storage that isosurface lattices, 2D effect engines and mesh records
@@ -94,6 +96,8 @@ class LayerManager {
     uint64_t lastId = 0;
     int peak = 0;
 
+    const char* key = "";  // the config.txt key of the slot count
+    // Throws `failure`, its next line naming `key` and the slot count.
     int findRun(int n, size_t startAlignment, const char* failure);
     uint8_t* take(int first, int n);
     bool release(uint8_t* buffer);

@@ -1,6 +1,7 @@
 #include "core/Modifier.h"
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/Tokenizer.h"
 
 Modifier::~Modifier() {
@@ -9,6 +10,7 @@ Modifier::~Modifier() {
 
 void Modifier::declareParameter(std::string_view name, std::unique_ptr<Parameter> parameter) {
   if (parameters_.find(name) != parameters_.end()) throw error("Modifier::declare: parameter already declared");
+  parameter->name_ = std::string(name);
   parameters_.emplace(std::string(name), std::move(parameter));
 }
 
@@ -32,9 +34,26 @@ void Modifier::readBlock(Tokenizer& tokens, bool creation) {
     auto found = parameters_.find(tokens.token());
     if (found == parameters_.end())
       throw error(tokens.where() + ": Modifier::create: parameter not declared :" + tokens.token());
+    Parameter& parameter = *found->second;
+    const int nameLine = tokens.tokenLine();
     tokens.expect("=");
-    if (!creation && found->second->initializer)
+    if (!creation && parameter.initializer)
       throw error(tokens.where() + ": Modifier::modify: parameter is an initializer :" + found->first);
-    found->second->parse(tokens);
+    parameter.givenAt_ = positionText(nameLine, tokens.fileName());
+    try {
+      Tokenizer::ValueScope scope(tokens, parameter.name_);
+      parameter.parse(tokens);
+    } catch (error& failure) {
+      noteParameter(failure, parameter);
+      throw;
+    }
+  }
+}
+
+void noteParameterHolding(error& failure, const Modifier& effect) {
+  if (failure.namesParameter || failure.resourceName.empty()) return;
+  for (const auto& [name, parameter] : effect.parameters()) {
+    const std::string* held = parameter->heldName();
+    if (held && *held == failure.resourceName) noteParameter(failure, *parameter);
   }
 }

@@ -17,6 +17,7 @@
 #include "core/Resource.h"
 
 class Tokenizer;
+class error;
 
 class Modifier {
  public:
@@ -55,6 +56,12 @@ class Modifier {
 
   ParameterMap parameters_;
 };
+
+// When `failure` is a lookup of a name (error::resourceName) that no
+// parameter has named yet, names each parameter of `effect` holding that
+// name: the failure came from a resource the effect found through it (a
+// mesh a node draws, a material's picture).
+void noteParameterHolding(error& failure, const Modifier& effect);
 
 // The `modify` command on an effect reads a parameter block.
 template <>

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/ErrorContext.h"
 #include "core/Repository.h"
 #include "core/Tokenizer.h"
 
@@ -49,11 +50,16 @@ T limitedMoverValue(Mover<T>& mover, float time) {
 template <class T>
 T MoverParameter<T>::get(float time) {
   if (constant_) return value;
-  Mover<T>& mover = repository().aquire<Mover<T>>(symbol_.name());
   try {
-    return clamp(mover.valueAt(time));
-  } catch (MoverChainTooDeep& tooDeep) {
-    tooDeep.message += " : " + symbol_.name();
+    Mover<T>& mover = repository().aquire<Mover<T>>(symbol_.name());
+    try {
+      return clamp(mover.valueAt(time));
+    } catch (MoverChainTooDeep& tooDeep) {
+      tooDeep.message += " : " + symbol_.name();
+      throw;
+    }
+  } catch (error& failure) {
+    noteParameter(failure, *this);
     throw;
   }
 }
@@ -72,8 +78,13 @@ void MoverParameter<T>::parse(Tokenizer& tokens) {
     constant_ = true;
     return;
   }
+  symbol_.take(tokens);
   constant_ = false;
-  symbol_.take(tokens, tokens.token());
+}
+
+template <class T>
+const std::string* MoverParameter<T>::heldName() const {
+  return constant_ ? nullptr : &symbol_.name();
 }
 
 template int limitedMoverValue(Mover<int>&, float);

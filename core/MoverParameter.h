@@ -42,7 +42,8 @@ class MoverParameter final : public Parameter {
 
   // The value at `time`: the constant as stored, or the mover's cached value
   // at `time` (Mover::valueAt) limited to the range. A missing mover or one of
-  // another value type throws the Repository::aquire texts.
+  // another value type throws the Repository::aquire texts, noted with the
+  // parameter (noteParameter).
   T get(float time);
   T clamp(const T& v) const { return clampToRange(v, min, max); }
   // Sets every component of min to -9999 and of max to 9999.
@@ -50,6 +51,7 @@ class MoverParameter final : public Parameter {
 
   std::ostream& printDefault(std::ostream& out) const override;
   void parse(Tokenizer& tokens) override;
+  const std::string* heldName() const override;
 
   bool constant() const { return constant_; }
   const std::string& symbol() const { return symbol_.name(); }

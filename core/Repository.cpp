@@ -9,6 +9,15 @@
 #include "core/Modifier.h"
 #include "core/Tokenizer.h"
 
+namespace {
+// A failed lookup keeps the name it looked for (see noteParameterHolding).
+[[noreturn]] void throwAquireFailure(std::string message, std::string_view name) {
+  error failure(std::move(message));
+  failure.resourceName = std::string(name);
+  throw failure;
+}
+}  // namespace
+
 Repository& Repository::instance() {
   static Repository* repository = new Repository();  // never deleted: resources live until exit
   return *repository;
@@ -68,9 +77,11 @@ void Repository::execute(Tokenizer& tokens, float value) {
   if (made->typeName() != TypeName::Modifier || made->cppType() != resourceTag<Modifier>())
     throw error(tokens.where() + ": Repository::execute: only Modifiers resources can be executed !");
   ResourceExecution running(*made);
+  Modifier& effect = static_cast<ResourceOf<Modifier>&>(*made).get();
   try {
-    static_cast<ResourceOf<Modifier>&>(*made).get().execute(value);
+    effect.execute(value);
   } catch (error& failure) {
+    noteParameterHolding(failure, effect);
     noteExecutedEffect(failure, keyword, positionText(keywordLine, tokens.fileName()));
     throw;
   }
@@ -102,11 +113,12 @@ Resource& Repository::insert(std::unique_ptr<Resource> resource, std::string_vie
 
 Resource& Repository::aquireResource(std::string_view name, std::string_view typeName, const void* cppType) {
   auto found = resources_.find(name);
-  if (found == resources_.end()) throw error("Repository::aquire: resource not found : " + std::string(name));
+  if (found == resources_.end()) throwAquireFailure("Repository::aquire: resource not found : " + std::string(name), name);
   Resource& resource = *found->second;
   if (resource.typeName() != typeName || resource.cppType() != cppType)
-    throw error("Repository::aquire: type missmatch: " + std::string(name) + " is of type " +
-                std::string(resource.typeName()) + ", expected type was " + std::string(typeName));
+    throwAquireFailure("Repository::aquire: type missmatch: " + std::string(name) + " is of type " +
+                           std::string(resource.typeName()) + ", expected type was " + std::string(typeName),
+                       name);
   return resource;
 }
 

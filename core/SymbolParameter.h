@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/LayerManager.h"
 #include "core/Parameter.h"
 #include "core/Repository.h"
@@ -28,14 +29,23 @@ class SymbolParameter : public Parameter {
       : Parameter("symbol of a " + std::string(ResourceTypeName<T>::value) + " Resource"),
         symbol_(std::move(defaultName)) {}
 
-  // The named resource, checked for its type (Repository::aquire texts).
-  T& get() { return repository().aquire<T>(symbol_.name()); }
+  // The named resource, checked for its type (Repository::aquire texts,
+  // noted with the parameter).
+  T& get() {
+    try {
+      return repository().aquire<T>(symbol_.name());
+    } catch (error& failure) {
+      noteParameter(failure, *this);
+      throw;
+    }
+  }
 
   std::ostream& printDefault(std::ostream& out) const override { return out << "default symbol = " << symbol_.name(); }
   void parse(Tokenizer& tokens) override {
     tokens.nextToken();
-    symbol_.take(tokens, tokens.token());
+    symbol_.take(tokens);
   }
+  const std::string* heldName() const override { return &symbol_.name(); }
 
   const std::string& symbol() const { return symbol_.name(); }
   bool holdsReference() const { return symbol_.counted(); }
@@ -76,16 +86,17 @@ class LayerParameter final : public SymbolParameter<T> {
     return layer;
   }
 
-  // Throws "wrong Layer dimensions when aquiring <symbol>" outside the limits;
-  // for a layer loaded from an image file (`pictureFile` not empty) the same
-  // line goes on with the file's name, the picture's size and the limits.
+  // Throws "wrong Layer dimensions when aquiring <symbol>" outside the limits,
+  // noted with the parameter; for a layer loaded from an image file
+  // (`pictureFile` not empty) the same line goes on with the file's name,
+  // the picture's size and the limits.
   void checkSize(int width, int height, const std::string& pictureFile = {}) const {
     if (width >= minWidth && width <= maxWidth && height >= minHeight && height <= maxHeight) return;
     std::string message = "wrong Layer dimensions when aquiring " + this->symbol();
     if (!pictureFile.empty())
       message += pictureSizeNote(pictureFile, width, height, sideRange(minWidth, maxWidth),
                                  sideRange(minHeight, maxHeight));
-    throw error(message);
+    refuseParameterValue(std::move(message), *this);
   }
   // Accepts only that exact size.
   void setSize(int width, int height) {

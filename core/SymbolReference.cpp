@@ -1,9 +1,13 @@
 #include "core/SymbolReference.h"
 
+#include "core/Error.h"
 #include "core/Repository.h"
 #include "core/Tokenizer.h"
 
-void SymbolReference::take(Tokenizer& tokens, const std::string& token) {
+void SymbolReference::take(Tokenizer& tokens) {
+  if (tokens.atEnd() || tokens.atDelimiter())
+    throw error(tokens.where() + ": expecting a value, the token was '" + tokens.tokenText() + "'");
+  const std::string& token = tokens.token();
   release();
   if (token == "create")
     hold(repository().create(tokens));

@@ -15,11 +15,13 @@ class SymbolReference {
   SymbolReference(const SymbolReference&) = delete;
   SymbolReference& operator=(const SymbolReference&) = delete;
 
-  // `token` was just read: "create" creates a resource from the following text
-  // (Repository::create), "modify" modifies one (Repository::modify), any other
-  // token is the name itself. Releases the old reference first, then counts one
-  // for the new name.
-  void take(Tokenizer& tokens, const std::string& token);
+  // The current token of `tokens` was just read: "create" creates a resource
+  // from the following text (Repository::create), "modify" modifies one
+  // (Repository::modify), any other word is the name itself. Releases the old
+  // reference first, then counts one for the new name. A delimiter ("}" of a
+  // value left out) or the end of the text is no name: "<where>: expecting a
+  // value, the token was '}'", the old name kept.
+  void take(Tokenizer& tokens);
   // Names `name` itself (no create or modify forms): releases the old
   // reference, then counts one for `name` when it is stored. The name is
   // copied into the kept string, so holding names no longer than ones held

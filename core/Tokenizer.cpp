@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/Error.h"
+#include "core/LogStream.h"
 
 namespace {
 constexpr bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
@@ -544,7 +545,36 @@ T tokenNumber(const Tokenizer& tokens, LeadingNumber (*parse)(const std::string&
 }
 }  // namespace
 
-int Tokenizer::toInt() { return tokenNumber(*this, parseLeadingInt, "int", "int out of range"); }
+namespace {
+// True when "%f" would read further into `text` than "%d" reads: the digits
+// that make the int are followed by a fraction or an exponent.
+bool dropsFractionOrExponent(const std::string& text) {
+  size_t k = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  while (k < text.size() && isDigit(text[k])) ++k;
+  if (k == text.size() || (text[k] != '.' && text[k] != 'e' && text[k] != 'E')) return false;
+  char* intEnd = nullptr;
+  char* floatEnd = nullptr;
+  std::strtoll(text.c_str(), &intEnd, 10);
+  std::strtod(text.c_str(), &floatEnd);
+  return floatEnd > intEnd;
+}
+}  // namespace
+
+int Tokenizer::toInt() {
+  const int value = tokenNumber(*this, parseLeadingInt, "int", "int out of range");
+  if (dropsFractionOrExponent(token())) {
+    logStream() << where() << ": the int token '" << token() << "' is read as " << value
+                << ", dropping its fraction or exponent";
+    if (valueOf_) logStream() << ", for parameter " << *valueOf_;
+    logStream() << std::endl;
+  }
+  return value;
+}
+
+bool Tokenizer::atDelimiter() const {
+  const std::string& text = token();
+  return text.size() == 1 && isDelimiter(text[0]);
+}
 
 float Tokenizer::toFloat() { return tokenNumber(*this, parseLeadingFloat, "float", "expecting a finite float"); }
 

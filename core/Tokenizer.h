@@ -126,7 +126,11 @@ class Tokenizer {
 
   // Throw "<where>: expecting int|float, the token was '<token>'" when no
   // number leads the token, "<where>: int out of range, ..." or
-  // "<where>: expecting a finite float, ..." for a refused number.
+  // "<where>: expecting a finite float, ..." for a refused number. An int
+  // is the digits before a fraction or an exponent ("1e9" is 1, as "%d"
+  // reads it); when it drops one, the log says so: "<where>: the int token
+  // '1e9' is read as 1, dropping its fraction or exponent" and, inside a
+  // ValueScope, ", for parameter <name>".
   int toInt();
   float toFloat();
   int readInt();
@@ -159,6 +163,27 @@ class Tokenizer {
   bool atEnd() const { return atEnd_; }
   // The token for messages: "end of file" for the end token.
   std::string tokenText() const;
+  // True when the current token is one of the eleven delimiters.
+  bool atDelimiter() const;
+
+  // While a scope lives, the values read are those of the parameter `name`
+  // (a block's reader sets it), for the log line of an int that drops a
+  // fraction or an exponent. Scopes nest (a value that creates a resource
+  // with a block of its own).
+  class ValueScope {
+   public:
+    ValueScope(Tokenizer& tokens, const std::string& name) : tokens_(tokens), outer_(tokens.valueOf_) {
+      tokens_.valueOf_ = &name;
+    }
+    ~ValueScope() { tokens_.valueOf_ = outer_; }
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
+
+   private:
+    Tokenizer& tokens_;
+    const std::string* outer_;
+  };
+
   bool good() const { return good_; }
   int line() const { return line_; }
   char currentChar() const { return ch_; }
@@ -242,6 +267,7 @@ class Tokenizer {
   int commandLine_ = 0;
   std::vector<Opening> openings_;
   QuotedSpan quotedAcross_;
+  const std::string* valueOf_ = nullptr;  // the parameter whose value is read (ValueScope)
 };
 
 // The position text of messages about script text: "line <line> of <file>".

@@ -8,6 +8,7 @@
 
 #include "core/EffectAllocator.h"
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/FloatConversion.h"
 #include "effects2d/EffectEngine.h"
 #include "layers/effects/LayerEffectParameters.h"
@@ -258,7 +259,7 @@ void Corners32bpp::setUpAfterBlock() {
     if (radius > CornerMask::kMaxRadius)
       throw error("Corners32bpp: radius out of range (0 to 64) : " + std::to_string(radius));
     if (layer.width < radius + 1 || layer.height < radius + 1)
-      throw error("wrong Layer dimensions when aquiring " + screen_.symbol());
+      refuseParameterValue("wrong Layer dimensions when aquiring " + screen_.symbol(), screen_);
     return std::make_unique<CornerMask>(layer.width, layer.height, radius, colorWord(color_.get(0.0f)));
   });
 }

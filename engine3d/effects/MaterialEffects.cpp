@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 
 namespace {
 
@@ -126,6 +127,6 @@ void AnimateTexture32bpp::execute(float value) {
   LayerParameter<Layer32bpp>& frame = *frames_[k];
   const Layer32bpp& layer = frame.get();
   if (exactly256 && (layer.width != 256 || layer.height != 256))
-    throw error("wrong Layer dimensions when aquiring " + frame.symbol());
+    refuseParameterValue("wrong Layer dimensions when aquiring " + frame.symbol(), frame);
   material.map.hold<Layer32bpp>(frame.symbol());
 }

@@ -2,13 +2,14 @@
 // A fixed-capacity array of plain records, allocated zeroed once and reused
 // every frame: add() hands out the next record and throws `error` when the
 // capacity (a config.txt limit) is reached, so a frame that needs more never
-// writes past the storage.
+// writes past the storage; the error's next line names the key to raise.
 #include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "core/ZeroedBlock.h"
 
 template <class T>
@@ -66,8 +67,10 @@ class RecordPool {
   static constexpr size_t kLargePool = size_t{2} << 20;
 
   [[noreturn]] __attribute__((noinline, cold)) void full() const {
-    throw error(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
-                ")");
+    error failure(std::string(owner_) + " : out of " + what_ + " (" + limit_ + " = " + std::to_string(capacity_) +
+                  ")");
+    noteConfigKey(failure, limit_, capacity_);
+    throw failure;
   }
   static size_t checkedBytes(int capacity, const char* owner, const char* limit) {
     if (capacity < 0) throw error(std::string(owner) + " : wrong " + limit + " : " + std::to_string(capacity));

@@ -5,6 +5,7 @@
 
 #include "core/EffectAllocator.h"
 #include "core/Error.h"
+#include "core/ErrorContext.h"
 #include "engine3d/scene/Camera.h"
 #include "engine3d/scene/Node.h"
 #include "engine3d/scene/SceneRenderer.h"
@@ -93,7 +94,7 @@ void ScenePlayerZbuffer32bpp::execute(float time) {
   Zbuffer& zbuffer = zbuffer_->get();
   // The depth layer is addressed with the screen's pixel index.
   if (zbuffer.depth.elementCount() < screen.elementCount())
-    throw error("wrong Layer dimensions when aquiring " + zbuffer_->symbol());
+    refuseParameterValue("wrong Layer dimensions when aquiring " + zbuffer_->symbol(), *zbuffer_);
   Camera& camera = camera_.get();
   Node& root = root_.get();
   auto draw = [&](auto& renderer) {

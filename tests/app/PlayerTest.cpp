@@ -196,14 +196,16 @@ TEST_F(Player, EmptyPoolsServeADemoOfHeapLayers) {
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_TRUE(logHasInOrder({"message : end of demo", "max used 64k Slots = 0", "max used Screen Slots = 0"}));
   }
-  // Each pooled size asks an empty pool and ends the run with its message.
+  // Each pooled size asks an empty pool and ends the run with its message,
+  // the next line naming the config.txt key to raise.
   const struct {
     const char* layer;
     const char* message;
+    const char* key;
   } pooled[] = {
-      {"Layer32bpp t = size 256 256", "LayerManager::findEmptySlots256K : Out of empty slots"},
-      {"Layer8bpp t = size 256 256", "LayerManager::findEmptySlots64K : Out of empty slots"},
-      {"Layer8bpp t = size 64 40", "LayerManager::findEmptyScreenSlot : Out of empty slots"},
+      {"Layer32bpp t = size 256 256", "LayerManager::findEmptySlots256K : Out of empty slots", "max_64k_slots"},
+      {"Layer8bpp t = size 256 256", "LayerManager::findEmptySlots64K : Out of empty slots", "max_64k_slots"},
+      {"Layer8bpp t = size 64 40", "LayerManager::findEmptyScreenSlot : Out of empty slots", "max_screen_slots"},
   };
   for (const auto& c : pooled) {
     ScopedDemoDir dir;
@@ -211,7 +213,10 @@ TEST_F(Player, EmptyPoolsServeADemoOfHeapLayers) {
     writeFile("main.txt", std::string("create ") + c.layer + "\nend\n");
     RunResult run = runDemoplayer(dir.path(), environment);
     EXPECT_EQ(run.exitStatus, 1) << c.layer;
-    EXPECT_NE(run.standardError.find(c.message), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find(std::string("demoplayer: ") + c.message + "\ndemoplayer: raise " + c.key +
+                                     " in config.txt, now 0; while reading the command at line 1 of main.txt\n"),
+              std::string::npos)
+        << run.standardError;
   }
 }
 

@@ -447,12 +447,14 @@ TEST_F(TimelineTest, AFaultNamesTheLineOfItsToken) {
 
 // A command that the end of the text cuts short is refused on its line,
 // saying so; one cut inside a "{", "[", "(", a quoted text or a "<" comment
-// names what is open, on the line where it opened.
+// names what is open, on the line where it opened (and, inside a
+// parameter's value, the parameter).
 TEST_F(TimelineTest, TheEndOfTheTextInsideACommandIsNamed) {
   const struct {
     const char* command;
     int opened;  // the line of the opener, from the command's line
     std::string message;
+    const char* parameter = nullptr;  // whose value the text ends in, given on the opener's line
   } cases[] = {
       {"play g 0 10 0", 0, "the text ends inside the command play"},
       {"wait", 0, "the text ends inside the command wait"},
@@ -462,14 +464,18 @@ TEST_F(TimelineTest, TheEndOfTheTextInsideACommandIsNamed) {
       {"create Vector2 v@ = pivot ( 1 ,", 0, "the parenthesis opened by '(' is not closed before the end of the text"},
       {"create Probe p@ {\namount = const 1", 0, "the block opened by '{' is not closed before the end of the text"},
       {"create Probe q@ { amount = const 1 }\ncreate Probe p@ {\nlabel = \"a\"", 1, "the block opened by '{' is not closed before the end of the text"},
-      {"create Probe p@ { label = \"abc\ndef", 0, "the quoted text opened by '\"' is not closed before the end of the text"},
+      {"create Probe p@ { label = \"abc\ndef", 0, "the quoted text opened by '\"' is not closed before the end of the text",
+       "label"},
       {"wait 1 <a note\n<nested> never closed", 0, "the comment opened by '<' is not closed before the end of the text"},
   };
   for (const auto& c : cases)
     forEachPlacement(kAtTheEnd, c.command, [&](CommandInterpreter& t, const Placement& at, const std::string& name) {
       const std::string expected =
           c.message.empty() ? "(no error)" : "line " + std::to_string(at.line + c.opened) + " of " + name + ": " + c.message;
-      EXPECT_EQ(failureOf(t), std::make_pair(expected, std::string()));
+      const std::string context = c.parameter ? std::string("for parameter ") + c.parameter + ", given at line " +
+                                                    std::to_string(at.line + c.opened) + " of " + name
+                                              : "";
+      EXPECT_EQ(failureOf(t), std::make_pair(expected, context));
     });
 }
 

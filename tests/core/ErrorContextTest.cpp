@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/CommandInterpreter.h"
+#include "core/SymbolParameter.h"
 #include "support/ScriptFixture.h"
 
 TEST(ErrorContext, APositionLeadsOnlyAtTheStart) {
@@ -42,6 +43,20 @@ TEST(ErrorContext, APositionNamesItsFileWholeBeforeTheColon) {
 }
 
 namespace {
+// An effect that looks its source up by the parameter's name itself, as
+// effects that hold what they found do (a node's mesh, a material's picture).
+class HolderEffect final : public Modifier {
+ public:
+  static constexpr std::string_view kDescription = "looks its source up by name";
+  HolderEffect()
+      : source(declare("source", std::make_unique<SymbolParameter<Mover<Vector3>>>("default_symbol"))),
+        other(declare("other", std::make_unique<SymbolParameter<Mover<Vector3>>>("default_symbol"))) {}
+  void execute(float) override { repository().aquire<Mover<Vector3>>(source.symbol()); }
+
+  SymbolParameter<Mover<Vector3>>& source;
+  SymbolParameter<Mover<Vector3>>& other;
+};
+
 // Probe effects whose `amount` names nothing fail at each execution with
 // "Repository::aquire: resource not found : missing".
 class ErrorPlaceTest : public ScriptFixture {
@@ -49,6 +64,7 @@ class ErrorPlaceTest : public ScriptFixture {
   // The message and the place of the error that a step of main.txt at 0 raises.
   std::pair<std::string, std::string> failureOf(const std::string& mainText) {
     ScriptFixture::SetUp();  // a fresh Repository for each script
+    repository().registerResource("Holder", std::make_unique<TableAllocator>(effectType<HolderEffect>("Holder")));
     writeFile("main.txt", mainText);
     try {
       CommandInterpreter timeline("main.txt");
@@ -87,21 +103,22 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
       // A play entry's effect, on the step after its reading and at once
       // (deadline miss), and an entry whose effect is gone.
       {"create Probe x { amount = missing }\n\nplay x 0 10 0 1 0\nwait 99999", kMissing,
-       "in effect x (Probe), played at line 3 of main.txt, created at line 1 of main.txt"},
+       "for parameter amount, given at line 1 of main.txt; in effect x (Probe), played at line 3 of main.txt, created at line 1 of main.txt"},
       {"create Probe x { amount = missing }\nplay x -2 -1 0 1 0\n", kMissing,
-       "in effect x (Probe), played at line 2 of main.txt, created at line 1 of main.txt"},
+       "for parameter amount, given at line 1 of main.txt; in effect x (Probe), played at line 2 of main.txt, created at line 1 of main.txt"},
       {"play gone 0 10 0 1 0\n", "Repository::aquire: resource not found : gone",
        "in effect gone, played at line 1 of main.txt"},
       {"create Float f = pivot 1\nplay f 0 10 0 1 0\n",
        "Repository::aquire: type missmatch: f is of type Mover<float>, expected type was Modifier",
        "in effect f (Float), played at line 2 of main.txt, created at line 1 of main.txt"},
       // The effect of an execute command.
-      {"\nexecute Probe { amount = missing }\n", kMissing, "in an unnamed effect (Probe), executed at line 2 of main.txt"},
+      {"\nexecute Probe { amount = missing }\n", kMissing,
+       "for parameter amount, given at line 2 of main.txt; in an unnamed effect (Probe), executed at line 2 of main.txt"},
       // A message with its own position gets none.
       {"wait 0\nPlay\n", "line 2 of main.txt: command interpreter : unknow keyword : Play", ""},
       // Sub-scripts: the innermost command, then the Interpreter effect running it.
       {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n", kMissing,
-       "in effect y (Probe), played at line 2 of sub.txt, created at line 1 of sub.txt; "
+       "for parameter amount, given at line 1 of sub.txt; in effect y (Probe), played at line 2 of sub.txt, created at line 1 of sub.txt; "
        "in effect sub (Interpreter), played at line 2 of main.txt, created at line 1 of main.txt"},
       {"\n\nexecute Interpreter { filename = \"bad.txt\" }\n", "Repository::destroy: resource not found : b",
        "while reading the command at line 2 of bad.txt; in an unnamed effect (Interpreter), executed at line 3 of main.txt"},
@@ -129,6 +146,39 @@ TEST_F(ErrorPlaceTest, EachFailureNamesWhereItHappened) {
       // into that command already.
       {"create Probe p {\n  nothing = const 1 }\n",
        "line 2 of main.txt: Modifier::create: parameter not declared :nothing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(failureOf(c.script), std::make_pair(c.message, c.place));
+  }
+}
+
+// A name an effect cannot fetch is followed by the parameter that holds it
+// and the line where the script last gave it, before the effect's place.
+TEST_F(ErrorPlaceTest, AFetchThatFailsNamesItsParameter) {
+  const struct {
+    const char* script;
+    std::string message, place;
+  } cases[] = {
+      {"create Integer f = pivot 1\ncreate Probe x {\n  amount = f }\nplay x 0 10 0 1 0\n",
+       "Repository::aquire: type missmatch: f is of type Mover<int>, expected type was Mover<float>",
+       "for parameter amount, given at line 3 of main.txt; "
+       "in effect x (Probe), played at line 4 of main.txt, created at line 2 of main.txt"},
+      // A modify block gives the line anew.
+      {"create Probe x { amount = const 1 }\nmodify x {\n\n  amount = gone }\nplay x 0 10 0 1 0\n",
+       "Repository::aquire: resource not found : gone",
+       "for parameter amount, given at line 4 of main.txt; "
+       "in effect x (Probe), played at line 5 of main.txt, created at line 1 of main.txt"},
+      // Looked up by the effect itself: the parameter holding the name.
+      {"create Holder h { other = nosuch source = nosuch }\nplay h 0 10 0 1 0\n",
+       "Repository::aquire: resource not found : nosuch",
+       "for parameter other, given at line 1 of main.txt; for parameter source, given at line 1 of main.txt; "
+       "in effect h (Holder), played at line 2 of main.txt, created at line 1 of main.txt"},
+      {"\nexecute Holder { other = v }\n", "Repository::aquire: resource not found : default_symbol",
+       "for parameter source, left at its default; in an unnamed effect (Holder), executed at line 2 of main.txt"},
+      // A name no parameter holds (the play's own) names none.
+      {"play nothing 0 10 0 1 0\n", "Repository::aquire: resource not found : nothing",
+       "in effect nothing, played at line 1 of main.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -136,6 +136,31 @@ TEST_F(LayerManagerTest, ExhaustedPoolsThrowTheirMessages) {
   EXPECT_EQ(failureOf(three, 400), "LayerManager::findEmptyScreenSlot : Out of empty slots");
 }
 
+// The line after the message names the config.txt key that sizes the pool
+// and its value now.
+TEST_F(LayerManagerTest, AnExhaustedPoolNamesItsConfigKey) {
+  auto keyLineOf = [](LayerManager& pools, size_t size) {
+    try {
+      pools.alloc(size);
+    } catch (const error& e) {
+      return e.context;
+    }
+    return std::string("no error");
+  };
+  LayerManager pools(2, 3, 100);
+  EXPECT_EQ(keyLineOf(pools, k256k), "raise max_64k_slots in config.txt, now 2");
+  EXPECT_EQ(keyLineOf(pools, 400), "raise max_screen_slots in config.txt, now 3");
+  pools.alloc(k64k);
+  pools.alloc(k64k);
+  EXPECT_EQ(keyLineOf(pools, k64k), "raise max_64k_slots in config.txt, now 2");
+  pools.alloc(100);
+  pools.alloc(100);
+  pools.alloc(100);
+  EXPECT_EQ(keyLineOf(pools, 100), "raise max_screen_slots in config.txt, now 3");
+  LayerManager empty(0, 0, 100);
+  EXPECT_EQ(keyLineOf(empty, 100), "raise max_screen_slots in config.txt, now 0");
+}
+
 TEST_F(LayerManagerTest, FourScreenSlotsTakeTheFirstFreeRun) {
   LayerManager pools(0, 6, 100);
   auto* one = static_cast<uint8_t*>(pools.alloc(100));

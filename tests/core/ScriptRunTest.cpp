@@ -27,6 +27,18 @@ TEST(ScriptRun, TheTimelineLogsItsCommands) {
                              "play once (deadline miss): sub at time 0.05", "", kDashLine, "message : end of demo"}));
 }
 
+// An int given with an exponent reads the digits before it, and the run
+// goes on; the log names the token, its line and the parameter.
+TEST(ScriptRun, AnIntThatDropsAnExponentIsLogged) {
+  ScopedDemoDir dir;
+  RunResult run = runScript(dir, "create FillColor32bpp ground {\n  render = const 1e9 }\nplay ground 0 1 0 1 0\nwait 0.1\nend\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_TRUE(logHasInOrder({"create resource ground - type is FillColor32bpp",
+                             "line 2 of main.txt: the int token '1e9' is read as 1, dropping its fraction or exponent, "
+                             "for parameter render",
+                             "message : end of demo"}));
+}
+
 TEST(ScriptRun, FailuresEndTheRunWithTheirTexts) {
   struct Case {
     std::string mainText;
@@ -60,12 +72,13 @@ TEST(ScriptRun, ErrorsSayWhereTheyHappened) {
        "while reading the command at line 1 of main.txt"},
       {kMaterial + "create SetMaterial look { material = m style = \"texture32bpp\" }\nplay look 0 10 0 1 0\n", "",
        "Repository::aquire: resource not found : default_layer_symbol",
+       "for parameter map32bpp, left at its default; "
        "in effect look (SetMaterial), played at line 3 of main.txt, created at line 2 of main.txt"},
       {kMaterial + "\nexecute SetMaterial { material = m style = \"gouraudTexture\" }\n", "",
        "wrong Material::style keyword : gouraudTexture", "in an unnamed effect (SetMaterial), executed at line 3 of main.txt"},
       {"create Zbuffer zbuffer = 8 8\ncreate ScenePlayerZbuffer32bpp scene {}\nwait 0.05\nplay scene 0 10 0 1 0\n", "",
        "wrong Layer dimensions when aquiring zbuffer",
-       "in effect scene (ScenePlayerZbuffer32bpp), played at line 4 of main.txt, created at line 2 of main.txt"},
+       "for parameter zbuffer, left at its default; in effect scene (ScenePlayerZbuffer32bpp), played at line 4 of main.txt, created at line 2 of main.txt"},
       // In a sub-script: its own line, then the Interpreter that runs it.
       {"create Interpreter sub { filename = \"sub.txt\" }\nplay sub 0 10 0 1 0\n",
        kMaterial + "create SetMaterial look { material = m style = \"gouraudTexture\" }\nplay look 0 10 0 1 0\n",

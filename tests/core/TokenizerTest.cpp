@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/LogStream.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -337,6 +338,36 @@ TEST(Tokenizer, NumbersTakeTheLeadingNumber) {
       EXPECT_FLOAT_EQ(f, c.floatValue) << c.token;
     }
   }
+}
+
+// An int is read as the digits before a fraction or an exponent, as "%d"
+// reads it; the log says so, with the token and its line, whenever one is
+// dropped.
+TEST(Tokenizer, AnIntThatDropsAFractionOrExponentIsLogged) {
+  ScopedDemoDir dir;
+  logstream::instance().resetForTests();
+  logstream::instance().open();
+  writeFile("t.txt", "1e9 12abc\n1.5 0x10 1e 7\n-2.5e1 1.\n");
+  const int expected[] = {1, 12, 1, 0, 1, 7, -2, 1};
+  for (const TextReadPath path : {TextReadPath::Fast, TextReadPath::Reference}) {
+    setTextReadPath(path);
+    Tokenizer tokens("t.txt");
+    for (int value : expected) EXPECT_EQ(tokens.readInt(), value);
+  }
+  resetTextReadPathForTests();
+  logstream::instance().resetForTests();
+  std::vector<std::string> dropped;
+  for (const std::string& line : readLines("logfile.txt"))
+    if (line.find("dropping") != std::string::npos) dropped.push_back(line);
+  const std::vector<std::string> once = {
+      "line 1 of t.txt: the int token '1e9' is read as 1, dropping its fraction or exponent",
+      "line 2 of t.txt: the int token '1.5' is read as 1, dropping its fraction or exponent",
+      "line 3 of t.txt: the int token '-2.5e1' is read as -2, dropping its fraction or exponent",
+      "line 3 of t.txt: the int token '1.' is read as 1, dropping its fraction or exponent",
+  };
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(dropped, twice);
 }
 
 TEST(Tokenizer, ReadersAndTheirMessages) {

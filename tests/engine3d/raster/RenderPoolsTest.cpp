@@ -62,6 +62,28 @@ TEST_F(RenderPools, AddingPastACapacityRaisesAnError) {
   EXPECT_EQ(overflowOf(polygonBuffers().zbufferList), "polygon lists : out of depth-buffered polygons (max_polys = 0)");
 }
 
+// The line after an overflow's message names the config.txt key to raise.
+TEST_F(RenderPools, AnOverflowNamesItsConfigKey) {
+  auto keyLineOf = [](auto& pool) {
+    try {
+      pool.add();
+    } catch (const error& e) {
+      return e.context;
+    }
+    return std::string("no error");
+  };
+  initFustrumPool(0, 0, 3);
+  initPolygonLists(0, 2, 0);
+  EXPECT_EQ(keyLineOf(fustrumPool().polygons), "raise max_polys in config.txt, now 0");
+  EXPECT_EQ(keyLineOf(fustrumPool().vertices), "raise max_verts in config.txt, now 0");
+  for (int k = 0; k < 3; ++k) fustrumPool().edges.add();
+  EXPECT_EQ(keyLineOf(fustrumPool().edges), "raise max_edges in config.txt, now 3");
+  EXPECT_EQ(keyLineOf(polygonBuffers().edges), "raise max_edges in config.txt, now 0");
+  polygonBuffers().vertices.add();
+  polygonBuffers().vertices.add();
+  EXPECT_EQ(keyLineOf(polygonBuffers().vertices), "raise max_verts in config.txt, now 2");
+}
+
 TEST_F(RenderPools, PeaksAreRaisedAtTheFlushes) {
   initFustrumPool(10, 10, 10);
   FustrumPool& pool = fustrumPool();
