@@ -498,7 +498,7 @@ TurnedColumn turnColumn(float px, const Turn& turn) {
 
 // Then turned by angleB about the horizontal axis, from the products of the
 // column's d0 and the row's py with its cosine and sine, and made unit.
-Direction unitDirection(float dx, double d0sb, double d0cb, double cbpy, double sbpy) {
+__attribute__((always_inline)) inline Direction unitDirection(float dx, double d0sb, double d0cb, double cbpy, double sbpy) {
   const float dy = f32(d0sb + cbpy);
   const float dz = f32(d0cb - sbpy);
   const float n = f32(1.0 / f32(std::sqrt(static_cast<double>(dy) * dy + static_cast<double>(dx) * dx +
@@ -515,31 +515,47 @@ Direction rayThrough(double x, double y, const Warper& w, double scale, bool div
 }
 
 // Distance along the ray to the cylinder of radius 256 about the z axis.
-float tunnelDistance(const Direction& d) {
+__attribute__((always_inline)) inline float tunnelDistance(const Direction& d) {
   const float a = f32(static_cast<double>(d.y) * d.y + static_cast<double>(d.x) * d.x);
   const double root = std::sqrt(262144.0 * a);
-  const float t1 = f32(root / (2.0 * a + 0.000001)), t2 = f32(-root / (2.0 * a + 0.000001));
-  return t1 > 0.0f ? t1 : t2;
+  const float t1 = f32(root / (2.0 * a + 0.000001));
+  if (t1 > 0.0f) return t1;
+  return f32(-root / (2.0 * a + 0.000001));
 }
 
-int32_t distanceLight(float distance, double scale, float lowerBound) {
+__attribute__((always_inline)) inline int32_t distanceLight(float distance, double scale, float lowerBound) {
   if (distance <= 0.000001f) return 0;
   return freeBodies::lightFromLevel(f32(scale / distance), lowerBound);
 }
 
-WarpNode tunnelBody(const Direction& d) {
+// Each body is cut where it calls an arc function, so that a row's calls can
+// run one after another on values worked out beforehand: the stages below
+// make up the bodies, node by node, and the rows of the tabled grid alike.
+
+// The tunnel: u and light from the distance, v from the angle atan2(atY, atX).
+struct TunnelHit {
+  int32_t u, light;
+  double atY, atX;
+};
+__attribute__((always_inline)) inline TunnelHit tunnelHit(const Direction& d) {
   const float T = tunnelDistance(d);
-  WarpNode n;
-  n.u = fixed(std::fabs(f32(static_cast<double>(T) * d.z)) * 39321.6);
-  n.v = fixed(std::fabs(std::atan2(static_cast<double>(f32(static_cast<double>(T) * d.y)),
-                                   static_cast<double>(f32(static_cast<double>(T) * d.x))) *
-                        256.0 / kPi) *
-              65536.0);
-  n.light = distanceLight(T, 20000.0, 32.0f);
-  return n;
+  return {fixed(std::fabs(f32(static_cast<double>(T) * d.z)) * 39321.6), distanceLight(T, 20000.0, 32.0f),
+          static_cast<double>(f32(static_cast<double>(T) * d.y)), static_cast<double>(f32(static_cast<double>(T) * d.x))};
+}
+int32_t tunnelV(double angle) { return fixed(std::fabs(angle * 256.0 / kPi) * 65536.0); }
+
+WarpNode tunnelBody(const Direction& d) {
+  const TunnelHit hit = tunnelHit(d);
+  return {hit.u, tunnelV(std::atan2(hit.atY, hit.atX)), hit.light};
 }
 
-WarpNode sphericalBody(const Direction& d, const FreeWarper& w) {
+// The spherical tunnel: the unit vector from the sphere's centre to the hit,
+// in the sphere's frame (R), and the light; u from atan2(R0, R2), v from asin(R1).
+struct SphereHit {
+  double R[3];
+  int32_t light;
+};
+__attribute__((always_inline)) inline SphereHit sphereHit(const Direction& d, const FreeWarper& w) {
   const float T = tunnelDistance(d);
   const double T64 = T;
   const float qx = f32(f32(T64 * d.x) - static_cast<double>(w.sphereCenter[0]));
@@ -549,18 +565,40 @@ WarpNode sphericalBody(const Direction& d, const FreeWarper& w) {
                                             static_cast<double>(qz) * qz)));
   const float hx = f32(static_cast<double>(qx) * inv), hy = f32(static_cast<double>(qy) * inv),
               hz = f32(static_cast<double>(qz) * inv);
-  double R[3];
+  SphereHit hit;
   for (int i = 0; i < 3; ++i)
-    R[i] = static_cast<double>(hx) * w.axes[0][i] + static_cast<double>(hy) * w.axes[1][i] +
-           static_cast<double>(hz) * w.axes[2][i];
-  const float U = f32(1.570795 - std::atan2(R[0], R[2]));
-  const float V = f32(1.570795 - std::asin(R[1]));
-  WarpNode n;
-  n.u = fixed(U * 65536.0 * 0.1592356687898089);
-  n.v = fixed(V * 65536.0 * 0.1592356687898089);
-  n.light = distanceLight(T, 20000.0, 32.0f);
-  return n;
+    hit.R[i] = static_cast<double>(hx) * w.axes[0][i] + static_cast<double>(hy) * w.axes[1][i] +
+               static_cast<double>(hz) * w.axes[2][i];
+  hit.light = distanceLight(T, 20000.0, 32.0f);
+  return hit;
 }
+// u from atan2(R0, R2), v from asin(R1).
+int32_t sphereCoordinate(double arc) { return fixed(f32(1.570795 - arc) * 65536.0 * 0.1592356687898089); }
+
+WarpNode sphericalBody(const Direction& d, const FreeWarper& w) {
+  const SphereHit hit = sphereHit(d, w);
+  return {sphereCoordinate(std::atan2(hit.R[0], hit.R[2])), sphereCoordinate(std::asin(hit.R[1])), hit.light};
+}
+
+// The rose tunnel: the ray's distance rho from the axis and its square, and the sine of its angle, ny / rho ...
+struct RoseRay {
+  float flat, rho;
+  double sine;
+};
+__attribute__((always_inline)) inline RoseRay roseRay(float nx, float ny) {
+  const float flat = f32(static_cast<double>(ny) * ny + static_cast<double>(nx) * nx);
+  const float rho = f32(std::sqrt(static_cast<double>(flat)));
+  return {flat, rho, ny / static_cast<double>(rho)};
+}
+// ... its angle turned p times, theta, from asin(sine) ...
+double roseTheta(double arcSine, float p) { return static_cast<double>(f32(arcSine)) * p; }
+// ... the distance T to the rose-shaped wall from sin(theta) ...
+float roseDistance(double sineOfTheta, float m, const RoseRay& ray) {
+  const float Rr = f32(sineOfTheta * m + 32.0);
+  return f32(static_cast<double>(Rr) * ray.rho / ray.flat);
+}
+// ... and v from atan2(T nx, T ny).
+int32_t roseV(double angle) { return fixed(std::fabs(angle) * 5340353.715440872); }
 
 // The warped floor's point seen from the node, turned by angleA: X and Z0
 // depend on the column alone (qx = W / 2 - x).
@@ -619,14 +657,11 @@ WarpNode freeBodies::planes(float nx, float ny, float nz) {
 }
 
 WarpNode freeBodies::roseTunnel(float nx, float ny, float nz, float p, float m) {
-  const float flat = f32(static_cast<double>(ny) * ny + static_cast<double>(nx) * nx);
-  const float rho = f32(std::sqrt(static_cast<double>(flat)));
-  const double theta = static_cast<double>(f32(std::asin(ny / static_cast<double>(rho)))) * p;
-  const float Rr = f32(std::sin(theta) * m + 32.0);
-  const float T = f32(static_cast<double>(Rr) * rho / flat);
+  const RoseRay ray = roseRay(nx, ny);
+  const float T = roseDistance(std::sin(roseTheta(std::asin(ray.sine), p)), m, ray);
   WarpNode n;
   n.u = fixed(static_cast<double>(T) * nz * 65536.0);
-  n.v = fixed(std::fabs(std::atan2(static_cast<double>(T) * nx, static_cast<double>(T) * ny)) * 5340353.715440872);
+  n.v = roseV(std::atan2(static_cast<double>(T) * nx, static_cast<double>(T) * ny));
   n.light = distanceLight(T, 4000.0, 0.0f);
   return n;
 }
@@ -637,32 +672,49 @@ Turn turnOf(float angleA, float angleB) {
   return {f32(std::cos(a)), f32(std::sin(a)), f32(std::cos(b)), f32(std::sin(b))};
 }
 
+// A texel coordinate moved by an offset, wrapping.
+int32_t offsetBy(int32_t value, int32_t offset) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(offset));
+}
+
 void storeNode(WarpNode& n, const WarpNode& body, int32_t offsetU, int32_t offsetV) {
-  n.u = static_cast<int32_t>(static_cast<uint32_t>(body.u) + static_cast<uint32_t>(offsetU));
-  n.v = static_cast<int32_t>(static_cast<uint32_t>(body.v) + static_cast<uint32_t>(offsetV));
+  n.u = offsetBy(body.u, offsetU);
+  n.v = offsetBy(body.v, offsetV);
   n.light = body.light;
 }
+
+// The free kinds' terms. Per run, for each column: px (kinds 0 to 3) or qx
+// (kind 4), and sin(x pi / 128); for each row: py or qy, and sin(y pi / 128).
+// Per frame, for each column: dx or X, d0 sb or Z0 sb, d0 cb or Z0 cb; for
+// each row: cb py or cb qy, sb py or sb qy. Then the values a row's stages
+// hand on to the next, six a column.
+constexpr int kFreeRowValues = 6;
+struct FreeTerms {
+  double *runX, *sinX, *first, *second, *third, *runY, *sinY, *cbY, *sbY, *values;
+  FreeTerms(double* terms, int cols, int rows) {
+    double** const columns[] = {&runX, &sinX, &first, &second, &third};
+    for (double** column : columns) *column = terms, terms += cols + 1;
+    double** const rowTerms[] = {&runY, &sinY, &cbY, &sbY};
+    for (double** row : rowTerms) *row = terms, terms += rows + 1;
+    values = terms;
+  }
+  double* value(int i, int cols) const { return values + static_cast<size_t>(i) * (cols + 1); }
+};
 }  // namespace
 
-// Per run, for each column: px (kinds 0 to 3) or qx (kind 4), then sin(x pi / 128);
-// for each row: py or qy, then sin(y pi / 128). Per frame, three terms a
-// column and two a row (below).
 FreeWarper::FreeWarper(int width, int height, int block, int kind) : Warper(width, height, block), kind(kind) {
   if (kind < 0 || kind > 4) return;
-  terms.resize(termCount(cols, rows, 5, 4, 0));
-  double* const runX = terms.data();
-  double* const sinX = runX + (cols + 1);
-  double* const runY = terms.data() + 5 * static_cast<size_t>(cols + 1);
-  double* const sinY = runY + (rows + 1);
+  terms.resize(termCount(cols, rows, 5 + kFreeRowValues, 4, 0));
+  const FreeTerms at(terms.data(), cols, rows);
   for (int k = 0; k <= cols; ++k) {
     const double x = 8.0 * k;
-    runX[k] = kind == 4 ? f32(width * 0.5 - x) : rayOffset(x, width, rayScale(kind), kDividesBy120[kind]);
-    sinX[k] = std::sin(x * kPi / 128.0);
+    at.runX[k] = kind == 4 ? f32(width * 0.5 - x) : rayOffset(x, width, rayScale(kind), kDividesBy120[kind]);
+    at.sinX[k] = std::sin(x * kPi / 128.0);
   }
   for (int j = 0; j <= rows; ++j) {
     const double y = 8.0 * j;
-    runY[j] = kind == 4 ? f32(height * 0.5 - y) : rayOffset(y, height, rayScale(kind), kDividesBy120[kind]);
-    sinY[j] = std::sin(y * kPi / 128.0);
+    at.runY[j] = kind == 4 ? f32(height * 0.5 - y) : rayOffset(y, height, rayScale(kind), kDividesBy120[kind]);
+    at.sinY[j] = std::sin(y * kPi / 128.0);
   }
 }
 
@@ -698,7 +750,8 @@ void FreeWarper::computeReference(float t) {
 // The reference's rays and floor points from their per-run column and row
 // parts and per-frame turned parts (the very expressions of the reference,
 // split where they meet); per node remain the sums that need both, the
-// normalisation and the kind's body.
+// normalisation and the kind's body. The bodies run a row at a time, stage
+// by stage, so that the arc functions of a row are called back to back.
 void FreeWarper::compute(float t) {
   if (kind < 0 || kind > 4) return;
   if (referencePixelPath()) return computeReference(t);
@@ -706,64 +759,98 @@ void FreeWarper::compute(float t) {
   angleB = f32(0.005 * t);
   const Turn turn = turnOf(angleA, angleB);
   const float p = f32(7.0 * std::sin(0.01 * angleA));
-  double* const runX = terms.data();
-  double* const sinX = runX + (cols + 1);
-  double* const first = terms.data() + 2 * static_cast<size_t>(cols + 1);  // dx or X
-  double* const second = first + (cols + 1);                               // d0 sb or Z0 sb
-  double* const third = second + (cols + 1);                               // d0 cb or Z0 cb
-  double* const runY = third + (cols + 1);
-  double* const sinY = runY + (rows + 1);
-  double* const cbY = sinY + (rows + 1);  // cb py or cb qy
-  double* const sbY = cbY + (rows + 1);   // sb py or sb qy
+  const FreeTerms at(terms.data(), cols, rows);
   for (int k = 0; k <= cols; ++k) {
-    const float x = static_cast<float>(runX[k]);
+    const float x = static_cast<float>(at.runX[k]);
     float d0;
     if (kind == 4) {
       const FloorColumn c = floorColumn(x, turn);
-      first[k] = c.X;
+      at.first[k] = c.X;
       d0 = c.Z0;
     } else {
       const TurnedColumn c = turnColumn(x, turn);
-      first[k] = c.dx;
+      at.first[k] = c.dx;
       d0 = c.d0;
     }
-    second[k] = static_cast<double>(d0) * turn.sb;
-    third[k] = static_cast<double>(d0) * turn.cb;
+    at.second[k] = static_cast<double>(d0) * turn.sb;
+    at.third[k] = static_cast<double>(d0) * turn.cb;
   }
   for (int j = 0; j <= rows; ++j) {
-    const float y = static_cast<float>(runY[j]);
-    cbY[j] = static_cast<double>(turn.cb) * y;
-    sbY[j] = static_cast<double>(turn.sb) * y;
+    const float y = static_cast<float>(at.runY[j]);
+    at.cbY[j] = static_cast<double>(turn.cb) * y;
+    at.sbY[j] = static_cast<double>(turn.sb) * y;
   }
-  const auto grid = [&](auto body) {
-    for (int j = 0; j <= rows; ++j) {
-      WarpNode* const row = &node(0, j);
-      for (int k = 0; k <= cols; ++k) storeNode(row[k], body(k, j), offsetU, offsetV);
-    }
-  };
   const auto ray = [&](int k, int j) {
-    return unitDirection(static_cast<float>(first[k]), second[k], third[k], cbY[j], sbY[j]);
+    return unitDirection(static_cast<float>(at.first[k]), at.second[k], at.third[k], at.cbY[j], at.sbY[j]);
   };
-  switch (kind) {
-    case 0: grid([&](int k, int j) { return tunnelBody(ray(k, j)); }); break;
-    case 1:
-      grid([&](int k, int j) {
-        const Direction d = ray(k, j);
-        return freeBodies::planes(d.x, d.y, d.z);
-      });
-      break;
-    case 2: grid([&](int k, int j) { return sphericalBody(ray(k, j), *this); }); break;
-    case 3:
-      grid([&](int k, int j) {
-        const Direction d = ray(k, j);
-        return freeBodies::roseTunnel(d.x, d.y, d.z, p, 5.0f);
-      });
-      break;
-    default:
-      grid([&](int k, int j) {
-        return floorNode(static_cast<float>(first[k]), second[k], third[k], cbY[j], sbY[j], sinY[j], sinX[k]);
-      });
-      break;
+  double* const a = at.value(0, cols);
+  double* const b = at.value(1, cols);
+  double* const c = at.value(2, cols);
+  double* const dx = at.value(3, cols);
+  double* const dy = at.value(4, cols);
+  double* const dz = at.value(5, cols);
+  for (int j = 0; j <= rows; ++j) {
+    WarpNode* const row = &node(0, j);
+    switch (kind) {
+      case 0:
+        for (int k = 0; k <= cols; ++k) {
+          const TunnelHit hit = tunnelHit(ray(k, j));
+          row[k].u = offsetBy(hit.u, offsetU);
+          row[k].light = hit.light;
+          a[k] = hit.atY;
+          b[k] = hit.atX;
+        }
+        for (int k = 0; k <= cols; ++k) row[k].v = offsetBy(tunnelV(std::atan2(a[k], b[k])), offsetV);
+        break;
+      case 1:
+        for (int k = 0; k <= cols; ++k) {
+          const Direction d = ray(k, j);
+          storeNode(row[k], freeBodies::planes(d.x, d.y, d.z), offsetU, offsetV);
+        }
+        break;
+      case 2:
+        for (int k = 0; k <= cols; ++k) {
+          const SphereHit hit = sphereHit(ray(k, j), *this);
+          row[k].light = hit.light;
+          a[k] = hit.R[0];
+          b[k] = hit.R[1];
+          c[k] = hit.R[2];
+        }
+        for (int k = 0; k <= cols; ++k) {
+          row[k].u = offsetBy(sphereCoordinate(std::atan2(a[k], c[k])), offsetU);
+          row[k].v = offsetBy(sphereCoordinate(std::asin(b[k])), offsetV);
+        }
+        break;
+      case 3:
+        for (int k = 0; k <= cols; ++k) {
+          const Direction d = ray(k, j);
+          const RoseRay rose = roseRay(d.x, d.y);
+          a[k] = rose.sine;
+          b[k] = rose.flat;
+          c[k] = rose.rho;
+          dx[k] = d.x;
+          dy[k] = d.y;
+          dz[k] = d.z;
+        }
+        for (int k = 0; k <= cols; ++k) a[k] = roseTheta(std::asin(a[k]), p);
+        for (int k = 0; k <= cols; ++k) a[k] = std::sin(a[k]);
+        for (int k = 0; k <= cols; ++k) {
+          const float T = roseDistance(a[k], 5.0f, {static_cast<float>(b[k]), static_cast<float>(c[k]), 0.0});
+          row[k].u = offsetBy(fixed(static_cast<double>(T) * dz[k] * 65536.0), offsetU);
+          row[k].light = distanceLight(T, 4000.0, 0.0f);
+          a[k] = static_cast<double>(T) * dx[k];
+          b[k] = static_cast<double>(T) * dy[k];
+        }
+        for (int k = 0; k <= cols; ++k) row[k].v = offsetBy(roseV(std::atan2(a[k], b[k])), offsetV);
+        break;
+      default:
+        for (int k = 0; k <= cols; ++k)
+          storeNode(row[k],
+                    floorNode(static_cast<float>(at.first[k]), at.second[k], at.third[k], at.cbY[j], at.sbY[j],
+                              at.sinY[j], at.sinX[k]),
+                    offsetU, offsetV);
+        break;
+    }
   }
 }
 
