@@ -549,14 +549,12 @@ WarpNode tunnelBody(const Direction& d) {
   return {hit.u, tunnelV(std::atan2(hit.atY, hit.atX)), hit.light};
 }
 
-// The spherical tunnel: the unit vector from the sphere's centre to the hit,
-// in the sphere's frame (R), and the light; u from atan2(R0, R2), v from asin(R1).
+// The spherical tunnel: the unit vector from the sphere's centre to the hit
+// at distance T (the tunnel's), in the sphere's frame (R).
 struct SphereHit {
   double R[3];
-  int32_t light;
 };
-__attribute__((always_inline)) inline SphereHit sphereHit(const Direction& d, const FreeWarper& w) {
-  const float T = tunnelDistance(d);
+__attribute__((always_inline)) inline SphereHit sphereHit(const Direction& d, float T, const FreeWarper& w) {
   const double T64 = T;
   const float qx = f32(f32(T64 * d.x) - static_cast<double>(w.sphereCenter[0]));
   const float qy = f32(f32(T64 * d.y) - static_cast<double>(w.sphereCenter[1]));
@@ -569,15 +567,16 @@ __attribute__((always_inline)) inline SphereHit sphereHit(const Direction& d, co
   for (int i = 0; i < 3; ++i)
     hit.R[i] = static_cast<double>(hx) * w.axes[0][i] + static_cast<double>(hy) * w.axes[1][i] +
                static_cast<double>(hz) * w.axes[2][i];
-  hit.light = distanceLight(T, 20000.0, 32.0f);
   return hit;
 }
 // u from atan2(R0, R2), v from asin(R1).
 int32_t sphereCoordinate(double arc) { return fixed(f32(1.570795 - arc) * 65536.0 * 0.1592356687898089); }
 
 WarpNode sphericalBody(const Direction& d, const FreeWarper& w) {
-  const SphereHit hit = sphereHit(d, w);
-  return {sphereCoordinate(std::atan2(hit.R[0], hit.R[2])), sphereCoordinate(std::asin(hit.R[1])), hit.light};
+  const float T = tunnelDistance(d);
+  const SphereHit hit = sphereHit(d, T, w);
+  return {sphereCoordinate(std::atan2(hit.R[0], hit.R[2])), sphereCoordinate(std::asin(hit.R[1])),
+          distanceLight(T, 20000.0, 32.0f)};
 }
 
 // The rose tunnel: the ray's distance rho from the axis and its square, and the sine of its angle, ny / rho ...
@@ -789,12 +788,25 @@ void FreeWarper::compute(float t) {
   double* const dx = at.value(3, cols);
   double* const dy = at.value(4, cols);
   double* const dz = at.value(5, cols);
+  // The row's unit rays, and each back as floats.
+  const auto rowRays = [&](int j) {
+    for (int k = 0; k <= cols; ++k) {
+      const Direction d = ray(k, j);
+      dx[k] = d.x;
+      dy[k] = d.y;
+      dz[k] = d.z;
+    }
+  };
+  const auto rayAt = [&](int k) {
+    return Direction{static_cast<float>(dx[k]), static_cast<float>(dy[k]), static_cast<float>(dz[k])};
+  };
   for (int j = 0; j <= rows; ++j) {
     WarpNode* const row = &node(0, j);
+    if (kind < 4) rowRays(j);
     switch (kind) {
       case 0:
         for (int k = 0; k <= cols; ++k) {
-          const TunnelHit hit = tunnelHit(ray(k, j));
+          const TunnelHit hit = tunnelHit(rayAt(k));
           row[k].u = offsetBy(hit.u, offsetU);
           row[k].light = hit.light;
           a[k] = hit.atY;
@@ -804,14 +816,18 @@ void FreeWarper::compute(float t) {
         break;
       case 1:
         for (int k = 0; k <= cols; ++k) {
-          const Direction d = ray(k, j);
+          const Direction d = rayAt(k);
           storeNode(row[k], freeBodies::planes(d.x, d.y, d.z), offsetU, offsetV);
         }
         break;
       case 2:
         for (int k = 0; k <= cols; ++k) {
-          const SphereHit hit = sphereHit(ray(k, j), *this);
-          row[k].light = hit.light;
+          const float T = tunnelDistance(rayAt(k));
+          row[k].light = distanceLight(T, 20000.0, 32.0f);
+          a[k] = T;
+        }
+        for (int k = 0; k <= cols; ++k) {
+          const SphereHit hit = sphereHit(rayAt(k), static_cast<float>(a[k]), *this);
           a[k] = hit.R[0];
           b[k] = hit.R[1];
           c[k] = hit.R[2];
@@ -823,14 +839,10 @@ void FreeWarper::compute(float t) {
         break;
       case 3:
         for (int k = 0; k <= cols; ++k) {
-          const Direction d = ray(k, j);
-          const RoseRay rose = roseRay(d.x, d.y);
+          const RoseRay rose = roseRay(static_cast<float>(dx[k]), static_cast<float>(dy[k]));
           a[k] = rose.sine;
           b[k] = rose.flat;
           c[k] = rose.rho;
-          dx[k] = d.x;
-          dy[k] = d.y;
-          dz[k] = d.z;
         }
         for (int k = 0; k <= cols; ++k) a[k] = roseTheta(std::asin(a[k]), p);
         for (int k = 0; k <= cols; ++k) a[k] = std::sin(a[k]);
