@@ -13,8 +13,12 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 float f32(double value) { return static_cast<float>(value); }
+std::vector<double>* nodeValueLog = nullptr;  // set by tests only
 // Node values keep only their low bits: out-of-range values give INT_MIN (low bits 0).
-int32_t fixed(double value) { return truncToIntOrMin(value); }
+int32_t fixed(double value) {
+  if (nodeValueLog) nodeValueLog->push_back(value);
+  return truncToIntOrMin(value);
+}
 
 template <int N>
 constexpr int log2Of() {
@@ -130,6 +134,8 @@ template void lightBlockReference<8>(uint8_t*, const WarpBlock&, int);
 template void lightBlockReference<16>(uint8_t*, const WarpBlock&, int);
 
 // --- Warper ------------------------------------------------------------------
+
+void logNodeValues(std::vector<double>* values) { nodeValueLog = values; }
 
 Warper::Warper(int w, int h, int b)
     : cols(std::max(w, 0) / b), rows(std::max(h, 0) / b), block(b), width(w), height(h),

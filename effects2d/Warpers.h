@@ -159,6 +159,10 @@ class RotozoomWarper final : public Warper {
   float zoom = 256.0f;
 };
 
+// For tests: while `values` is set, every double that a grid computation
+// truncates to a node's u, v or light is appended to it (nullptr stops).
+void logNodeValues(std::vector<double>* values);
+
 // The bodies of the ray-cast kinds on one unit direction, for tests.
 namespace freeBodies {
 WarpNode planes(float nx, float ny, float nz);

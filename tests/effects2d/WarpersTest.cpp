@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -288,12 +289,24 @@ std::vector<std::unique_ptr<Warper>> everyKind(int width, int height, int block)
   return kinds;
 }
 
-std::vector<WarpNode> gridOn(Warper& w, PixelPath path, float t) {
+struct Computed {
+  std::vector<WarpNode> grid;
+  std::vector<uint64_t> values;  // the bits of the doubles truncated to the nodes, in their order
+};
+
+Computed gridOn(Warper& w, PixelPath path, float t) {
   w.grid = sentinelGrid(w);
+  std::vector<double> values;
   setPixelPath(path);
+  logNodeValues(&values);
   w.compute(t);
+  logNodeValues(nullptr);
   resetPixelPathForTests();
-  return w.grid;
+  // The two computations visit the nodes in different orders: the values are compared as sorted bits.
+  std::vector<uint64_t> bits(values.size());
+  std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+  std::sort(bits.begin(), bits.end());
+  return {w.grid, bits};
 }
 
 // The first node where two grids differ, as "k,j", or "" when they are the same bytes.
@@ -307,9 +320,10 @@ std::string firstDifference(const Warper& w, const std::vector<WarpNode>& a, con
 }  // namespace
 
 // The tabled grids against the plain per-node computation: the same bytes at
-// every node, on every fast path, for every kind, block size, odd and even
-// screen size and a spread of times (large ones give nodes out of the int
-// range); the blocks drawn from either grid are then the same pixels.
+// every node, and the same doubles truncated to them, on every fast path, for
+// every kind, block size, odd and even screen size and a spread of times
+// (large ones give nodes out of the int range); the blocks drawn from either
+// grid are then the same pixels.
 TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
   struct Size {
     int width, height;
@@ -324,12 +338,17 @@ TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
       if (size.width > 1000 && block == 4) continue;
       for (auto& warper : everyKind(size.width, size.height, block))
         for (float t : times) {
-          const std::vector<WarpNode> plain = gridOn(*warper, PixelPath::Reference, t);
+          const Computed plainRun = gridOn(*warper, PixelPath::Reference, t);
+          const std::vector<WarpNode>& plain = plainRun.grid;
           for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
-            const std::vector<WarpNode> tabled = gridOn(*warper, path, t);
-            ASSERT_EQ(firstDifference(*warper, plain, tabled), "")
+            const Computed tabled = gridOn(*warper, path, t);
+            ASSERT_EQ(firstDifference(*warper, plain, tabled.grid), "")
                 << typeid(*warper).name() << " " << size.width << "x" << size.height << " block " << block << " t=" << t
                 << " path " << static_cast<int>(path);
+            ASSERT_EQ(tabled.values.size(), plainRun.values.size()) << typeid(*warper).name();
+            ASSERT_EQ(std::memcmp(tabled.values.data(), plainRun.values.data(), tabled.values.size() * sizeof(uint64_t)), 0)
+                << "the doubles behind the nodes differ: " << typeid(*warper).name() << " " << size.width << "x"
+                << size.height << " block " << block << " t=" << t;
           }
           if (block == 4 || t != times[2]) continue;
           // The pictures of both grids, drawn the same way.
@@ -352,7 +371,7 @@ TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
 
 TEST(Warpers, ComputeReferenceIsThePlainPath) {
   for (auto& warper : everyKind(97, 61, 8)) {
-    const std::vector<WarpNode> plain = gridOn(*warper, PixelPath::Reference, 7.25f);
+    const std::vector<WarpNode> plain = gridOn(*warper, PixelPath::Reference, 7.25f).grid;
     warper->grid = sentinelGrid(*warper);
     warper->computeReference(7.25f);
     EXPECT_EQ(firstDifference(*warper, plain, warper->grid), "") << typeid(*warper).name();
