@@ -14,9 +14,10 @@ constexpr double kPi = 3.141592653589793;
 
 float f32(double value) { return static_cast<float>(value); }
 std::vector<double>* nodeValueLog = nullptr;  // set by tests only
+[[gnu::noinline, gnu::cold]] void logNodeValue(double value) { nodeValueLog->push_back(value); }
 // Node values keep only their low bits: out-of-range values give INT_MIN (low bits 0).
 int32_t fixed(double value) {
-  if (nodeValueLog) nodeValueLog->push_back(value);
+  if (__builtin_expect(nodeValueLog != nullptr, 0)) logNodeValue(value);
   return truncToIntOrMin(value);
 }
 

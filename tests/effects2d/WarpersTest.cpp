@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <cmath>
@@ -302,8 +303,13 @@ Computed gridOn(Warper& w, PixelPath path, float t) {
   w.compute(t);
   logNodeValues(nullptr);
   resetPixelPathForTests();
-  // The two computations visit the nodes in different orders: the values are compared as sorted bits.
+  // The two computations visit the nodes in different orders: the values are
+  // compared as sorted bits. Every NaN gives the same node (INT_MIN), and
+  // which of two NaN operands a sum passes on is the compiler's choice: they
+  // count as one value.
   std::vector<uint64_t> bits(values.size());
+  for (double& value : values)
+    if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
   std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
   std::sort(bits.begin(), bits.end());
   return {w.grid, bits};
