@@ -470,7 +470,8 @@ void StrellWarper::compute(float t) {
     for (int k = 0; k <= cols; ++k) {
       const float r = f32(std::sqrt(squareX[k] + squareY[j]));
       row[k].u = fixed(65536.0 * (8.0 * (f32(22.627633998020084 * r) + tenT) + cosTk[k] * (waveU[j] + 8.0 * k) / fc));
-      row[k].v = fixed(65536.0 * (sinTj[j] * (waveV[k] + 8.0 * j) / fr + 8.0 * f32(std::fabs(std::atan2(fieldY[j], fieldX[k])))));
+      row[k].v = fixed(65536.0 * (sinTj[j] * (waveV[k] + 8.0 * j) / fr +
+                                  8.0 * f32(std::fabs(std::atan2(fieldY[j], fieldX[k])))));
       row[k].light =
           fixed(65536.0 * (31.0 * (lightY[j] + lightX[k] + lightSum[j + k] + lightDiff[k - j]) + 128.0));
     }
@@ -494,8 +495,8 @@ float rayOffset(double position, int size, double scale, bool divide) {
   return divide ? f32(offset / scale) : f32(offset * scale);
 }
 
-// Turned by angleA about the vertical axis, it is (dx, dy0, d0): both depend
-// on the column alone.
+// Turned by angleA about the vertical axis, it is (dx, py, d0): dx and d0
+// depend on the column alone.
 struct TurnedColumn {
   float dx, d0;
 };
@@ -505,7 +506,8 @@ TurnedColumn turnColumn(float px, const Turn& turn) {
 
 // Then turned by angleB about the horizontal axis, from the products of the
 // column's d0 and the row's py with its cosine and sine, and made unit.
-__attribute__((always_inline)) inline Direction unitDirection(float dx, double d0sb, double d0cb, double cbpy, double sbpy) {
+__attribute__((always_inline)) inline Direction unitDirection(float dx, double d0sb, double d0cb, double cbpy,
+                                                              double sbpy) {
   const float dy = f32(d0sb + cbpy);
   const float dz = f32(d0cb - sbpy);
   const float n = f32(1.0 / f32(std::sqrt(static_cast<double>(dy) * dy + static_cast<double>(dx) * dx +
@@ -547,7 +549,8 @@ struct TunnelHit {
 __attribute__((always_inline)) inline TunnelHit tunnelHit(const Direction& d) {
   const float T = tunnelDistance(d);
   return {fixed(std::fabs(f32(static_cast<double>(T) * d.z)) * 39321.6), distanceLight(T, 20000.0, 32.0f),
-          static_cast<double>(f32(static_cast<double>(T) * d.y)), static_cast<double>(f32(static_cast<double>(T) * d.x))};
+          static_cast<double>(f32(static_cast<double>(T) * d.y)),
+          static_cast<double>(f32(static_cast<double>(T) * d.x))};
 }
 int32_t tunnelV(double angle) { return fixed(std::fabs(angle * 256.0 / kPi) * 65536.0); }
 
@@ -586,7 +589,8 @@ WarpNode sphericalBody(const Direction& d, const FreeWarper& w) {
           distanceLight(T, 20000.0, 32.0f)};
 }
 
-// The rose tunnel: the ray's distance rho from the axis and its square, and the sine of its angle, ny / rho ...
+// The rose tunnel: the ray's distance rho from the axis and its square, and
+// the sine of its angle, ny / rho ...
 struct RoseRay {
   float flat, rho;
   double sine;
@@ -612,7 +616,8 @@ struct FloorColumn {
   float X, Z0;
 };
 FloorColumn floorColumn(float qx, const Turn& turn) {
-  return {f32(static_cast<double>(turn.ca) * qx + turn.sa * 128.0), f32(turn.ca * 128.0 - static_cast<double>(turn.sa) * qx)};
+  return {f32(static_cast<double>(turn.ca) * qx + turn.sa * 128.0),
+          f32(turn.ca * 128.0 - static_cast<double>(turn.sa) * qx)};
 }
 
 // The warped floor's node from its column's X and the products of Z0 and the

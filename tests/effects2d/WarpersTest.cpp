@@ -315,6 +315,8 @@ Computed gridOn(Warper& w, PixelPath path, float t) {
   return {w.grid, bits};
 }
 
+std::string kindOf(const Warper& w) { return typeid(w).name(); }
+
 // The first node where two grids differ, as "k,j", or "" when they are the same bytes.
 std::string firstDifference(const Warper& w, const std::vector<WarpNode>& a, const std::vector<WarpNode>& b) {
   if (std::memcmp(a.data(), b.data(), a.size() * sizeof(WarpNode)) == 0) return "";
@@ -349,11 +351,11 @@ TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
           for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
             const Computed tabled = gridOn(*warper, path, t);
             ASSERT_EQ(firstDifference(*warper, plain, tabled.grid), "")
-                << typeid(*warper).name() << " " << size.width << "x" << size.height << " block " << block << " t=" << t
+                << kindOf(*warper) << " " << size.width << "x" << size.height << " block " << block << " t=" << t
                 << " path " << static_cast<int>(path);
-            ASSERT_EQ(tabled.values.size(), plainRun.values.size()) << typeid(*warper).name();
+            ASSERT_EQ(tabled.values.size(), plainRun.values.size()) << kindOf(*warper);
             ASSERT_EQ(std::memcmp(tabled.values.data(), plainRun.values.data(), tabled.values.size() * sizeof(uint64_t)), 0)
-                << "the doubles behind the nodes differ: " << typeid(*warper).name() << " " << size.width << "x"
+                << "the doubles behind the nodes differ: " << kindOf(*warper) << " " << size.width << "x"
                 << size.height << " block " << block << " t=" << t;
           }
           if (block == 4 || t != times[2]) continue;
@@ -368,9 +370,9 @@ TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
           warper->render32(plainPicture.data(), texture.data(), size.height);
           warper->render8(plainPicture8.data(), texture8.data(), size.height);
           warper->renderLight(plainLight.data(), size.height);
-          ASSERT_EQ(picture, plainPicture) << typeid(*warper).name() << " " << size.width << "x" << size.height;
-          ASSERT_EQ(picture8, plainPicture8) << typeid(*warper).name();
-          ASSERT_EQ(light, plainLight) << typeid(*warper).name();
+          ASSERT_EQ(picture, plainPicture) << kindOf(*warper) << " " << size.width << "x" << size.height;
+          ASSERT_EQ(picture8, plainPicture8) << kindOf(*warper);
+          ASSERT_EQ(light, plainLight) << kindOf(*warper);
         }
     }
 }
@@ -380,6 +382,6 @@ TEST(Warpers, ComputeReferenceIsThePlainPath) {
     const std::vector<WarpNode> plain = gridOn(*warper, PixelPath::Reference, 7.25f).grid;
     warper->grid = sentinelGrid(*warper);
     warper->computeReference(7.25f);
-    EXPECT_EQ(firstDifference(*warper, plain, warper->grid), "") << typeid(*warper).name();
+    EXPECT_EQ(firstDifference(*warper, plain, warper->grid), "") << kindOf(*warper);
   }
 }
