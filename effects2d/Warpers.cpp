@@ -470,11 +470,13 @@ void StrellWarper::compute(float t) {
     for (int k = 0; k <= cols; ++k) {
       const float r = f32(std::sqrt(squareX[k] + squareY[j]));
       row[k].u = fixed(65536.0 * (8.0 * (f32(22.627633998020084 * r) + tenT) + cosTk[k] * (waveU[j] + 8.0 * k) / fc));
-      row[k].v = fixed(65536.0 * (sinTj[j] * (waveV[k] + 8.0 * j) / fr +
-                                  8.0 * f32(std::fabs(std::atan2(fieldY[j], fieldX[k])))));
       row[k].light =
           fixed(65536.0 * (31.0 * (lightY[j] + lightX[k] + lightSum[j + k] + lightDiff[k - j]) + 128.0));
     }
+    // The row's arc tangents back to back, apart from the sums above.
+    for (int k = 0; k <= cols; ++k)
+      row[k].v = fixed(65536.0 * (sinTj[j] * (waveV[k] + 8.0 * j) / fr +
+                                  8.0 * f32(std::fabs(std::atan2(fieldY[j], fieldX[k])))));
   }
 }
 

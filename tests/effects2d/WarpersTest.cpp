@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -307,10 +308,9 @@ Computed gridOn(Warper& w, PixelPath path, float t) {
   // compared as sorted bits. Every NaN gives the same node (INT_MIN), and
   // which of two NaN operands a sum passes on is the compiler's choice: they
   // count as one value.
-  std::vector<uint64_t> bits(values.size());
-  for (double& value : values)
-    if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
-  std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+  std::vector<uint64_t> bits;
+  for (double value : values)
+    bits.push_back(std::bit_cast<uint64_t>(std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value));
   std::sort(bits.begin(), bits.end());
   return {w.grid, bits};
 }
@@ -354,7 +354,7 @@ TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
                 << kindOf(*warper) << " " << size.width << "x" << size.height << " block " << block << " t=" << t
                 << " path " << static_cast<int>(path);
             ASSERT_EQ(tabled.values.size(), plainRun.values.size()) << kindOf(*warper);
-            ASSERT_EQ(std::memcmp(tabled.values.data(), plainRun.values.data(), tabled.values.size() * sizeof(uint64_t)), 0)
+            ASSERT_TRUE(tabled.values == plainRun.values)
                 << "the doubles behind the nodes differ: " << kindOf(*warper) << " " << size.width << "x"
                 << size.height << " block " << block << " t=" << t;
           }
