@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <typeinfo>
-#include <cmath>
-#include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
 #include "layers/pixels/PixelPath.h"
+#include "support/HeapAllocationCount.h"  // the counter itself lives in BlurTransitionAllocationTest.cpp
 
 namespace {
 constexpr int32_t kTexel = 65536;
@@ -383,5 +384,13 @@ TEST(Warpers, ComputeReferenceIsThePlainPath) {
     warper->grid = sentinelGrid(*warper);
     warper->computeReference(7.25f);
     EXPECT_EQ(firstDifference(*warper, plain, warper->grid), "") << kindOf(*warper);
+  }
+}
+
+TEST(Warpers, ComputingAGridAllocatesNothing) {
+  for (auto& warper : everyKind(643, 479, 8)) {
+    const long before = heapAllocations().load();
+    for (float t : {0.5f, 1.5f, 2.5f}) warper->compute(t);
+    EXPECT_EQ(heapAllocations().load() - before, 0) << kindOf(*warper);
   }
 }
