@@ -274,12 +274,12 @@ void classicGrid(Warper& w, float t, const ClassicShape& shape, double* terms) {
     lightY[j] = std::sin((y - T) * kPi / 128.0);
   }
   for (int d = 0; d <= cols + rows; ++d) {
-    const double xy = 8.0 * d;
+    const double xy = 8.0 * d;  // x + y, exactly
     swirlU[d] = shape.factorU * std::sin((d + T) * kPi / 64.0);
     lightSum[d] = std::cos((xy + T) * kPi / 128.0);
   }
   for (int e = -rows; e <= cols; ++e) {
-    const double xy = 8.0 * e;
+    const double xy = 8.0 * e;  // x - y, exactly
     swirlV[e] = shape.factorV * std::cos((e - T) * kPi / 64.0);
     lightDiff[e] = 31.0 * std::sin((T - xy) * kPi / 128.0);
   }
