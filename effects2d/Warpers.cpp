@@ -740,21 +740,17 @@ void FreeWarper::computeReference(float t) {
   for (int j = 0; j <= rows; ++j)
     for (int k = 0; k <= cols; ++k) {
       const double x = 8.0 * k, y = 8.0 * j;
+      if (kind == 4) {
+        storeNode(node(k, j), warpedFloorBody(x, y, *this, turn), offsetU, offsetV);
+        continue;
+      }
+      const Direction d = rayThrough(x, y, *this, rayScale(kind), kDividesBy120[kind], turn);
       WarpNode body;
       switch (kind) {
-        case 0: body = tunnelBody(rayThrough(x, y, *this, 120.0, true, turn)); break;
-        case 1: {
-          const Direction d = rayThrough(x, y, *this, 120.0, true, turn);
-          body = freeBodies::planes(d.x, d.y, d.z);
-          break;
-        }
-        case 2: body = sphericalBody(rayThrough(x, y, *this, 120.0, true, turn), *this); break;
-        case 3: {
-          const Direction d = rayThrough(x, y, *this, 0.004, false, turn);
-          body = freeBodies::roseTunnel(d.x, d.y, d.z, p, 5.0f);
-          break;
-        }
-        default: body = warpedFloorBody(x, y, *this, turn); break;
+        case 0: body = tunnelBody(d); break;
+        case 1: body = freeBodies::planes(d.x, d.y, d.z); break;
+        case 2: body = sphericalBody(d, *this); break;
+        default: body = freeBodies::roseTunnel(d.x, d.y, d.z, p, 5.0f); break;
       }
       storeNode(node(k, j), body, offsetU, offsetV);
     }
