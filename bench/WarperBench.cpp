@@ -2,7 +2,7 @@
 // frames: Rotozoom32bpp (grid and blocks) beside pixman's nearest-neighbour
 // affine transform with repeat on the same 256 x 256 texture; the block fill
 // of Disto32bpp "warper" and "freeTunnel" at 8-pixel blocks beside the same
-// pixman run, and each kind's node computation alone; the fire's spread and
+// pixman run, and each kind's node computation beside that fill; the fire's spread and
 // the bump map beside memcpy of an 8-bit frame. The *Reference rows run the
 // plain per-pixel definitions. A frame of all of them must allocate nothing:
 // BM_FrameOfWarperWork counts heap allocations and fails when there is one.
@@ -130,19 +130,24 @@ void BM_DistoLightFill(benchmark::State& state) {
 }
 BENCHMARK(BM_DistoLightFill);
 
-// The node computation of each kind (4941 nodes at 8-pixel blocks).
+// The node computation of each kind (4941 nodes at 8-pixel blocks), beside
+// the block fill it feeds; the Reference rows compute every node on its own.
 const char* const kKinds[] = {"warper", "strell", "twirl", "freeTunnel", "freePlanes", "freeSphericalTunnel",
                               "freeRosace", "freeWarpedFloor"};
-void BM_DistoNodes(benchmark::State& state) {
+void distoNodes(benchmark::State& state, PixelPath path) {
   std::unique_ptr<Warper> w = makeDistoWarper(kKinds[state.range(0)], kWidth, kHeight, 8);
   state.SetLabel(kKinds[state.range(0)]);
   float t = 0.0f;
+  setPixelPath(path);
   for (auto _ : state) {
     w->compute(t += 0.01f);
     benchmark::ClobberMemory();
   }
 }
+void BM_DistoNodes(benchmark::State& state) { distoNodes(state, PixelPath::Fast); }
+void BM_DistoNodesReference(benchmark::State& state) { distoNodes(state, PixelPath::Reference); }
 BENCHMARK(BM_DistoNodes)->DenseRange(0, 7);
+BENCHMARK(BM_DistoNodesReference)->DenseRange(0, 7);
 
 void BM_MemcpyFrame8(benchmark::State& state) {
   Images& im = images();

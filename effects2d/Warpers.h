@@ -68,8 +68,13 @@ class Warper {
   Warper(const Warper&) = delete;
   Warper& operator=(const Warper&) = delete;
 
-  // Fills the grid for time t.
+  // Fills the grid for time t. The kinds work out each term that depends on
+  // one column, one row or one diagonal once a frame (and what depends on
+  // neither once, at creation) and keep per-node work for what needs both;
+  // on the Reference path, and in computeReference, every node is computed
+  // on its own by the plain formula. Both give the same nodes, bit for bit.
   virtual void compute(float t) = 0;
+  virtual void computeReference(float t) = 0;
 
   // Fill the whole blocks of a `width`-pitched target. `rowsHeld` is the number
   // of whole target rows the destination holds: block rows past it are left.
@@ -87,6 +92,10 @@ class Warper {
   int height;
   std::vector<WarpNode> grid;
 
+ protected:
+  // The per-frame and per-run terms of compute, sized at creation.
+  std::vector<double> terms;
+
  private:
   template <class Fill>
   void walkBlocks(int rowsHeld, Fill&& fill) const;
@@ -95,8 +104,9 @@ class Warper {
 // "warper": a waving rotozoom. Centre in 8-pixel node units, whatever the block.
 class ClassicWarper final : public Warper {
  public:
-  ClassicWarper(int width, int height, int block) : Warper(width, height, block), centerX(width >> 4), centerY(height >> 4) {}
+  ClassicWarper(int width, int height, int block);
   void compute(float t) override;
+  void computeReference(float t) override;
   int centerX;
   int centerY;
 };
@@ -104,23 +114,26 @@ class ClassicWarper final : public Warper {
 // "strell": a wobbling plasma-like field.
 class StrellWarper final : public Warper {
  public:
-  using Warper::Warper;
+  StrellWarper(int width, int height, int block);
   void compute(float t) override;
+  void computeReference(float t) override;
 };
 
 // "twirl": the classic warper with a twisting amplitude, about the grid centre.
 class TwirlWarper final : public Warper {
  public:
-  using Warper::Warper;
+  TwirlWarper(int width, int height, int block);
   void compute(float t) override;
+  void computeReference(float t) override;
 };
 
 // The ray-cast kinds: 0 tunnel, 1 planes, 2 spherical tunnel, 3 rose tunnel,
 // 4 warped floor; any other kind leaves the grid as it is.
 class FreeWarper final : public Warper {
  public:
-  FreeWarper(int width, int height, int block, int kind) : Warper(width, height, block), kind(kind) {}
+  FreeWarper(int width, int height, int block, int kind);
   void compute(float t) override;
+  void computeReference(float t) override;
 
   int kind;
   float angleA = 0.0f;
@@ -137,12 +150,18 @@ class RotozoomWarper final : public Warper {
  public:
   RotozoomWarper(int width, int height, int block = 16)
       : Warper(width, height, block), centerX(width >> 1), centerY(height >> 1) {}
+  // Integer steps from one node to the next: nothing to hoist.
   void compute(float t) override;
+  void computeReference(float t) override { compute(t); }
   int centerX;
   int centerY;
   float angle = 0.0f;
   float zoom = 256.0f;
 };
+
+// For tests: while `values` is set, every double that a grid computation
+// truncates to a node's u, v or light is appended to it (nullptr stops).
+void logNodeValues(std::vector<double>* values);
 
 // The bodies of the ray-cast kinds on one unit direction, for tests.
 namespace freeBodies {

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "layers/PixelTestSupport.h"
 #include "layers/pixels/PixelPath.h"
+#include "support/HeapAllocationCount.h"  // the counter itself lives in BlurTransitionAllocationTest.cpp
 
 namespace {
 constexpr int32_t kTexel = 65536;
@@ -256,4 +263,134 @@ TEST(Warpers, PlanesAndRoseLightBounds) {
   const WarpNode along = freeBodies::roseTunnel(1.0e-6f, 1.0e-6f, 1.0f, 0.0f, 5.0f);
   EXPECT_EQ(along.u, INT32_MIN);
   EXPECT_EQ(along.light >> 16, 0);
+}
+
+namespace {
+// Every kind, with what its computation reads besides the time set to values
+// away from the defaults where it has any.
+std::vector<std::unique_ptr<Warper>> everyKind(int width, int height, int block) {
+  std::vector<std::unique_ptr<Warper>> kinds;
+  kinds.push_back(std::make_unique<ClassicWarper>(width, height, block));
+  kinds.push_back(std::make_unique<StrellWarper>(width, height, block));
+  kinds.push_back(std::make_unique<TwirlWarper>(width, height, block));
+  for (int kind = 0; kind < 5; ++kind) {
+    auto free = std::make_unique<FreeWarper>(width, height, block, kind);
+    if (kind == 2 && width % 2) {  // a spherical tunnel off centre, its frame turned
+      free->sphereCenter = {30.0f, -12.5f, 200.0f};
+      free->axes = {{{0.8f, 0.6f, 0.0f}, {-0.6f, 0.8f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    }
+    if (height % 2) {
+      free->offsetU = 0x7FFF1234;
+      free->offsetV = -0x00C00001;
+    }
+    kinds.push_back(std::move(free));
+  }
+  auto roto = std::make_unique<RotozoomWarper>(width, height, block);
+  roto->angle = 0.7f;
+  roto->zoom = -311.0f;
+  kinds.push_back(std::move(roto));
+  return kinds;
+}
+
+struct Computed {
+  std::vector<WarpNode> grid;
+  std::vector<uint64_t> values;  // the bits of the doubles truncated to the nodes, in their order
+};
+
+Computed gridOn(Warper& w, PixelPath path, float t) {
+  w.grid = sentinelGrid(w);
+  std::vector<double> values;
+  setPixelPath(path);
+  logNodeValues(&values);
+  w.compute(t);
+  logNodeValues(nullptr);
+  resetPixelPathForTests();
+  // The two computations visit the nodes in different orders: the values are
+  // compared as sorted bits. Every NaN gives the same node (INT_MIN), and
+  // which of two NaN operands a sum passes on is the compiler's choice: they
+  // count as one value.
+  std::vector<uint64_t> bits;
+  for (double value : values)
+    bits.push_back(std::bit_cast<uint64_t>(std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value));
+  std::sort(bits.begin(), bits.end());
+  return {w.grid, bits};
+}
+
+std::string kindOf(const Warper& w) { return typeid(w).name(); }
+
+// The first node where two grids differ, as "k,j", or "" when they are the same bytes.
+std::string firstDifference(const Warper& w, const std::vector<WarpNode>& a, const std::vector<WarpNode>& b) {
+  if (std::memcmp(a.data(), b.data(), a.size() * sizeof(WarpNode)) == 0) return "";
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(WarpNode)) != 0)
+      return std::to_string(i % (w.cols + 1)) + "," + std::to_string(i / (w.cols + 1));
+  return "?";
+}
+}  // namespace
+
+// The tabled grids against the plain per-node computation: the same bytes at
+// every node, and the same doubles truncated to them, on every fast path, for
+// every kind, block size, odd and even screen size and a spread of times
+// (large ones give nodes out of the int range); the blocks drawn from either
+// grid are then the same pixels.
+TEST(Warpers, TabledGridsEqualThePlainComputationNodeForNode) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{640, 480}, {97, 61}, {643, 479}, {33, 17}, {5, 3}, {1921, 1081}};
+  const float times[] = {0.0f, 0.37f, 12.5f, -3.25f, 1000.75f, 30000.5f};
+  const std::vector<uint32_t> texture = indexTexture();
+  std::vector<uint8_t> texture8(65536);
+  for (size_t i = 0; i < texture8.size(); ++i) texture8[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  for (const Size size : sizes)
+    for (int block : {4, 8, 16}) {
+      if (size.width > 1000 && block == 4) continue;
+      for (auto& warper : everyKind(size.width, size.height, block))
+        for (float t : times) {
+          const Computed plainRun = gridOn(*warper, PixelPath::Reference, t);
+          const std::vector<WarpNode>& plain = plainRun.grid;
+          for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2, PixelPath::Sse2}) {
+            const Computed tabled = gridOn(*warper, path, t);
+            ASSERT_EQ(firstDifference(*warper, plain, tabled.grid), "")
+                << kindOf(*warper) << " " << size.width << "x" << size.height << " block " << block << " t=" << t
+                << " path " << static_cast<int>(path);
+            ASSERT_EQ(tabled.values.size(), plainRun.values.size()) << kindOf(*warper);
+            ASSERT_TRUE(tabled.values == plainRun.values)
+                << "the doubles behind the nodes differ: " << kindOf(*warper) << " " << size.width << "x"
+                << size.height << " block " << block << " t=" << t;
+          }
+          if (block == 4 || t != times[2]) continue;
+          // The pictures of both grids, drawn the same way.
+          const size_t pixels = static_cast<size_t>(size.width) * size.height;
+          std::vector<uint32_t> picture(pixels), plainPicture(pixels);
+          std::vector<uint8_t> picture8(pixels), plainPicture8(pixels), light(pixels), plainLight(pixels);
+          warper->render32(picture.data(), texture.data(), size.height);
+          warper->render8(picture8.data(), texture8.data(), size.height);
+          warper->renderLight(light.data(), size.height);
+          warper->grid = plain;
+          warper->render32(plainPicture.data(), texture.data(), size.height);
+          warper->render8(plainPicture8.data(), texture8.data(), size.height);
+          warper->renderLight(plainLight.data(), size.height);
+          ASSERT_EQ(picture, plainPicture) << kindOf(*warper) << " " << size.width << "x" << size.height;
+          ASSERT_EQ(picture8, plainPicture8) << kindOf(*warper);
+          ASSERT_EQ(light, plainLight) << kindOf(*warper);
+        }
+    }
+}
+
+TEST(Warpers, ComputeReferenceIsThePlainPath) {
+  for (auto& warper : everyKind(97, 61, 8)) {
+    const std::vector<WarpNode> plain = gridOn(*warper, PixelPath::Reference, 7.25f).grid;
+    warper->grid = sentinelGrid(*warper);
+    warper->computeReference(7.25f);
+    EXPECT_EQ(firstDifference(*warper, plain, warper->grid), "") << kindOf(*warper);
+  }
+}
+
+TEST(Warpers, ComputingAGridAllocatesNothing) {
+  for (auto& warper : everyKind(643, 479, 8)) {
+    const long before = heapAllocations().load();
+    for (float t : {0.5f, 1.5f, 2.5f}) warper->compute(t);
+    EXPECT_EQ(heapAllocations().load() - before, 0) << kindOf(*warper);
+  }
 }
