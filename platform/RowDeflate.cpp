@@ -87,6 +87,7 @@ class BitWriter {
     bits_ = 0;
   }
   void putBytes(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;  // an empty input may come with no buffer at all
     std::memcpy(out_, bytes, count);
     out_ += count;
   }
