@@ -12,6 +12,10 @@ constexpr size_t kMaxMatch = 258;
 constexpr size_t kMaxDistance = 32768;
 constexpr uint32_t kMatchFlag = 0x80000000u;
 constexpr int kHashBits = 15;
+// After this many literals in a row (noise), only every fourth byte is searched.
+constexpr size_t kSearchEveryByteFor = 16;
+// A repeat shorter than this one row back is also looked for a pixel to either side of it.
+constexpr size_t kDiagonalBelow = 16;
 constexpr size_t kHashBelow = 8;  // a repeat shorter than this at the two distances also asks the hash
 constexpr int kLitLenSymbols = 286;
 constexpr int kDistanceSymbols = 30;
@@ -305,7 +309,15 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
     uint32_t litLenCounts[kLitLenSymbols] = {};
     uint32_t distanceCounts[kDistanceSymbols] = {};
     size_t tokenCount = 0;
+    size_t literalRun = 0;
     while (at < inputBytes && tokenCount < kBlockTokens) {
+      if (literalRun >= kSearchEveryByteFor && (literalRun & 3) != 0) {
+        tokens_[tokenCount++] = input[at];
+        ++litLenCounts[input[at]];
+        ++at;
+        ++literalRun;
+        continue;
+      }
       const size_t limit = std::min(kMaxMatch, inputBytes - at);
       size_t best = 0, distance = 0;
       if (at >= pixelDistance_) {
@@ -318,8 +330,19 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
           best = up;
           distance = rowDistance_;
         }
+        // A picture that slants (a turned texture) repeats the row above one pixel aside.
+        if (best >= 1 && best < kDiagonalBelow) {
+          for (const size_t aside : {rowDistance_ - pixelDistance_, rowDistance_ + pixelDistance_}) {
+            if (aside > kMaxDistance || aside > at) continue;
+            const size_t found = matchLength(input + at, input + at - aside, limit);
+            if (found > best) {
+              best = found;
+              distance = aside;
+            }
+          }
+        }
       }
-      // Where neither repeats, the last place these four bytes were seen.
+      // Where none of these repeats far, the last place these four bytes were seen.
       if (best < kHashBelow && limit >= kMinMatch) {
         uint32_t four;
         std::memcpy(&four, input + at, 4);
@@ -340,10 +363,12 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
         ++litLenCounts[257 + kLengthCodes.symbol[best]];
         ++distanceCounts[distanceCode(distance)];
         at += best;
+        literalRun = 0;
       } else {
         tokens_[tokenCount++] = input[at];
         ++litLenCounts[input[at]];
         ++at;
+        ++literalRun;
       }
     }
     const bool last = at >= inputBytes;
