@@ -1,8 +1,8 @@
 // The display of runs without a screen: frames are counted and, on request,
-// written as PNG files (FrameCapture.h); Escape is reported from a chosen frame on. In real
-// time (no DEMOPLAYER_FPS) a present waits for the next 1/60 s tick, as a
-// screen's refresh would pace it (RefreshPacer.h); deterministic runs go as
-// fast as their frames are made.
+// written as PNG files (FrameCapture.h); Escape is reported from a chosen
+// frame on. In real time (no DEMOPLAYER_FPS) a present waits for the next
+// 1/60 s tick, as a screen's refresh would pace it (RefreshPacer.h);
+// deterministic runs go as fast as their frames are made.
 #include <optional>
 #include <vector>
 
