@@ -174,6 +174,16 @@ int runPlayer(const PlatformOptions& options) {
     printMessage(failure.what());
     status = 1;
   }
+  // The frames a capture still writes are written out before the run ends,
+  // whatever ended it; one that cannot be ends it as a failure.
+  if (display) {
+    try {
+      display->finishFrames();
+    } catch (const PlatformError& failure) {
+      printMessage(failure.what());
+      status = 1;
+    }
+  }
   logPoolStatistics();
   closeSound();
   log.close();

@@ -27,7 +27,8 @@ void printUsage(std::FILE* out) {
       "  DEMOPLAYER_FPS=R             deterministic clock, 1/R second per frame\n"
       "  DEMOPLAYER_FRAMES=N          press Escape from frame N on\n"
       "  DEMOPLAYER_CAPTURE=DIR       write frames to DIR/frame-NNNNNN.png (and the music to DIR/audio.wav)\n"
-      "  DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K\n",
+      "  DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K\n"
+      "  DEMOPLAYER_CAPTURE_THREADS=N write the frames on N threads (default: one per processor it may use)\n",
       out);
 }
 }  // namespace

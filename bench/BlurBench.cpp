@@ -4,7 +4,8 @@
 // against BORDER_REFLECT, one thread), the four-neighbour blur against
 // cv::filter2D with that kernel and against memcpy, the soft pattern
 // transition against pixman's OVER through an a8 mask, the hard one against
-// memcpy. The radial blur runs beside memcpy of its frame, at 640 x 480 and
+// memcpy (at 640 x 480 the copy is PixelBench's BM_Memcpy, of frames of the
+// same size). The radial blur runs beside memcpy of its frame, at 640 x 480 and
 // at 1920 x 1080 (at most 5 copies), at 640 x 480 also at intensity 0.6. The
 // particle blur, the antialiasing filter and the smear run alone (a frame
 // budget of 2 ms). *Reference rows run the plain per-pixel definitions. BM_FrameOfBlurWork fails when a frame allocates.
@@ -85,9 +86,6 @@ void BM_LinearRowsReference(benchmark::State& state) { linearPass(state, false, 
 void kernelFrame() { smoothLayer4(frames().dst.data(), frames().src.data(), kWidth, kHeight); }
 void BM_KernelBlur(benchmark::State& state) { runFrames(state, PixelPath::Fast, kernelFrame); }
 void BM_KernelBlurReference(benchmark::State& state) { runFrames(state, PixelPath::Reference, kernelFrame); }
-void BM_Memcpy(benchmark::State& state) {
-  runFrames(state, PixelPath::Fast, [] { std::memcpy(frames().dst.data(), frames().src.data(), kFrameBytes); });
-}
 
 // The diamond order, or noise (every block on the edge: the fast path's worst case).
 PatternWalk patternWalk(bool noise = false) {
@@ -206,7 +204,6 @@ BENCHMARK(BM_LinearColumns)->Arg(1)->Arg(8)->Arg(24)->Arg(64);
 BENCHMARK(BM_LinearRowsReference)->Arg(8);
 BENCHMARK(BM_KernelBlur);
 BENCHMARK(BM_KernelBlurReference);
-BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_PatternBool);
 BENCHMARK(BM_PatternAlpha);
 BENCHMARK(BM_PatternAlphaNoise);

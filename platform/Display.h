@@ -26,6 +26,9 @@ class Display {
   // (vsync) or, in a real-time run that nothing else paces, at the next
   // 1/60 s tick (RefreshPacer.h).
   virtual void present(const uint32_t* pixels) = 0;
+  // Returns once every frame presented so far is out: the frames a capture
+  // still writes are written. Throws PlatformError when one cannot be.
+  virtual void finishFrames() {}
   virtual bool keyWaiting() = 0;
   // The oldest waiting key's code, removed from the queue; -1 when none waits.
   virtual int readKey() = 0;

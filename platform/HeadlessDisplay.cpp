@@ -1,14 +1,13 @@
 // The display of runs without a screen: frames are counted and, on request,
-// written as PNG files; Escape is reported from a chosen frame on. In real
-// time (no DEMOPLAYER_FPS) a present waits for the next 1/60 s tick, as a
-// screen's refresh would pace it (RefreshPacer.h); deterministic runs go as
-// fast as their frames are made.
-#include <cstdio>
+// written as PNG files (FrameCapture.h); Escape is reported from a chosen
+// frame on. In real time (no DEMOPLAYER_FPS) a present waits for the next
+// 1/60 s tick, as a screen's refresh would pace it (RefreshPacer.h);
+// deterministic runs go as fast as their frames are made.
 #include <optional>
 #include <vector>
 
 #include "platform/Display.h"
-#include "platform/PngWriter.h"
+#include "platform/FrameCapture.h"
 #include "platform/RefreshPacer.h"
 
 namespace {
@@ -19,19 +18,19 @@ class HeadlessDisplay final : public Display {
   }
 
   void open(const std::string&, int width, int height, bool) override {
-    width_ = width;
-    height_ = height;
+    if (!options_.captureDir.empty())
+      capture_ = std::make_unique<FrameCapture>(options_.captureDir, width, height,
+                                                captureWriterCount(options_.captureThreads));
   }
 
   void present(const uint32_t* pixels) override {
-    if (!options_.captureDir.empty() && frame_ % options_.captureEvery == 0) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame_));
-      if (!writePngRgb(options_.captureDir + name, pixels, width_, height_))
-        throw PlatformError("could not write captured frame " + options_.captureDir + name);
-    }
+    if (capture_ && frame_ % options_.captureEvery == 0) capture_->capture(pixels, frame_);
     ++frame_;
     if (pacer_) pacer_->waitForNextTick();
+  }
+
+  void finishFrames() override {
+    if (capture_) capture_->finish();
   }
 
   bool keyWaiting() override { return options_.escapeAtFrame >= 0 && frame_ >= options_.escapeAtFrame; }
@@ -40,8 +39,7 @@ class HeadlessDisplay final : public Display {
 
  private:
   PlatformOptions options_;
-  int width_ = 0;
-  int height_ = 0;
+  std::unique_ptr<FrameCapture> capture_;
   int64_t frame_ = 0;
   SteadyTimeSource steady_;
   std::optional<RefreshPacer> pacer_;

@@ -25,5 +25,9 @@ PlatformOptions PlatformOptions::fromEnvironment() {
     long every = std::strtol(v, nullptr, 10);
     if (every >= 1 && every <= 1000000) options.captureEvery = static_cast<int>(every);
   }
+  if (const char* v = env("DEMOPLAYER_CAPTURE_THREADS")) {
+    long threads = std::strtol(v, nullptr, 10);
+    if (threads >= 1 && threads <= 1024) options.captureThreads = static_cast<int>(threads);
+  }
   return options;
 }

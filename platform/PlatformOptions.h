@@ -8,6 +8,12 @@
 //                                without a sound device, the music to DIR/audio.wav
 //                                (no audio.wav under NOSOUND)
 //   DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K (default 1)
+//   DEMOPLAYER_CAPTURE_THREADS=N write the frames on N threads (default one per
+//                                processor of the process's affinity mask); with
+//                                1 each frame is written as it is presented, on
+//                                the render thread; with more the render loop
+//                                hands them over and waits only while N + 2 frames
+//                                are in flight
 // With no display available the player also runs headless.
 #include <cstdint>
 #include <string>
@@ -18,6 +24,7 @@ struct PlatformOptions {
   int64_t escapeAtFrame = -1;    // -1: never
   std::string captureDir;        // empty: no capture
   int captureEvery = 1;
+  int captureThreads = 0;  // 0: one per processor the process may run on
 
   bool deterministic() const { return framesPerSecond > 0.0; }
   static PlatformOptions fromEnvironment();

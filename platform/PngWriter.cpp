@@ -2,27 +2,29 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <vector>
+namespace {
+void appendBytes(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* file = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  file->insert(file->end(), bytes, bytes + count);
+}
+void flushNothing(png_structp) {}
+}  // namespace
 
-bool writePngRgb(const std::string& path, const uint32_t* pixels, int width, int height) {
+bool encodePngWithLibpng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& file) {
+  file.clear();
   if (width <= 0 || height <= 0) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, appendBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
@@ -38,5 +40,5 @@ bool writePngRgb(const std::string& path, const uint32_t* pixels, int width, int
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
 }

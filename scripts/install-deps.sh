@@ -8,17 +8,17 @@ set -euo pipefail
 player_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libmpg123-dev libjpeg62-turbo-dev
-  libminizip-dev zlib1g-dev libpng-dev
+  libminizip-dev zlib1g-dev libpng-dev libdeflate-dev
 )
 # GoogleTest; Google Benchmark and the benchmarks' peers (pixman, OpenCV's
-# imgproc, Eigen, assimp, Mesa's OSMesa, giflib, SDL2_image); the tools the tests make their files
+# imgproc, Eigen, assimp, Mesa's OSMesa, giflib, SDL2_image, ffmpeg's libavcodec); the tools the tests make their files
 # with (cjpeg and djpeg, lame, sox, netpbm, ImageMagick's convert, Info-ZIP's
 # zip) and mpg123, the reference decoder the MP3 tests compare with; clang and
 # its runtime (libFuzzer's and the sanitizers') for the fuzzers; python3 for
 # the benchmark report, the fuzzers' seeds and a WAV file of the sound tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev libgif-dev libsdl2-image-dev
+  libpixman-1-dev libopencv-imgproc-dev libeigen3-dev libassimp-dev libosmesa6-dev libgif-dev libsdl2-image-dev libavcodec-dev
   libjpeg-turbo-progs lame sox mpg123 netpbm imagemagick zip clang libclang-rt-14-dev python3
 )
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/Player.h"
@@ -14,9 +15,10 @@
 #include "support/TestSupport.h"
 
 namespace {
-// Heap allocations made by one headless run that ends at `frames`; -1 when
-// the child failed.
-long allocationsOfRun(int frames) {
+// Heap allocations made by one headless run that ends at `frames` (every
+// frame captured into `captureDir` by `captureThreads` writers, when given);
+// -1 when the child failed.
+long allocationsOfRun(int frames, const std::string& captureDir = "", int captureThreads = 0) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   pid_t child = fork();
@@ -26,6 +28,8 @@ long allocationsOfRun(int frames) {
     options.headless = true;
     options.framesPerSecond = 10.0;
     options.escapeAtFrame = frames;
+    options.captureDir = captureDir;
+    options.captureThreads = captureThreads;
     resetPlayerForTests();  // what earlier tests of this process left is not this run's
     long before = heapAllocations().load();
     int status = runPlayer(options);
@@ -100,6 +104,27 @@ TEST(FrameAllocation, FramesAllocateNothing) {
     writeFile("main.txt", mainText);
     long few = allocationsOfRun(3);
     long many = allocationsOfRun(60);
+    ASSERT_GT(few, 0);
+    EXPECT_EQ(many, few) << few;
+  }
+}
+
+// A captured run too: the frames in flight go through a fixed pool of
+// buffers, and each writer sizes its own once, as it starts.
+TEST(FrameAllocation, CapturedFramesAllocateNothing) {
+  ScopedDemoDir dir;
+  writeFile("config.txt",
+            "sizex = 64\nsizey = 48\nheight = 40\nheight_offset = 4\nmax_64k_slots = 16\nmax_screen_slots = 6\n"
+            "max_polys = 10\nmax_verts = 30\nmax_edges = 30\nNOSOUND COUNTERS\n");
+  copyGlyphSheet();
+  writeFile("main.txt",
+            "create Vector3 c = sinus [ ( 128 , 128 , 128 ) , ( 100 , 50 , 25 ) , 3 ]\n"
+            "create FillColor32bpp fill { color = c render = const 16 }\nplay fill 0 999 0 1 0\nwait 99999\n");
+  std::filesystem::create_directory("capture");
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    const long few = allocationsOfRun(3, dir.path() + "/capture", threads);
+    const long many = allocationsOfRun(60, dir.path() + "/capture", threads);
     ASSERT_GT(few, 0);
     EXPECT_EQ(many, few) << few;
   }
