@@ -25,5 +25,6 @@ PlatformOptions PlatformOptions::fromEnvironment() {
     long every = std::strtol(v, nullptr, 10);
     if (every >= 1 && every <= 1000000) options.captureEvery = static_cast<int>(every);
   }
+  if (const char* v = env("DEMOPLAYER_FRAME_TIMES")) options.frameTimesFile = v;
   return options;
 }

@@ -8,6 +8,9 @@
 //                                without a sound device, the music to DIR/audio.wav
 //                                (no audio.wav under NOSOUND)
 //   DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K (default 1)
+//   DEMOPLAYER_FRAME_TIMES=FILE  one line a presented frame in FILE: its number,
+//                                its demo time and the milliseconds of its work
+//                                (capture excluded), after a "#" header line
 // With no display available the player also runs headless.
 #include <cstdint>
 #include <string>
@@ -18,6 +21,7 @@ struct PlatformOptions {
   int64_t escapeAtFrame = -1;    // -1: never
   std::string captureDir;        // empty: no capture
   int captureEvery = 1;
+  std::string frameTimesFile;    // empty: no frame-time report
 
   bool deterministic() const { return framesPerSecond > 0.0; }
   static PlatformOptions fromEnvironment();

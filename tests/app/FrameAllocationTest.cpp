@@ -6,17 +6,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "app/FrameTimesReport.h"
 #include "app/Player.h"
 #include "support/HeapAllocationCounter.h"
 #include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
-// Heap allocations made by one headless run that ends at `frames`; -1 when
-// the child failed.
-long allocationsOfRun(int frames) {
+// Heap allocations made by one headless run that ends at `frames`, with a
+// frame-time report when `frameTimes` names one; -1 when the child failed.
+long allocationsOfRun(int frames, const char* frameTimes = nullptr) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   pid_t child = fork();
@@ -27,8 +29,10 @@ long allocationsOfRun(int frames) {
     options.framesPerSecond = 10.0;
     options.escapeAtFrame = frames;
     resetPlayerForTests();  // what earlier tests of this process left is not this run's
+    std::optional<FrameTimesReport> report;
+    if (frameTimes) report.emplace(frameTimes);
     long before = heapAllocations().load();
-    int status = runPlayer(options);
+    int status = runPlayer(options, report ? &*report : nullptr);
     long count = status == 0 ? heapAllocations().load() - before : -1;
     ssize_t written = write(channel[1], &count, sizeof count);
     _exit(written == sizeof count ? 0 : 1);
@@ -103,4 +107,10 @@ TEST(FrameAllocation, FramesAllocateNothing) {
     ASSERT_GT(few, 0);
     EXPECT_EQ(many, few) << few;
   }
+  // The frame-time report's lines go through the file's fixed buffer.
+  writeFile("main.txt", "wait 99999\n");
+  long few = allocationsOfRun(3, "times.txt");
+  long many = allocationsOfRun(200, "times.txt");
+  ASSERT_GT(few, 0);
+  EXPECT_EQ(many, few) << few;
 }
