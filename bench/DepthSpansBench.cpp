@@ -3,12 +3,21 @@
 // for the map). The depths are those of a scene: a far background, which
 // fog covers at one level, and bands of nearer surfaces. The *Reference rows
 // run the per-pixel definitions.
+//
+// At 3840 x 2160, the fog and the depth runs of a Z-buffered frame each
+// beside its physical limit, a plain loop that reads and writes the same
+// bytes: the fog reads the pixels and the depth words and writes the
+// pixels; the depth runs (leadingRunWriteColour over each row's polygon
+// spans, as the flat filler calls it, every span visible) read and write the
+// depth words and write the pixels.
 #include "bench/BenchRun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "bench/FrameLoop.h"
+#include "engine3d/raster/DepthRuns.h"
 #include "layers/pixels/DepthSpans.h"
 
 namespace {
@@ -41,6 +50,99 @@ DepthFrame& frame() {
   return shared;
 }
 
+constexpr int k4kWidth = 3840;
+constexpr int k4kHeight = 2160;
+constexpr int k4kPixels = k4kWidth * k4kHeight;
+
+// A 4K frame: the fog's pixels and depths drawn as the 640 x 480 scene,
+// stretched; the spans a polygon row splits into, 8 to 263 pixels long, with
+// the words of a surface slanting away (w of about 1/300, a step of 1e-7 per
+// pixel), whose stored words the draw leaves equal (equal words pass).
+struct DepthFrame4k {
+  std::vector<uint32_t> pixels, depth, spanDepth, spanPixels;
+  std::vector<int> spans;  // each row's span lengths, row after row, each row's summing to the width
+  DepthFrame4k()
+      : pixels(k4kPixels), depth(k4kPixels), spanDepth(k4kPixels, 0), spanPixels(k4kPixels) {
+    uint32_t seed = 7;
+    const DepthFrame& small = frame();
+    for (int y = 0; y < k4kHeight; ++y)
+      for (int x = 0; x < k4kWidth; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const int i = y * k4kWidth + x;
+        pixels[i] = seed;
+        depth[i] = small.depth[(y * kHeight / k4kHeight) * kWidth + x * kWidth / k4kWidth];
+      }
+    for (int y = 0; y < k4kHeight; ++y)
+      for (int left = k4kWidth; left > 0;) {
+        seed = seed * 1664525u + 1013904223u;
+        const int length = std::min(left, 8 + static_cast<int>(seed >> 24));
+        spans.push_back(length);
+        left -= length;
+      }
+  }
+};
+
+DepthFrame4k& frame4k() {
+  static DepthFrame4k shared;
+  return shared;
+}
+
+constexpr size_t kFog4kBytes = static_cast<size_t>(k4kPixels) * 4 * 3;  // pixels and depths read, pixels written
+constexpr size_t kRuns4kBytes = static_cast<size_t>(k4kPixels) * 4 * 3;  // depths read and written, pixels written
+constexpr uint32_t kSpanTag = 0x05000000;
+constexpr uint32_t kSpanColour = 0x00336699;
+const DepthSteps kSpanSteps = depthSteps(1.0f / 300.0f, 1e-7f);
+
+void BM_FogSpan4k(benchmark::State& state) {
+  runFrameLoop(state, PixelPath::Fast, kFog4kBytes,
+               [] { fogSpan(frame4k().pixels.data(), frame4k().depth.data(), k4kPixels, 0x00808080u); });
+}
+// Every pixel and depth word read, every pixel written back.
+void BM_FogSpan4kPlainLoop(benchmark::State& state) {
+  runFrameLoop(state, PixelPath::Fast, kFog4kBytes, [] {
+    uint32_t* pixels = frame4k().pixels.data();
+    const uint32_t* depth = frame4k().depth.data();
+    for (int i = 0; i < k4kPixels; ++i) pixels[i] ^= depth[i] & 0x00010101u;
+  });
+}
+
+void BM_DepthRuns4k(benchmark::State& state) {
+  int64_t visible = 0;
+  runFrameLoop(state, PixelPath::Fast, kRuns4kBytes, [&] {
+    DepthFrame4k& f = frame4k();
+    const int* span = f.spans.data();
+    for (int y = 0; y < k4kHeight; ++y)
+      for (int x = 0; x < k4kWidth; x += *span++) {
+        const size_t at = static_cast<size_t>(y) * k4kWidth + x;
+        const LeadingRun run =
+            leadingRunWriteColour(kSpanSteps, f.spanDepth.data() + at, f.spanPixels.data() + at, kSpanColour, *span,
+                                  kSpanTag);
+        visible += run.visible;
+      }
+  });
+  benchmark::DoNotOptimize(visible);
+}
+// Each span's depth words read and written (the larger of the stored and the
+// span's word) and its pixels written.
+void BM_DepthRuns4kPlainLoop(benchmark::State& state) {
+  runFrameLoop(state, PixelPath::Fast, kRuns4kBytes, [] {
+    DepthFrame4k& f = frame4k();
+    const int* span = f.spans.data();
+    const uint32_t first = static_cast<uint32_t>(kSpanSteps.first) | kSpanTag;
+    const uint32_t step = static_cast<uint32_t>(kSpanSteps.step);
+    for (int y = 0; y < k4kHeight; ++y)
+      for (int x = 0; x < k4kWidth; x += *span++) {
+        const size_t at = static_cast<size_t>(y) * k4kWidth + x;
+        int32_t* depth = reinterpret_cast<int32_t*>(f.spanDepth.data() + at);
+        uint32_t* pixels = f.spanPixels.data() + at;
+        for (int k = 0; k < *span; ++k) {
+          depth[k] = std::max(depth[k], static_cast<int32_t>(first + step * static_cast<uint32_t>(k)));
+          pixels[k] = kSpanColour;
+        }
+      }
+  });
+}
+
 void BM_FogSpan(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kPixels * 4, [] {
     fogSpan(frame().pixels.data(), frame().depth.data(), kPixels, 0x00808080u);
@@ -70,3 +172,7 @@ BENCHMARK(BM_FogSpanReference);
 BENCHMARK(BM_AlphamapSpan);
 BENCHMARK(BM_AlphamapSpanReference);
 BENCHMARK(BM_MemcpyDepthFrame);
+BENCHMARK(BM_FogSpan4k);
+BENCHMARK(BM_FogSpan4kPlainLoop);
+BENCHMARK(BM_DepthRuns4k);
+BENCHMARK(BM_DepthRuns4kPlainLoop);
