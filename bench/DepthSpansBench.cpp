@@ -100,8 +100,8 @@ void BM_FogSpan4k(benchmark::State& state) {
 // Every pixel and depth word read, every pixel written back.
 void BM_FogSpan4kPlainLoop(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kFog4kBytes, [] {
-    uint32_t* pixels = frame4k().pixels.data();
-    const uint32_t* depth = frame4k().depth.data();
+    uint32_t* __restrict pixels = frame4k().pixels.data();
+    const uint32_t* __restrict depth = frame4k().depth.data();
     for (int i = 0; i < k4kPixels; ++i) pixels[i] ^= depth[i] & 0x00010101u;
   });
 }
@@ -122,24 +122,16 @@ void BM_DepthRuns4k(benchmark::State& state) {
   });
   benchmark::DoNotOptimize(visible);
 }
-// Each span's depth words read and written (the larger of the stored and the
-// span's word) and its pixels written.
+// The same bytes in one pass: each depth word read and written back (with
+// the frame's tag) and each pixel written.
 void BM_DepthRuns4kPlainLoop(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kRuns4kBytes, [] {
-    DepthFrame4k& f = frame4k();
-    const int* span = f.spans.data();
-    const uint32_t first = static_cast<uint32_t>(kSpanSteps.first) | kSpanTag;
-    const uint32_t step = static_cast<uint32_t>(kSpanSteps.step);
-    for (int y = 0; y < k4kHeight; ++y)
-      for (int x = 0; x < k4kWidth; x += *span++) {
-        const size_t at = static_cast<size_t>(y) * k4kWidth + x;
-        int32_t* depth = reinterpret_cast<int32_t*>(f.spanDepth.data() + at);
-        uint32_t* pixels = f.spanPixels.data() + at;
-        for (int k = 0; k < *span; ++k) {
-          depth[k] = std::max(depth[k], static_cast<int32_t>(first + step * static_cast<uint32_t>(k)));
-          pixels[k] = kSpanColour;
-        }
-      }
+    uint32_t* __restrict depth = frame4k().spanDepth.data();
+    uint32_t* __restrict pixels = frame4k().spanPixels.data();
+    for (int i = 0; i < k4kPixels; ++i) {
+      depth[i] |= kSpanTag;
+      pixels[i] = kSpanColour;
+    }
   });
 }
 
