@@ -189,6 +189,10 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx5
                 highBase = _mm512_set1_epi32(0x00202020);
   int i = from;
   for (; i + 16 <= count; i += 16) {
+    // Both streams asked for 16 lines ahead: the blocks that skip their depth
+    // words leave that stream's pace uneven.
+    _mm_prefetch(reinterpret_cast<const char*>(pixels + i) + 1024, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(depth + i) + 1024, _MM_HINT_T0);
     const __m512i pixel = _mm512_loadu_si512(pixels + i);
     if (skipFogColour && _mm512_cmpneq_epi32_mask(pixel, fogLanes) == 0) continue;
     const __m512i z = _mm512_loadu_si512(depth + i);
