@@ -53,16 +53,18 @@ DepthFrame& frame() {
 constexpr int k4kWidth = 3840;
 constexpr int k4kHeight = 2160;
 constexpr int k4kPixels = k4kWidth * k4kHeight;
+constexpr uint32_t kFog4k = 0x00808080u;  // a fog that leaves its own colour
 
 // A 4K frame: the fog's pixels and depths drawn as the 640 x 480 scene,
-// stretched; the spans a polygon row splits into, 8 to 263 pixels long, with
+// stretched, and the same frame drawn on a ground of the fog's colour (its
+// background, which the fog steps over without reading the depths); the spans a polygon row splits into, 8 to 263 pixels long, with
 // the words of a surface slanting away (w of about 1/300, a step of 1e-7 per
 // pixel), whose stored words the draw leaves equal (equal words pass).
 struct DepthFrame4k {
-  std::vector<uint32_t> pixels, depth, spanDepth, spanPixels;
+  std::vector<uint32_t> pixels, groundPixels, depth, spanDepth, spanPixels;
   std::vector<int> spans;  // each row's span lengths, row after row, each row's summing to the width
   DepthFrame4k()
-      : pixels(k4kPixels), depth(k4kPixels), spanDepth(k4kPixels, 0), spanPixels(k4kPixels) {
+      : pixels(k4kPixels), groundPixels(k4kPixels), depth(k4kPixels), spanDepth(k4kPixels, 0), spanPixels(k4kPixels) {
     uint32_t seed = 7;
     const DepthFrame& small = frame();
     for (int y = 0; y < k4kHeight; ++y)
@@ -71,6 +73,7 @@ struct DepthFrame4k {
         const int i = y * k4kWidth + x;
         pixels[i] = seed;
         depth[i] = small.depth[(y * kHeight / k4kHeight) * kWidth + x * kWidth / k4kWidth];
+        groundPixels[i] = depth[i] == small.depth[0] ? kFog4k : seed;
       }
     for (int y = 0; y < k4kHeight; ++y)
       for (int left = k4kWidth; left > 0;) {
@@ -95,7 +98,11 @@ const DepthSteps kSpanSteps = depthSteps(1.0f / 300.0f, 1e-7f);
 
 void BM_FogSpan4k(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kFog4kBytes,
-               [] { fogSpan(frame4k().pixels.data(), frame4k().depth.data(), k4kPixels, 0x00808080u); });
+               [] { fogSpan(frame4k().pixels.data(), frame4k().depth.data(), k4kPixels, kFog4k); });
+}
+void BM_FogSpan4kOverGround(benchmark::State& state) {
+  runFrameLoop(state, PixelPath::Fast, kFog4kBytes,
+               [] { fogSpan(frame4k().groundPixels.data(), frame4k().depth.data(), k4kPixels, kFog4k); });
 }
 // Every pixel and depth word read, every pixel written back.
 void BM_FogSpan4kPlainLoop(benchmark::State& state) {
@@ -166,5 +173,6 @@ BENCHMARK(BM_AlphamapSpanReference);
 BENCHMARK(BM_MemcpyDepthFrame);
 BENCHMARK(BM_FogSpan4k);
 BENCHMARK(BM_FogSpan4kPlainLoop);
+BENCHMARK(BM_FogSpan4kOverGround);
 BENCHMARK(BM_DepthRuns4k);
 BENCHMARK(BM_DepthRuns4kPlainLoop);

@@ -189,12 +189,13 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx5
                 highBase = _mm512_set1_epi32(0x00202020);
   int i = from;
   for (; i + 16 <= count; i += 16) {
-    // Both streams asked for 16 lines ahead: the blocks that skip their depth
-    // words leave that stream's pace uneven.
+    // Both streams asked for 16 lines ahead, the depth words only past a block
+    // that reads them: over a ground of the fog's colour they are not read,
+    // and the blocks that skip them leave their stream's pace uneven.
     _mm_prefetch(reinterpret_cast<const char*>(pixels + i) + 1024, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(depth + i) + 1024, _MM_HINT_T0);
     const __m512i pixel = _mm512_loadu_si512(pixels + i);
     if (skipFogColour && _mm512_cmpneq_epi32_mask(pixel, fogLanes) == 0) continue;
+    _mm_prefetch(reinterpret_cast<const char*>(depth + i) + 1024, _MM_HINT_T0);
     const __m512i z = _mm512_loadu_si512(depth + i);
     const __mmask16 fogged = _mm512_testn_epi32_mask(z, keepBits);
     if (fogged == 0) continue;  // all nearer than the fog reaches
