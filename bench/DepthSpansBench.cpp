@@ -6,10 +6,12 @@
 //
 // At 3840 x 2160, the fog and the depth runs of a Z-buffered frame each
 // beside its physical limit, a plain loop that reads and writes the same
-// bytes: the fog reads the pixels and the depth words and writes the
-// pixels; the depth runs (leadingRunWriteColour over each row's polygon
-// spans, as the flat filler calls it, every span visible) read and write the
-// depth words and write the pixels.
+// bytes: the fog (of a colour it never steps over) reads the pixels and the
+// depth words and writes the pixels, and runs beside the same limit over a
+// frame on a ground of its own colour, which it steps over; the depth runs
+// (leadingRunWriteColour over each row's polygon spans, as the flat filler
+// calls it, every span visible) read and write the depth words and write the
+// pixels.
 #include "bench/BenchRun.h"
 
 #include <algorithm>
@@ -54,6 +56,8 @@ constexpr int k4kWidth = 3840;
 constexpr int k4kHeight = 2160;
 constexpr int k4kPixels = k4kWidth * k4kHeight;
 constexpr uint32_t kFog4k = 0x00808080u;  // a fog that leaves its own colour
+// One that does not: no pixel is ever stepped over, every depth word is read.
+constexpr uint32_t kFog4kEveryPixel = 0x00838281u;
 
 // A 4K frame: the fog's pixels and depths drawn as the 640 x 480 scene,
 // stretched, and the same frame drawn on a ground of the fog's colour (its
@@ -98,7 +102,7 @@ const DepthSteps kSpanSteps = depthSteps(1.0f / 300.0f, 1e-7f);
 
 void BM_FogSpan4k(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kFog4kBytes,
-               [] { fogSpan(frame4k().pixels.data(), frame4k().depth.data(), k4kPixels, kFog4k); });
+               [] { fogSpan(frame4k().pixels.data(), frame4k().depth.data(), k4kPixels, kFog4kEveryPixel); });
 }
 void BM_FogSpan4kOverGround(benchmark::State& state) {
   runFrameLoop(state, PixelPath::Fast, kFog4kBytes,
