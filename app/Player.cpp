@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/RandomGenerator.h"
+#include "app/FrameTimesReport.h"
 #include "app/FrameCounter.h"
 #include "app/ResourceFamilies.h"
 #include "app/ScreenResources.h"
@@ -74,7 +75,7 @@ void logPoolStatistics() {
 }
 }  // namespace
 
-int runPlayer(const PlatformOptions& options) {
+int runPlayer(const PlatformOptions& options, FrameTimesReport* frameTimes) {
   // From here on SIGINT, SIGTERM and SIGHUP end the run at its next frame.
   catchStopSignals();
   logstream& log = logstream::instance();
@@ -136,12 +137,14 @@ int runPlayer(const PlatformOptions& options) {
     logStream() << std::endl << "Interpretation of main.txt : " << std::endl << kDashLine << std::endl << std::endl;
 
     for (bool firstStep = true;; firstStep = false) {
+      if (frameTimes) frameTimes->startFrame();
       float t = demoTime();
       keys.poll(*display, t);
       mainScript.step(t);
       if (firstStep && mainScript.endedWithoutCommand()) tellNoCommand();
       counter.countFrame();
       if (cfg.COUNTERS) counter.show(t, console, *screen.layer, *screen.window);
+      if (frameTimes) frameTimes->endFrame(t);  // before the present, which makes the capture
       display->present(surface.data());
       if (frameClock) frameClock->advanceFrame();
       soundFramePresented();

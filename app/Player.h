@@ -7,7 +7,10 @@
 // failure.
 #include "platform/PlatformOptions.h"
 
-int runPlayer(const PlatformOptions& options);
+class FrameTimesReport;
+
+// With `frameTimes`, every presented frame is a line of that report.
+int runPlayer(const PlatformOptions& options, FrameTimesReport* frameTimes = nullptr);
 
 // Puts back every process-wide state a run leaves (registered types and
 // resources, pools, configuration, archive, sound, console, log, run-wide

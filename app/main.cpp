@@ -7,8 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "app/FrameTimesReport.h"
 #include "app/Player.h"
 #include "core/Error.h"
 #include "platform/CaptureFolder.h"
@@ -28,7 +30,8 @@ void printUsage(std::FILE* out) {
       "  DEMOPLAYER_FRAMES=N          press Escape from frame N on\n"
       "  DEMOPLAYER_CAPTURE=DIR       write frames to DIR/frame-NNNNNN.png (and the music to DIR/audio.wav)\n"
       "  DEMOPLAYER_CAPTURE_EVERY=K   keep one frame in K\n"
-      "  DEMOPLAYER_CAPTURE_THREADS=N write the frames on N threads (default: one per processor it may use)\n",
+      "  DEMOPLAYER_CAPTURE_THREADS=N write the frames on N threads (default: one per processor it may use)\n"
+      "  DEMOPLAYER_FRAME_TIMES=FILE  write each frame's number, demo time and milliseconds of work to FILE\n",
       out);
 }
 }  // namespace
@@ -50,18 +53,23 @@ int main(int argc, char** argv) {
   }
   try {
     PlatformOptions options = PlatformOptions::fromEnvironment();
-    if (!options.captureDir.empty() && options.captureDir[0] != '/') {
-      // Capture paths are taken relative to where the player was started.
-      char here[4096];
-      if (getcwd(here, sizeof here)) options.captureDir = std::string(here) + "/" + options.captureDir;
-    }
+    // Capture and report paths are taken relative to where the player was started.
+    char here[4096];
+    const bool knowsHere = getcwd(here, sizeof here) != nullptr;
+    for (std::string* path : {&options.captureDir, &options.frameTimesFile})
+      if (knowsHere && !path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
     if (!options.captureDir.empty()) makeCaptureFolder(options.captureDir);
     if (demoDir && chdir(demoDir) != 0) {
       const int reason = errno;
       printMessage(std::string("cannot enter the demo folder ") + demoDir + ": " + std::strerror(reason));
       return 1;
     }
-    return runPlayer(options);
+    // Made in the demo folder, so that the report never replaces its log.
+    std::optional<FrameTimesReport> frameTimes;
+    if (!options.frameTimesFile.empty()) frameTimes.emplace(options.frameTimesFile);
+    const int status = runPlayer(options, frameTimes ? &*frameTimes : nullptr);
+    if (frameTimes) frameTimes->commit();
+    return status;
   } catch (const error& failure) {
     printMessage(failure.message);
   } catch (const std::bad_alloc&) {

@@ -128,6 +128,7 @@ void BM_Radialblur1080(benchmark::State& state) { radialBlurFrame(state, 1920, 1
 void BM_Radialblur1080Reference(benchmark::State& state) {
   radialBlurFrame(state, 1920, 1080, PixelPath::Reference);
 }
+void BM_Radialblur4k(benchmark::State& state) { radialBlurFrame(state, 3840, 2160, PixelPath::Fast, 0.5f, 8.0f); }
 // The SSE2 path, as a processor without AVX2 runs it.
 void BM_RadialblurSse2(benchmark::State& state) { radialBlurFrame(state, kWidth, kHeight, PixelPath::Sse2); }
 void BM_Radialblur1080Sse2(benchmark::State& state) { radialBlurFrame(state, 1920, 1080, PixelPath::Sse2); }
@@ -145,6 +146,12 @@ void BM_RadialblurIntensity06Sse2(benchmark::State& state) {
 // The peer of BM_Radialblur1080: the same frame's bytes copied.
 void BM_Memcpy1080(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(1920) * 1080 * 4;
+  std::vector<uint32_t> from(bytes / 4, 0x00123456u), to(bytes / 4);
+  runFrameLoop(state, PixelPath::Fast, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
+}
+
+void BM_Memcpy4k(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(3840) * 2160 * 4;
   std::vector<uint32_t> from(bytes / 4, 0x00123456u), to(bytes / 4);
   runFrameLoop(state, PixelPath::Fast, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
 }
@@ -219,6 +226,8 @@ BENCHMARK(BM_RadialblurIntensity06);
 BENCHMARK(BM_RadialblurIntensity06Smoothness8);
 BENCHMARK(BM_RadialblurIntensity06Sse2);
 BENCHMARK(BM_Memcpy1080);
+BENCHMARK(BM_Radialblur4k);
+BENCHMARK(BM_Memcpy4k);
 BENCHMARK(BM_ParticleBlur);
 BENCHMARK(BM_Antialiasing);
 BENCHMARK(BM_AntialiasingReference);

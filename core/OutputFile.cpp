@@ -241,11 +241,12 @@ std::string randomTemporaryName() {
 
 bool namedTemporaries = false;
 
-// The folder part of `name` opened from the demo folder, one component at a
-// time and never through a link: -1 with errno set when a folder is missing,
-// a link is refused with the outside-the-folder text.
+// The folder part of `name` opened from the demo folder (from the root for an
+// absolute name), one component at a time and never through a link: -1 with
+// errno set when a folder is missing, a link is refused with the
+// outside-the-folder text.
 int openFolderOf(const std::string& name, const char* who, std::string& base) {
-  int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder = open(name.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   size_t start = 0;
   for (size_t slash; folder >= 0 && (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
     const std::string part = name.substr(start, slash - start);
@@ -342,6 +343,13 @@ bool ReplacingOutputFile::nameTemporary() {
     if (failure_ != EEXIST) return false;
   }
   return false;
+}
+
+void ReplacingOutputFile::commitOrThrow(const char* who, const std::string& name) {
+  if (commit()) return;
+  std::string message = std::string(who) + ": could not write file : " + name;
+  if (failure_ != 0) message += std::string(" (") + std::strerror(failure_) + ")";
+  throw error(message);
 }
 
 bool ReplacingOutputFile::commit() {

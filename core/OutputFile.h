@@ -37,8 +37,9 @@ void rememberOwnFile(const char* what, const std::string& name);
 // SIGTERM or SIGHUP ends the process), which commit() links in place of
 // `name`; until then, and when anything fails, an existing file keeps its
 // content and no temporary stays.
-// The folder part is opened component by component from the demo folder,
-// never through a symbolic link, so the file stays inside the folder. The
+// The folder part is opened component by component from the demo folder (from
+// the root for an absolute name), never through a symbolic link, so the file
+// stays inside the folder. The
 // new file has the old one's permission bits (no set-id or sticky bit), or
 // 0666 less the umask. The constructor throws `error`, before anything is
 // created:
@@ -63,6 +64,9 @@ class ReplacingOutputFile {
   // name; false when a write, the close or the link failed (the temporary
   // file is then removed and failure() tells why).
   bool commit();
+  // commit(), throwing `error` "<who>: could not write file : <name> (<reason>)"
+  // when it fails, with the system's reason where it has one.
+  void commitOrThrow(const char* who, const std::string& name);
   // The system's error number of the failed write or link, 0 when unknown.
   int failure() const { return failure_; }
 

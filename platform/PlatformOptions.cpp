@@ -29,5 +29,6 @@ PlatformOptions PlatformOptions::fromEnvironment() {
     long threads = std::strtol(v, nullptr, 10);
     if (threads >= 1 && threads <= 1024) options.captureThreads = static_cast<int>(threads);
   }
+  if (const char* v = env("DEMOPLAYER_FRAME_TIMES")) options.frameTimesFile = v;
   return options;
 }

@@ -14,6 +14,9 @@
 //                                the render thread; with more the render loop
 //                                hands them over and waits only while N + 2 frames
 //                                are in flight
+//   DEMOPLAYER_FRAME_TIMES=FILE  one line a presented frame in FILE: its number,
+//                                its demo time and the milliseconds of its work
+//                                (capture excluded), after a "#" header line
 // With no display available the player also runs headless.
 #include <cstdint>
 #include <string>
@@ -25,6 +28,7 @@ struct PlatformOptions {
   std::string captureDir;        // empty: no capture
   int captureEvery = 1;
   int captureThreads = 0;  // 0: one per processor the process may run on
+  std::string frameTimesFile;    // empty: no frame-time report
 
   bool deterministic() const { return framesPerSecond > 0.0; }
   static PlatformOptions fromEnvironment();

@@ -1,6 +1,5 @@
 #include "tools/ToolOutput.h"
 
-#include <cstring>
 #include <locale>
 
 #include "core/DemoPath.h"
@@ -26,8 +25,5 @@ ToolOutput::ToolOutput(const std::string& name, const char* who)
 }
 
 void ToolOutput::commit() {
-  if (file_.commit()) return;
-  std::string message = std::string(who_) + ": could not write file : " + name_;
-  if (file_.failure() != 0) message += std::string(" (") + std::strerror(file_.failure()) + ")";
-  throw error(message);
+  file_.commitOrThrow(who_, name_);
 }

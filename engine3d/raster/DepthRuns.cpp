@@ -170,6 +170,56 @@ __attribute__((target("avx2"))) LeadingRun leadingRunAvx2(DepthSteps s, uint32_t
     group = loadGroup(depth, k, count);
   }
 }
+
+// leadingRunAvx2 sixteen words at a time, the lanes past the count masked
+// off in the loads, compares and stores: their words are never looked at.
+template <bool kWrite, bool kColour = false>
+__attribute__((target(DEMOPLAYER_AVX512_BLEND_TARGET))) LeadingRun leadingRunAvx512(
+    DepthSteps s, uint32_t tag, uint32_t* depth, int count, uint32_t* pixels = nullptr, uint32_t colour = 0) {
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(s.step)));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i words = _mm512_or_si512(
+      _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(s.first))), _mm512_mullo_epi32(step, lane)),
+      _mm512_set1_epi32(static_cast<int>(tag)));
+  const __m512i step16 = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(s.step) << 4));
+  const __m512i colours = _mm512_set1_epi32(static_cast<int>(colour));
+  auto inside = [count](int k) {
+    return static_cast<__mmask16>(count - k >= 16 ? 0xFFFFu : (1u << (count - k)) - 1);
+  };
+  int k = 0;
+  __mmask16 lanes = inside(0);
+  __m512i stored = _mm512_maskz_loadu_epi32(lanes, depth);
+  if (_mm512_mask_cmpgt_epu32_mask(lanes, stored, words) & 1u) {
+    for (;;) {
+      // Lanes past the count are not hidden: the first of them ends the run at the count.
+      const unsigned passing = ~static_cast<unsigned>(_mm512_mask_cmpgt_epu32_mask(lanes, stored, words)) & 0xFFFFu;
+      if (passing) return {k + __builtin_ctz(passing), 0};
+      k += 16;
+      if (k >= count) return {count, 0};
+      words = _mm512_add_epi32(words, step16);
+      lanes = inside(k);
+      stored = _mm512_maskz_loadu_epi32(lanes, depth + k);
+    }
+  }
+  for (;;) {
+    const unsigned stops = static_cast<unsigned>(_mm512_mask_cmpgt_epi32_mask(lanes, stored, words)) |
+                           (~static_cast<unsigned>(lanes) & 0xFFFFu);
+    if (stops) {
+      const int visible = __builtin_ctz(stops);
+      const auto below = static_cast<__mmask16>((1u << visible) - 1);
+      if constexpr (kWrite) _mm512_mask_storeu_epi32(depth + k, below, words);
+      if constexpr (kColour) _mm512_mask_storeu_epi32(pixels + k, below, colours);
+      return {0, k + visible};
+    }
+    if constexpr (kWrite) _mm512_storeu_si512(depth + k, words);
+    if constexpr (kColour) _mm512_storeu_si512(pixels + k, colours);
+    k += 16;
+    if (k >= count) return {0, count};
+    words = _mm512_add_epi32(words, step16);
+    lanes = inside(k);
+    stored = _mm512_maskz_loadu_epi32(lanes, depth + k);
+  }
+}
 #endif
 
 template <class Words>
@@ -252,8 +302,10 @@ __attribute__((noinline)) LeadingRun leadingRunOfHelpers(DepthSteps steps, Depth
 template <bool kWrite, class Depth>
 LeadingRun leadingRunOf(DepthSteps steps, Depth* depth, int count, uint32_t frameTag) {
 #if DEMOPLAYER_DEPTH_AVX2
-  if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
-    return leadingRunAvx2<kWrite>(steps, frameTag, const_cast<uint32_t*>(depth), count);
+  if (count > 0 && endsInRange(steps, count)) {
+    if (avx512BlendPixelPath()) return leadingRunAvx512<kWrite>(steps, frameTag, const_cast<uint32_t*>(depth), count);
+    if (avx2PixelPath()) return leadingRunAvx2<kWrite>(steps, frameTag, const_cast<uint32_t*>(depth), count);
+  }
 #endif
   return leadingRunOfHelpers<kWrite>(steps, depth, count, frameTag);
 }
@@ -278,12 +330,14 @@ __attribute__((noinline)) LeadingRun colourAfterRun(DepthSteps steps, uint32_t* 
 }
 }  // namespace
 
-// On the AVX2 path the colour is stored with the depth words.
+// On the AVX-512 and AVX2 paths the colour is stored with the depth words.
 LeadingRun leadingRunWriteColour(DepthSteps steps, uint32_t* depth, uint32_t* pixels, uint32_t colour, int count,
                                  uint32_t frameTag) {
 #if DEMOPLAYER_DEPTH_AVX2
-  if (count > 0 && endsInRange(steps, count) && avx2PixelPath())
-    return leadingRunAvx2<true, true>(steps, frameTag, depth, count, pixels, colour);
+  if (count > 0 && endsInRange(steps, count)) {
+    if (avx512BlendPixelPath()) return leadingRunAvx512<true, true>(steps, frameTag, depth, count, pixels, colour);
+    if (avx2PixelPath()) return leadingRunAvx2<true, true>(steps, frameTag, depth, count, pixels, colour);
+  }
 #endif
   return colourAfterRun(steps, depth, pixels, colour, count, frameTag);
 }

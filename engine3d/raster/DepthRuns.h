@@ -51,9 +51,10 @@ int visibleRunWrite(DepthSteps steps, uint32_t* depth, int count, uint32_t frame
 // The run a span starts with, for the depth-tested fillers: its hidden
 // pixels, as skipHiddenRun gives them, or, when the first pixel is not
 // hidden, none and the visible run from it, as visibleRun (visibleRunWrite,
-// storing) gives it with the same steps. On the fast path with AVX2, words
-// that need no clamping are compared eight at a time in one pass whatever
-// the count, the last group masked.
+// storing) gives it with the same steps. On the fast path with AVX-512 (F,
+// BW, DQ, VL), words that need no clamping are compared sixteen at a time in
+// one pass whatever the count, the last group masked; with AVX2 alone, eight
+// at a time.
 struct LeadingRun {
   int hidden = 0;
   int visible = 0;

@@ -92,10 +92,22 @@ void fogAroundItsColour(uint32_t* pixels, const uint32_t* depth, int count, uint
 // summed in 16-bit halves (two channels a half; no carry crosses a half, and
 // the channels come out exact since each result channel lies in 0..255).
 // The tables hold both shares' constants per j for one fogSpan call.
+//
+// A block whose fogged pixels all have one j takes the pixel's share by
+// bytes instead: each channel's share is a sum of its masked shifts hn, and
+// for a channel v = 32 h + l (h = v >> 5, l = v & 31) every hn(v) with n <= 5
+// is hn(32 h) + hn(l), so the share is share(32 h) + share(l), two lookups in
+// one 64-byte table per j, summed with F's share mod 256 (the true sum lies in
+// 0..255). The alpha byte looks up entry 0 (its indices are masked to 0),
+// which is 0, so it keeps F's share's alpha, and gets the pixel's alpha where
+// the level takes the pixel's word (F's alpha is then 0: a level starts from
+// one word only).
 struct FogBlendTables {
   alignas(64) uint32_t base[32];              // levelOpTable[j](F, 0)
   alignas(64) uint32_t takesPixel[32];        // all ones where level 32 - j takes the pixel's word
   alignas(64) uint32_t factor[levelblend::kTerms][32];  // term n's factor for the pixel, in both halves
+  alignas(64) uint8_t shares[32][64];         // [j][l], l < 32: share(l); [j][32 + h], h < 8: share(32 h)
+  alignas(64) uint32_t pixelAlpha[32];        // 0xFF000000 where level 32 - j takes the pixel's word, else 0
 };
 
 // The pixel's shares come from the split level factors of the sixteen-lane
@@ -105,10 +117,16 @@ FogBlendTables fogBlendTables(uint32_t fog) {
   using levelblend::kLevelLookups;
   FogBlendTables tables{};
   for (int j = 0; j < 32; ++j) {
-    tables.base[j] = levelOpTable[static_cast<size_t>(j)](fog, 0);
+    const RenderOp blend = levelOpTable[static_cast<size_t>(j)];
+    tables.base[j] = blend(fog, 0);
+    // The pixel's share of a channel value v: the level's blue channel over a
+    // source of 0 (whose share is 0) and the pixel v.
+    for (uint32_t l = 0; l < 32; ++l) tables.shares[j][l] = static_cast<uint8_t>(blend(0, l));
+    for (uint32_t h = 0; h < 8; ++h) tables.shares[j][32 + h] = static_cast<uint8_t>(blend(0, 32 * h));
     if (j == 0) continue;
     const int level = 32 - j;
     tables.takesPixel[j] = kLevelLookups.takesDestination[level];
+    tables.pixelAlpha[j] = tables.takesPixel[j] & 0xFF000000u;
     for (int n = 1; n < levelblend::kTerms; ++n) {
       const uint32_t factor = kLevelLookups.term[n][level] >> 16;
       tables.factor[n][j] = factor | factor << 16;
@@ -130,6 +148,12 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i 
   return _mm512_and_si512(shiftedRight<n>(pixel), _mm512_set1_epi32(static_cast<int>((0xFFu >> n) * 0x00010101u)));
 }
 
+// Byte i of the result is byte index[i] & 63 of `table` (the zero-masked
+// form: gcc 12 warns of the plain one's undefined source).
+__attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i shareOf(__m512i index, __m512i table) {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, table);
+}
+
 // A table of 32 words in two registers, and each lane's entry j.
 struct FogTable {
   __m512i low, high;
@@ -145,10 +169,10 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), always_inline)) inline __m512i 
 // The fog in one AVX-512 pass over blocks of sixteen pixels from `from`:
 // with `skipFogColour` (fogLeavesItsColour) a block all of the fog's colour
 // is stepped over without reading its depth; in every other block the
-// pixels whose depth lets the fog in are blended through the tables, j
-// selecting each lane's constants (a two-register permute reads the low
-// five bits of z >> 11, which are j), and stored under a mask. Returns where
-// the blocks end.
+// pixels whose depth lets the fog in are blended through the tables and
+// stored under a mask: by bytes where they all have one j, else j selecting
+// each lane's constants (a two-register permute reads the low five bits of
+// z >> 11, which are j). Returns where the blocks end.
 __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx512(uint32_t* pixels,
                                                                                  const uint32_t* depth, int from,
                                                                                  int count, uint32_t fog,
@@ -159,13 +183,35 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx5
                  f4 = fogTable(tables.factor[4]), f5 = fogTable(tables.factor[5]);
   const __m512i fogLanes = _mm512_set1_epi32(static_cast<int>(fog));
   const __m512i keepBits = _mm512_set1_epi32(static_cast<int>(kFogKeepBits));
+  const __m512i levelBits = _mm512_set1_epi32(31 << 11);
+  // The byte lookups' indices: l in each channel, 32 + h in each channel, 0 in the alpha byte.
+  const __m512i lowFive = _mm512_set1_epi32(0x001F1F1F), lowThree = _mm512_set1_epi32(0x00070707),
+                highBase = _mm512_set1_epi32(0x00202020);
   int i = from;
   for (; i + 16 <= count; i += 16) {
+    // Both streams asked for 16 lines ahead, the depth words only past a block
+    // that reads them: over a ground of the fog's colour they are not read,
+    // and the blocks that skip them leave their stream's pace uneven.
+    _mm_prefetch(reinterpret_cast<const char*>(pixels + i) + 1024, _MM_HINT_T0);
     const __m512i pixel = _mm512_loadu_si512(pixels + i);
     if (skipFogColour && _mm512_cmpneq_epi32_mask(pixel, fogLanes) == 0) continue;
+    _mm_prefetch(reinterpret_cast<const char*>(depth + i) + 1024, _MM_HINT_T0);
     const __m512i z = _mm512_loadu_si512(depth + i);
     const __mmask16 fogged = _mm512_testn_epi32_mask(z, keepBits);
     if (fogged == 0) continue;  // all nearer than the fog reaches
+    // One j over the fogged pixels: the first one's, compared on bits 11..15.
+    const uint32_t firstJ = (depth[i + __builtin_ctz(fogged)] >> 11) & 31;
+    if (_mm512_mask_cmpneq_epi32_mask(fogged, _mm512_and_si512(z, levelBits),
+                                      _mm512_set1_epi32(static_cast<int>(firstJ << 11))) == 0) {
+      const __m512i shares = _mm512_load_si512(tables.shares[firstJ]);
+      const __m512i low = _mm512_and_si512(pixel, lowFive);
+      const __m512i high = _mm512_ternarylogic_epi32(shiftedRight<5>(pixel), lowThree, highBase, 0xEA);  // (a & b) | c
+      __m512i sum = _mm512_add_epi8(_mm512_set1_epi32(static_cast<int>(tables.base[firstJ])), shareOf(low, shares));
+      sum = _mm512_add_epi8(sum, shareOf(high, shares));
+      const __m512i alpha = _mm512_set1_epi32(static_cast<int>(tables.pixelAlpha[firstJ]));
+      _mm512_mask_storeu_epi32(pixels + i, fogged, _mm512_ternarylogic_epi32(sum, pixel, alpha, 0xF8));  // a | (b & c)
+      continue;
+    }
     const __m512i j = shiftedRight<11>(z);
     __m512i sum = _mm512_add_epi16(entryAt(base, j), _mm512_and_si512(pixel, entryAt(takesPixel, j)));
     sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(pixelTerm<1>(pixel), entryAt(f1, j)));

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "app/FrameTimesReport.h"
 #include "app/Player.h"
 #include "support/HeapAllocationCounter.h"
 #include "support/ImageFiles.h"
@@ -16,9 +18,11 @@
 
 namespace {
 // Heap allocations made by one headless run that ends at `frames` (every
-// frame captured into `captureDir` by `captureThreads` writers, when given);
-// -1 when the child failed.
-long allocationsOfRun(int frames, const std::string& captureDir = "", int captureThreads = 0) {
+// frame captured into `captureDir` by `captureThreads` writers, when given),
+// with a frame-time report when `frameTimes` names one; -1 when the child
+// failed.
+long allocationsOfRun(int frames, const std::string& captureDir = "", int captureThreads = 0,
+                      const char* frameTimes = nullptr) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   pid_t child = fork();
@@ -31,8 +35,10 @@ long allocationsOfRun(int frames, const std::string& captureDir = "", int captur
     options.captureDir = captureDir;
     options.captureThreads = captureThreads;
     resetPlayerForTests();  // what earlier tests of this process left is not this run's
+    std::optional<FrameTimesReport> report;
+    if (frameTimes) report.emplace(frameTimes);
     long before = heapAllocations().load();
-    int status = runPlayer(options);
+    int status = runPlayer(options, report ? &*report : nullptr);
     long count = status == 0 ? heapAllocations().load() - before : -1;
     ssize_t written = write(channel[1], &count, sizeof count);
     _exit(written == sizeof count ? 0 : 1);
@@ -107,6 +113,12 @@ TEST(FrameAllocation, FramesAllocateNothing) {
     ASSERT_GT(few, 0);
     EXPECT_EQ(many, few) << few;
   }
+  // The frame-time report's lines go through the file's fixed buffer.
+  writeFile("main.txt", "wait 99999\n");
+  long few = allocationsOfRun(3, "", 0, "times.txt");
+  long many = allocationsOfRun(200, "", 0, "times.txt");
+  ASSERT_GT(few, 0);
+  EXPECT_EQ(many, few) << few;
 }
 
 // A captured run too: the frames in flight go through a fixed pool of

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <string>
@@ -183,14 +184,17 @@ TEST(DepthRuns, FastPathsMatchTheReference) {
     };
     const std::vector<uint32_t> reference = runAll(PixelPath::Reference);
     ASSERT_EQ(runAll(PixelPath::Sse2), reference) << "case " << caseNo;
+    ASSERT_EQ(runAll(PixelPath::Avx2), reference) << "case " << caseNo;
     ASSERT_EQ(runAll(PixelPath::Fast), reference) << "case " << caseNo;
   }
   resetPixelPathForTests();
 }
 
-// The leading run on every path against the helpers it stands for, run on
-// the reference path: the hidden run, else the visible one with the same
-// steps (stored by the writing twin), over every count up to the case's.
+// The leading run on every path (AVX-512, AVX2, SSE2, reference) against
+// the helpers it stands for, run on the reference path: the hidden run, else
+// the visible one with the same steps (stored by the writing twin, and by
+// the colour twin with its colour over the visible pixels), over every count
+// up to the case's.
 TEST(DepthRuns, LeadingRunIsTheHiddenRunOrElseTheVisibleOne) {
   for (uint32_t caseNo = 1; caseNo <= 2000; ++caseNo) {
     const RandomDepthCase c(caseNo);
@@ -201,7 +205,9 @@ TEST(DepthRuns, LeadingRunIsTheHiddenRunOrElseTheVisibleOne) {
       const int hidden = skipHiddenRun(steps, c.start.data(), count, c.tag);
       const int visible = hidden > 0 ? 0 : visibleRun(steps, c.start.data(), count, c.tag);
       if (hidden == 0) visibleRunWrite(steps, expectedDepth.data(), count, c.tag);
-      for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Fast}) {
+      std::vector<uint32_t> expectedPixels(c.start.size(), 0x00ABCDEFu);
+      std::fill_n(expectedPixels.begin(), visible, 0x00123456u);
+      for (PixelPath path : {PixelPath::Reference, PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast}) {
         setPixelPath(path);
         const LeadingRun read = leadingRun(steps, c.start.data(), count, c.tag);
         std::vector<uint32_t> depth = c.start;
@@ -213,6 +219,13 @@ TEST(DepthRuns, LeadingRunIsTheHiddenRunOrElseTheVisibleOne) {
         ASSERT_EQ(written.hidden, hidden) << where;
         ASSERT_EQ(written.visible, visible) << where;
         ASSERT_EQ(depth, expectedDepth) << where;
+        std::vector<uint32_t> colourDepth = c.start, pixels(c.start.size(), 0x00ABCDEFu);
+        const LeadingRun coloured =
+            leadingRunWriteColour(steps, colourDepth.data(), pixels.data(), 0x00123456u, count, c.tag);
+        ASSERT_EQ(coloured.hidden, hidden) << where;
+        ASSERT_EQ(coloured.visible, visible) << where;
+        ASSERT_EQ(colourDepth, expectedDepth) << where;
+        ASSERT_EQ(pixels, expectedPixels) << where;
       }
     }
   }

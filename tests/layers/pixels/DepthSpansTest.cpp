@@ -40,6 +40,22 @@ std::vector<uint32_t> depthRun(CaseRandom& random, size_t n) {
   }
   return depth;
 }
+
+// The fog of `depth` over `start` on the fast paths equals the reference,
+// for fogs of every channel value whose channels and alpha byte differ.
+void expectEveryFogMatchesTheReference(const std::vector<uint32_t>& depth, const std::vector<uint32_t>& start) {
+  for (uint32_t f = 0; f < 256; ++f) {
+    const uint32_t fog = (f * 7 & 0xFF) << 24 | (f ^ 0x55) << 16 | (255 - f) << 8 | f;
+    auto fogged = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> pixels = start;
+      fogSpan(pixels.data(), depth.data(), static_cast<int>(pixels.size()), fog);
+      return pixels;
+    };
+    const std::vector<uint32_t> reference = fogged(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2}) ASSERT_EQ(fogged(path), reference) << "fog " << fog;
+  }
+}
 }  // namespace
 
 TEST_F(DepthSpans, FogFollowsTheDepthBits) {
@@ -171,15 +187,20 @@ TEST_F(DepthSpans, FogMatchesTheReferenceAtEveryLevelAndChannelValue) {
       depth.push_back(0x07000000u | j << 11 | p);
       start.push_back((p * 3 & 0xFF) << 24 | (255 - p) << 16 | (p ^ 0xAA) << 8 | p);
     }
-  for (uint32_t f = 0; f < 256; ++f) {
-    const uint32_t fog = (f * 7 & 0xFF) << 24 | (f ^ 0x55) << 16 | (255 - f) << 8 | f;
-    auto fogged = [&](PixelPath path) {
-      setPixelPath(path);
-      std::vector<uint32_t> pixels = start;
-      fogSpan(pixels.data(), depth.data(), static_cast<int>(pixels.size()), fog);
-      return pixels;
-    };
-    const std::vector<uint32_t> reference = fogged(PixelPath::Reference);
-    for (PixelPath path : {PixelPath::Fast, PixelPath::Avx2}) ASSERT_EQ(fogged(path), reference) << "fog " << fog;
-  }
+  expectEveryFogMatchesTheReference(depth, start);
+}
+
+// Stretches of one fog level, as a surface or the background gives: every
+// level over every channel value of the pixel, some pixels among them kept
+// by their near bits, against fogs of every channel value, alpha bytes
+// included.
+TEST_F(DepthSpans, FogOfOneLevelAStretchMatchesTheReferenceAtEveryChannelValue) {
+  std::vector<uint32_t> depth, start;
+  for (uint32_t j = 0; j < 32; ++j)
+    for (uint32_t p = 0; p < 256; ++p) {
+      const uint32_t kept = p % 7 == 3 ? 0x00010000u << (p % 8) : 0;
+      depth.push_back((p & 0x7F) << 24 | kept | j << 11 | (p * 37 & 2047));
+      start.push_back((p * 5 & 0xFF) << 24 | (p ^ 0x3C) << 16 | (255 - p) << 8 | p);
+    }
+  expectEveryFogMatchesTheReference(depth, start);
 }
