@@ -66,18 +66,22 @@ struct DrawSettings {
 };
 
 // Attribute masks: bit k for a_k.
-constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrNone = 0;
+constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrColour = 0b0111, kAttrNone = 0;
 
-// A filler's destination unit in bytes and the attributes it steps. Every
+// A filler's destination unit in bytes, the attributes it steps and, of
+// those, the ones that carry a per-vertex shade (colour channels or an
+// intensity, never a map coordinate): a polygon of four or more corners whose
+// shades do not lie on one plane is drawn as its fan of triangles. Every
 // filler has fill, the definition, and prepare, called once per polygon
 // with the record's style set: it returns the entry for the polygon's spans
 // (fill itself on the reference path; elsewhere a twin that fills whole spans
 // with the style's loop and render value decided once, giving the same
 // pixels).
-template <int kBytes, unsigned kStepped>
+template <int kBytes, unsigned kStepped, unsigned kShades = kAttrNone>
 struct FillerShape {
   static constexpr int kPixelBytes = kBytes;
   static constexpr unsigned kAttributes = kStepped;
+  static constexpr unsigned kShaded = kShades;
 };
 
 struct TextureSpanFiller : FillerShape<4, kAttrUV> {
@@ -100,15 +104,15 @@ struct DualTextureSpanFiller : FillerShape<4, kAttrAll> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll> {
+struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll, kAttrIntensity> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct GouraudSpanFiller : FillerShape<4, kAttrAll> {
+struct GouraudSpanFiller : FillerShape<4, kAttrAll, kAttrColour> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity> {
+struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity, kAttrIntensity> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
