@@ -197,8 +197,9 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
 }
 #endif
 
-// The gouraud fillers' one call: values exact at the first pixel and at the
-// pixel just after the span.
+// The gouraud fillers' values: exact at the first pixel and at the pixel
+// just after the span, linear in between, each shade held to 0..255 (see
+// heldShadeRuns).
 template <unsigned kAttributes, class Loop>
 void gouraudRun(const SpanRecord& span, Loop loop) {
   const float z0 = 65536.0f / span.w;
@@ -210,7 +211,7 @@ void gouraudRun(const SpanRecord& span, Loop loop) {
     values[k] = static_cast<uint32_t>(start);
     steps[k] = fixedWord((span.g[k] * 65536.0f - static_cast<float>(start) * span.gw) * reciprocal);
   }
-  loop(values, steps);
+  heldShadeRuns<kAttributes>(values, steps, span.count, loop);
 }
 
 uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
@@ -275,14 +276,14 @@ void flatColourFill(SpanRecord& span, const DrawSettings&) {
 
 namespace {
 
-// gouraud32bpp with render 32: short spans stored here, longer ones through
+// gouraud32bpp with render 32: short runs stored here, longer ones through
 // gouraudCopySpan.
 void gouraudCopyFill(SpanRecord& span, const DrawSettings&) {
-  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
-    uint32_t* dst = pixels32(span.destination);
-    if (span.count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, span.count, kRenderCopy);
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    uint32_t* dst = pixels32(span.destination) + offset;
+    if (count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, count, kRenderCopy);
     uint32_t r = v[0], g = v[1], b = v[2];
-    for (int i = 0; i < span.count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
+    for (int i = 0; i < count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
   });
 }
 
@@ -378,14 +379,14 @@ void TextureGouraudSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 
 void GouraudSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
   const int r8 = r8Of(span);
-  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
-    settings.gouraudLoop(v[0], v[1], v[2], s[0], s[1], s[2], pixels32(span.destination), span.count, r8);
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    settings.gouraudLoop(v[0], v[1], v[2], s[0], s[1], s[2], pixels32(span.destination) + offset, count, r8);
   });
 }
 
 void Gouraud8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
-  gouraudRun<kAttributes>(span, [&](const uint32_t* v, const uint32_t* s) {
-    gouraud8Span(v[2], s[2], static_cast<uint8_t*>(span.destination), span.count);
+  gouraudRun<kAttributes>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    gouraud8Span(v[2], s[2], static_cast<uint8_t*>(span.destination) + offset, count);
   });
 }
 

@@ -17,6 +17,7 @@
 // does; every other conversion saturates (core/FloatConversion.h). Where the
 // 1/z at the end of a 16-pixel block is not above 0 (a short span on a steep
 // plane), the step aims at the block's last pixel instead.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -201,6 +202,56 @@ void fillTestDepth(SpanRecord& span, const DrawSettings& settings) {
 template <class Filler>
 void fillWriteDepth(SpanRecord& span, const DrawSettings& settings) {
   fillDepthTested<Filler, true>(span, settings);
+}
+
+// A run of shades in 16.16 (value + k step for pixel k, the words read as
+// signed) cut where a shade of kAttributes (bit k for shade k) crosses 0 or
+// 255.99998 (0xFFFFFF), `run(values, steps, offset, pixels)` called for each
+// piece in order: a shade that lies outside that range all along a piece is
+// held at the nearer end with step 0, one inside it keeps its value and
+// step. So pixel k takes each shade clamped to 0..0xFFFFFF: its integer part
+// never wraps and never carries into the next channel. A run whose shades
+// stay inside, the usual case, is handed on whole, unchanged.
+template <unsigned kAttributes, class Run>
+void heldShadeRuns(const uint32_t* values, const uint32_t* steps, int count, Run run) {
+  constexpr int64_t kTop = 0xFFFFFF;
+  bool inside = true;
+  for (int k = 0; k < 4; ++k) {
+    if (!(kAttributes & (1u << k))) continue;
+    const int64_t first = static_cast<int32_t>(values[k]);
+    const int64_t last = first + static_cast<int64_t>(count - 1) * static_cast<int32_t>(steps[k]);
+    inside = inside && first >= 0 && first <= kTop && last >= 0 && last <= kTop;
+  }
+  if (inside) return run(values, steps, 0, count);
+  // The pixels where a shade enters or leaves the range: the first k with
+  // v + k s >= bound, for s > 0.
+  auto firstReaching = [](int64_t v, int64_t s, int64_t bound) { return v >= bound ? 0 : (bound - v + s - 1) / s; };
+  int64_t cuts[10] = {0};  // 0, two per shade, the count
+  int held = 1;
+  for (int k = 0; k < 4; ++k) {
+    if (!(kAttributes & (1u << k))) continue;
+    const int64_t v = static_cast<int32_t>(values[k]), s = static_cast<int32_t>(steps[k]);
+    if (s == 0) continue;
+    const int64_t enters = s > 0 ? firstReaching(v, s, 0) : firstReaching(-v, -s, -kTop);
+    const int64_t leaves = s > 0 ? firstReaching(v, s, kTop + 1) : firstReaching(-v, -s, 1);
+    for (int64_t cut : {enters, leaves})
+      if (cut > 0 && cut < count) cuts[held++] = cut;
+  }
+  std::sort(cuts + 1, cuts + held);
+  cuts[held] = count;
+  for (int piece = 0; piece < held; ++piece) {
+    const int64_t from = cuts[piece], to = cuts[piece + 1];
+    if (to <= from) continue;
+    uint32_t pieceValues[4] = {}, pieceSteps[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      if (!(kAttributes & (1u << k))) continue;
+      const int64_t s = static_cast<int32_t>(steps[k]);
+      const int64_t value = static_cast<int32_t>(values[k]) + from * s;
+      pieceValues[k] = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kTop));
+      pieceSteps[k] = value < 0 || value > kTop ? 0u : static_cast<uint32_t>(s);
+    }
+    run(pieceValues, pieceSteps, static_cast<int>(from), static_cast<int>(to - from));
+  }
 }
 
 // The 16.16 word of a 256-wide map coordinate (value in 16.16 as a float):

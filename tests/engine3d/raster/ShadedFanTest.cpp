@@ -16,6 +16,7 @@
 #include "engine3d/raster/Projection.h"
 #include "engine3d/raster/StyleRasterizer.h"
 #include "layers/PixelTestSupport.h"
+#include "layers/pixels/PixelPath.h"
 #include "layers/surfaces/Zbuffer.h"
 
 namespace {
@@ -240,4 +241,51 @@ TEST(ShadesFitPlane, PlanarShadesFitAndAnEighthOfAStepOffDoesNot) {
   }
   EXPECT_GT(checked, 1000);
   EXPECT_GT(perturbed, 300);
+}
+
+TEST_F(ShadedFan, NoShadeWrapsOrCarriesIntoTheNextChannel) {
+  // The triangle (0, 0), (8, 8), (8, 0), its shade 0 at the first two
+  // corners and `top` at the last: top / 8 (x - y), read at (c, r + 0.5) in
+  // the columns c >= r of row r. A span's first pixel is read half a pixel
+  // left of its centre, below 0 on the diagonal, and with top 400 the shade
+  // passes 255 toward the right: both are held at the range's ends, with the
+  // other channels and the alpha byte left 0.
+  struct Case {
+    const char* name;
+    MaterialStyle style;
+    int attribute;
+    int shift;  // -1: the 8-bit byte
+    float top;
+  };
+  const Case cases[] = {
+      {"red", MaterialStyle::gouraud32bpp, 0, 16, 400.0f},
+      {"green", MaterialStyle::gouraud32bpp, 1, 8, 400.0f},
+      {"blue", MaterialStyle::gouraud32bpp, 2, 0, 400.0f},
+      {"8-bit intensity", MaterialStyle::gouraud8bpp, 2, -1, 255.0f},
+  };
+  for (const Case& c : cases)
+    for (PixelPath path : {PixelPath::Reference, PixelPath::Fast})
+      for (bool zbuffer : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (path == PixelPath::Reference ? ", reference" : ", fast") +
+                     (zbuffer ? ", z-buffer" : ", painter"));
+        setPixelPath(path);
+        clear();
+        Corner corners[3] = {{0, 0}, {8, 8}, {8, 0}};
+        (&corners[2].a0)[c.attribute] = c.top;
+        const DrawStyle style = styleOf(c.style);
+        addPolygon(style, {corners[0], corners[1], corners[2]});
+        draw(zbuffer);
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            // top / 8 (c - r - 0.5) in sixteenths, floored, held to 0..255.
+            const int sixteenths = static_cast<int>(c.top) * (2 * (x - y) - 1);
+            const uint32_t shade =
+                x < 8 && y < 8 && x >= y ? static_cast<uint32_t>(std::clamp(sixteenths >> 4, 0, 255)) : 0u;
+            if (c.shift < 0)
+              ASSERT_EQ(byteAt(x, y), shade) << "pixel " << x << ", " << y;
+            else
+              ASSERT_EQ(at(x, y), shade << c.shift) << "pixel " << x << ", " << y;
+          }
+      }
+  resetPixelPathForTests();
 }
