@@ -198,19 +198,23 @@ BENCHMARK(BM_DepthRuns)->DenseRange(0, 2);
 
 // A full-screen quad through the painter or the depth-buffered draw, flat,
 // gouraud or textured (argument 0 = 0, 1, 2; argument 1 = painter 0, depth 1).
+// The gouraud quad's colours do not lie on one plane, so it is drawn as its
+// two triangles; argument 0 = 3 is a gouraud quad facing the camera whose
+// colours do (red and blue across, green down), drawn whole.
 DrawStyle gStyle;
 DrawStyle quadStyle(const Material*) { return gStyle; }
 
 void BM_FullScreenQuad(benchmark::State& state) {
-  static const char* const kStyles[] = {"flatColor32bpp", "gouraud32bpp", "texture32bpp"};
+  static const char* const kStyles[] = {"flatColor32bpp", "gouraud32bpp", "texture32bpp", "gouraud32bpp planar"};
   const int style = static_cast<int>(state.range(0));
   const bool depthBuffered = state.range(1) != 0;
   state.SetLabel(std::string(kStyles[style]) + (depthBuffered ? " zbuffer" : " painter"));
   gStyle = DrawStyle{};
   gStyle.draws = true;
-  gStyle.style = style == 0   ? MaterialStyle::flatColor32bpp
-                 : style == 1 ? MaterialStyle::gouraud32bpp
-                              : MaterialStyle::texture32bpp;
+  const bool planar = style == 3;
+  gStyle.style = style == 0                 ? MaterialStyle::flatColor32bpp
+                 : style == 1 || planar ? MaterialStyle::gouraud32bpp
+                                            : MaterialStyle::texture32bpp;
   gStyle.map32 = buffers().map.data();
   initPolygonLists(4, 8, 0);
   initZbufferList(4);
@@ -220,7 +224,9 @@ void BM_FullScreenQuad(benchmark::State& state) {
   const Window window(target);
   PolygonBuffers& b = polygonBuffers();
   const float corners[4][2] = {{0, 0}, {0, kHeight}, {kWidth, kHeight}, {kWidth, 0}};
-  const float attributes[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 128}};
+  const float uneven[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 128}};
+  const float even[4][3] = {{0, 0, 255}, {0, 255, 255}, {255, 255, 0}, {255, 0, 0}};
+  const auto& attributes = planar ? even : uneven;
   for (auto _ : state) {
     state.PauseTiming();
     b.resetCounts();
@@ -229,7 +235,7 @@ void BM_FullScreenQuad(benchmark::State& state) {
     p.color = 0x00336699;
     for (int i = 0; i < 4; ++i) {
       ProjectedVertex& v = b.vertices.add();
-      const float w = 0.5f - 0.1f * static_cast<float>(i & 1);
+      const float w = planar ? 0.5f : 0.5f - 0.1f * static_cast<float>(i & 1);
       v = ProjectedVertex{corners[i][0], corners[i][1] - 0.5f, static_cast<int32_t>(corners[i][1]),
                           {attributes[i][0] * w, attributes[i][1] * w, attributes[i][2] * w, 0}, w};
       p.vertices[p.count++] = &v;
@@ -247,6 +253,6 @@ void BM_FullScreenQuad(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPixels);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
 }
-BENCHMARK(BM_FullScreenQuad)->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(BM_FullScreenQuad)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 }  // namespace
