@@ -28,7 +28,7 @@ __attribute__((noinline)) uint32_t wrappedFar(float value) {
   return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
 }
 
-// Any-size coordinates and gouraud values: saturating.
+// Any-size coordinates and shades: saturating.
 uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
 
 int r8Of(const SpanRecord& span) { return span.style->render & 0xFF; }
@@ -44,8 +44,10 @@ constexpr std::array<int, __builtin_popcount(kAttributes)> attributeIndices() {
 
 // The perspective blocks of the texture fillers over the attributes in
 // kAttributes (ascending): loop(values, steps, destination, pixels) per block
-// of 16 and once for the rest.
-template <unsigned kAttributes, class Convert, class Loop>
+// of 16 and once for the rest. The attributes in kHeld (shades, which are
+// held to their range later, not wrapped) become words through fixedWord,
+// the others through `convert`.
+template <unsigned kAttributes, unsigned kHeld = 0, class Convert, class Loop>
 void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, Loop loop) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
   static constexpr std::array<int, kUsed> attr = attributeIndices<kAttributes>();
@@ -70,8 +72,9 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
         const float last = ahead - w16 + static_cast<float>(pixels - 1) * span.gw;
         s = pixels > 1 && last > 0.0f ? rise[n] / last : 0.0f;
       }
-      values[n] = convert(value[n]);
-      steps[n] = convert(s);
+      const bool held = kHeld & (1u << attr[n]);
+      values[n] = held ? fixedWord(value[n]) : convert(value[n]);
+      steps[n] = held ? fixedWord(s) : convert(s);
     }
     loop(values, steps, dst, pixels);
   };
@@ -90,22 +93,44 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
 }
 
 #if defined(__x86_64__)
-// wrappedFixed256 of four lanes, the lanes outside kAttributes left unread:
-// inside the int range the processor's 32-bit rounding gives the same nearest
-// integer.
-template <unsigned kAttributes>
-__m128i wrapped256x4(__m128 value) {
+// `near`, the words of four lanes, with those of the lanes in kLanes whose
+// value lies outside the int range made by farWord instead.
+template <unsigned kLanes, class FarWord>
+__attribute__((always_inline)) inline __m128i withFarLanes(__m128 value, __m128i near, FarWord farWord) {
   const __m128 magnitude = _mm_and_ps(value, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  const int far = _mm_movemask_ps(_mm_cmpnlt_ps(magnitude, _mm_set1_ps(2147483520.0f))) & static_cast<int>(kAttributes);
-  const __m128i near = _mm_and_si128(_mm_cvtps_epi32(value), _mm_set1_epi32(0xFFFFFF));
+  const int far = _mm_movemask_ps(_mm_cmpnlt_ps(magnitude, _mm_set1_ps(2147483520.0f))) & static_cast<int>(kLanes);
   if (far == 0) return near;
   alignas(16) float values[4];
   alignas(16) uint32_t words[4];
   _mm_store_ps(values, value);
   _mm_store_si128(reinterpret_cast<__m128i*>(words), near);
   for (int k = 0; k < 4; ++k)
-    if (far & (1 << k)) words[k] = wrappedFar(values[k]);
+    if (far & (1 << k)) words[k] = farWord(values[k]);
   return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+}
+
+// wrappedFixed256 of four lanes, the lanes outside kAttributes left unread:
+// inside the int range the processor's 32-bit rounding gives the same nearest
+// integer.
+template <unsigned kAttributes>
+__m128i wrapped256x4(__m128 value) {
+  return withFarLanes<kAttributes>(value, _mm_and_si128(_mm_cvtps_epi32(value), _mm_set1_epi32(0xFFFFFF)),
+                                   wrappedFar);
+}
+
+// The block words of four lanes: wrapped256x4 for the lanes of kAttributes
+// outside kHeld, fixedWord for those in it (the processor's rounding inside
+// the int range, the scalar saturation beyond).
+template <unsigned kAttributes, unsigned kHeld>
+__m128i blockWords4(__m128 value) {
+  if constexpr (kHeld == 0) {
+    return wrapped256x4<kAttributes>(value);
+  } else {
+    const __m128i wrapped = wrapped256x4<kAttributes & ~kHeld>(value);
+    const __m128i held = withFarLanes<kHeld>(value, _mm_cvtps_epi32(value), fixedWord);
+    const __m128i lanes = _mm_setr_epi32(kHeld & 1 ? -1 : 0, kHeld & 2 ? -1 : 0, kHeld & 4 ? -1 : 0, kHeld & 8 ? -1 : 0);
+    return _mm_or_si128(_mm_and_si128(lanes, held), _mm_andnot_si128(lanes, wrapped));
+  }
 }
 
 // The attributes of kAttributes from a record's array, lane k attribute k,
@@ -119,12 +144,13 @@ __m128 attributeLanes(const float* a) {
   return _mm_movelh_ps(low, high);
 }
 
-// The blocks of perspectiveBlocks with wrappedFixed256, gathered into runs of
-// up to SpanBlocks::kMaxBlocks blocks, each handed to run(blocks,
-// destination, pixels) whole. Attribute k is lane k (kAttributes is 0b0011,
-// 0b0111 or 0b1111), each lane the same operations as the plain blocks', so
-// every value is the same; the first block's two divisions are one.
-template <unsigned kAttributes, class Run>
+// The blocks of perspectiveBlocks with wrappedFixed256 (kHeld as there),
+// gathered into runs of up to SpanBlocks::kMaxBlocks blocks, each handed to
+// run(blocks, destination, pixels) whole. Attribute k is lane k (kAttributes
+// is 0b0011, 0b0111 or 0b1111), each lane the same operations as the plain
+// blocks', so every value is the same; the first block's two divisions are
+// one.
+template <unsigned kAttributes, unsigned kHeld = 0, class Run>
 void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   static_assert((kAttributes & (kAttributes + 1)) == 0, "the attributes are lanes 0..n-1");
   const __m128 gw = _mm_set1_ps(span.gw);
@@ -148,8 +174,8 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
       const float last = ahead - w16 + static_cast<float>(n - 1) * span.gw;
       s = n > 1 && last > 0.0f ? _mm_div_ps(rise, _mm_set1_ps(last)) : _mm_setzero_ps();
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.start[held]), wrapped256x4<kAttributes>(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.step[held]), wrapped256x4<kAttributes>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.start[held]), blockWords4<kAttributes, kHeld>(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.step[held]), blockWords4<kAttributes, kHeld>(s));
     ++held;
     pixels += n;
   };
@@ -173,13 +199,13 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
 #else
 // The same blocks gathered into runs of up to SpanBlocks::kMaxBlocks blocks,
 // each handed to run(blocks, destination, pixels) whole.
-template <unsigned kAttributes, class Run>
+template <unsigned kAttributes, unsigned kHeld = 0, class Run>
 void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
   SpanBlocks blocks;
   int held = 0, pixels = 0;
   uint8_t* first = nullptr;
-  perspectiveBlocks<kAttributes>(span, pixelBytes, wrappedFixed256,
+  perspectiveBlocks<kAttributes, kHeld>(span, pixelBytes, wrappedFixed256,
                                  [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
                                    if (held == 0) first = dst;
                                    for (int k = 0; k < kUsed; ++k) {
@@ -248,10 +274,36 @@ __attribute__((flatten)) void dualTextureWhole(SpanRecord& span, const DrawSetti
   });
 }
 
+// One textureGouraud32bpp block (u, v, i in lanes 0 to 2, i in 16.16
+// unwrapped), its intensity held to 0..255: where it leaves that range the
+// block is cut and the pieces drawn one by one (see heldShadeRuns).
+void textureGouraudHeld(const uint32_t* v, const uint32_t* s, const DrawStyle& style, uint32_t* dst, int n) {
+  heldShadeRuns<kAttrIntensity>(v, s, n, [&](const uint32_t* held, const uint32_t* heldSteps, int offset, int count) {
+    const uint32_t k = static_cast<uint32_t>(offset);
+    textureGouraudSpan(v[0] + k * s[0], v[1] + k * s[1], held[2], s[0], s[1], heldSteps[2], style.map8, style.lut32,
+                       dst + offset, count);
+  });
+}
+
+// Whether every block's intensity stays inside 0..255 over its pixels.
+bool intensitiesInside(const SpanBlocks& blocks, int pixels) {
+  constexpr int64_t kTop = 0xFFFFFF;
+  for (int b = 0; b * kBlockPixels < pixels; ++b) {
+    const int count = std::min(kBlockPixels, pixels - b * kBlockPixels);
+    const int64_t first = static_cast<int32_t>(blocks.start[b][2]);
+    const int64_t last = first + static_cast<int64_t>(count - 1) * static_cast<int32_t>(blocks.step[b][2]);
+    if (first < 0 || first > kTop || last < 0 || last > kTop) return false;
+  }
+  return true;
+}
+
 __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<0b0111>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
-    textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+  wholeSpan<0b0111, kAttrIntensity>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
+    if (intensitiesInside(blocks, n)) return textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+    for (int b = 0; b * kBlockPixels < n; ++b)
+      textureGouraudHeld(blocks.start[b], blocks.step[b], style, pixels32(dst) + b * kBlockPixels,
+                         std::min(kBlockPixels, n - b * kBlockPixels));
   });
 }
 
@@ -369,12 +421,11 @@ void DualTextureSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 void TextureGouraudSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
   // a0, a1 are the map coordinates, a2 the intensity in 16.16 (its integer
-  // part is the table row); a3 is not read.
-  perspectiveBlocks<0b0111>(span, kPixelBytes, wrappedFixed256,
-                            [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
-                              textureGouraudSpan(v[0], v[1], v[2], s[0], s[1], s[2], style.map8, style.lut32,
-                                                 pixels32(dst), n);
-                            });
+  // part is the table row, held to 0..255); a3 is not read.
+  perspectiveBlocks<0b0111, kAttrIntensity>(
+      span, kPixelBytes, wrappedFixed256, [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+        textureGouraudHeld(v, s, style, pixels32(dst), n);
+      });
 }
 
 void GouraudSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {

@@ -19,6 +19,7 @@
 // plane), the step aims at the block's last pixel instead.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <cstdint>
 #include <type_traits>
 
@@ -237,7 +238,8 @@ void heldShadeRuns(const uint32_t* values, const uint32_t* steps, int count, Run
     for (int64_t cut : {enters, leaves})
       if (cut > 0 && cut < count) cuts[held++] = cut;
   }
-  std::sort(cuts + 1, cuts + held);
+  for (int i = 2; i < held; ++i)  // in order (at most eight)
+    for (int j = i; j > 1 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
   cuts[held] = count;
   for (int piece = 0; piece < held; ++piece) {
     const int64_t from = cuts[piece], to = cuts[piece + 1];

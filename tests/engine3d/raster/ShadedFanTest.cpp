@@ -25,6 +25,7 @@ class ShadedFan : public DrawFixture {
  protected:
   ShadedFan() : depth_(kWidth * kHeight, 0), depthLayer_(depth_.data(), kWidth, kHeight), zbuffer_(depthLayer_) {
     zbuffer_.frameTag = 0x01000000;
+    for (uint32_t n = 0; n < 256; ++n) lut32_[n << 8] = n;
   }
   void draw(bool zbuffer) {
     if (zbuffer)
@@ -46,6 +47,10 @@ class ShadedFan : public DrawFixture {
   std::vector<uint32_t> depth_;
   Layer32bpp depthLayer_;
   Zbuffer zbuffer_;
+  // textureGouraud32bpp reads texel 0 everywhere, and its table gives the
+  // intensity row n the colour n.
+  std::vector<uint8_t> map8_ = std::vector<uint8_t>(65536, 0);
+  std::vector<uint32_t> lut32_ = std::vector<uint32_t>(65536, 0);
 };
 
 // The 8 x 8 square with the shade 64 at three corners and 192 at the last
@@ -75,17 +80,12 @@ const UnevenCase kUneven[] = {
 }  // namespace
 
 TEST_F(ShadedFan, UnevenShadesDrawTheFanFromTheFirstCorner) {
-  // textureGouraud32bpp reads texel 0 everywhere, and its table gives the
-  // intensity row n the colour n.
-  const std::vector<uint8_t> map8(65536, 0);
-  std::vector<uint32_t> lut32(65536, 0);
-  for (uint32_t n = 0; n < 256; ++n) lut32[n << 8] = n;
   for (const UnevenCase& c : kUneven) {
     for (bool zbuffer : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (zbuffer ? ", z-buffer" : ", painter"));
       DrawStyle style = styleOf(c.style, c.render);
-      style.map8 = map8.data();
-      style.lut32 = lut32.data();
+      style.map8 = map8_.data();
+      style.lut32 = lut32_.data();
       clear();
       Corner corners[4] = {{0, 0}, {0, 8}, {8, 8}, {8, 0}};
       float* shades[4] = {&corners[0].a0, &corners[1].a0, &corners[2].a0, &corners[3].a0};
@@ -249,7 +249,8 @@ TEST_F(ShadedFan, NoShadeWrapsOrCarriesIntoTheNextChannel) {
   // the columns c >= r of row r. A span's first pixel is read half a pixel
   // left of its centre, below 0 on the diagonal, and with top 400 the shade
   // passes 255 toward the right: both are held at the range's ends, with the
-  // other channels and the alpha byte left 0.
+  // other channels and the alpha byte left 0. An intensity (the row of a
+  // lookup table) is held the same way, never wrapping to row 255.
   struct Case {
     const char* name;
     MaterialStyle style;
@@ -262,7 +263,9 @@ TEST_F(ShadedFan, NoShadeWrapsOrCarriesIntoTheNextChannel) {
       {"green", MaterialStyle::gouraud32bpp, 1, 8, 400.0f},
       {"blue", MaterialStyle::gouraud32bpp, 2, 0, 400.0f},
       {"8-bit intensity", MaterialStyle::gouraud8bpp, 2, -1, 255.0f},
+      {"textured intensity", MaterialStyle::textureGouraud32bpp, 2, 0, 255.0f},
   };
+
   for (const Case& c : cases)
     for (PixelPath path : {PixelPath::Reference, PixelPath::Fast})
       for (bool zbuffer : {false, true}) {
@@ -272,7 +275,9 @@ TEST_F(ShadedFan, NoShadeWrapsOrCarriesIntoTheNextChannel) {
         clear();
         Corner corners[3] = {{0, 0}, {8, 8}, {8, 0}};
         (&corners[2].a0)[c.attribute] = c.top;
-        const DrawStyle style = styleOf(c.style);
+        DrawStyle style = styleOf(c.style);
+        style.map8 = map8_.data();
+        style.lut32 = lut32_.data();
         addPolygon(style, {corners[0], corners[1], corners[2]});
         draw(zbuffer);
         for (int y = 0; y < kHeight; ++y)
