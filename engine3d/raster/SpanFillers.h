@@ -12,16 +12,18 @@
 // depth-tested entries are one body (fillDepthTested), inlined where the
 // rasterizer hands a span on.
 //
-// 16.16 values of the 256-wide maps are reduced modulo 256 texels before
-// they become integers, so scrolled or large coordinates wrap as the map
-// does; every other conversion saturates (core/FloatConversion.h). Where the
-// 1/z at the end of a 16-pixel block is not above 0 (a short span on a steep
-// plane), the step aims at the block's last pixel instead.
+// 16.16 map coordinates of the 256-wide maps are reduced modulo 256 texels
+// before they become integers, so scrolled or large coordinates wrap as the
+// map does; every other conversion saturates (core/FloatConversion.h), and
+// the shades (gouraud colours, intensities) are then held to 0..255 pixel by
+// pixel (heldShadeRuns). Where the 1/z at the end of a 16-pixel block is not
+// above 0 (a short span on a steep plane), the step aims at the block's last
+// pixel instead.
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "engine3d/raster/DepthRuns.h"
 #include "engine3d/raster/DrawStyle.h"

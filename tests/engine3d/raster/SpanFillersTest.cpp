@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine3d/raster/DepthRuns.h"
@@ -186,6 +187,50 @@ TEST_F(SpanFillers, WholeSpanTwinsMatchTheDefinitions) {
       return out;
     };
     const std::vector<uint32_t> reference = draw(PixelPath::Reference);
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast})
+      ASSERT_EQ(draw(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
+  }
+  resetPixelPathForTests();
+}
+
+// textureGouraud32bpp intensities that start, end or cross near 0 and 255
+// (the whole-span twin finds the runs of blocks that may leave the range from
+// its floats, with a margin): every pixel path draws what the definition
+// draws, each intensity held to 0..255. The table's row n is n, so a pixel
+// shows the intensity it was drawn with.
+TEST_F(SpanFillers, TexturedIntensitiesNearTheRangesEndsMatchTheDefinition) {
+  const std::vector<uint8_t> map8(65536, 0);
+  std::vector<uint32_t> lut32(65536, 0);
+  for (uint32_t n = 0; n < 256; ++n) lut32[n << 8] = n;
+  DrawStyle style;
+  style.style = MaterialStyle::textureGouraud32bpp;
+  style.map8 = map8.data();
+  style.lut32 = lut32.data();
+  for (uint32_t caseNo = 0; caseNo < 3000; ++caseNo) {
+    CaseRandom r(caseNo);
+    SpanRecord s;
+    s.count = 1 + r.below(caseNo % 3 == 0 ? 700 : 80);
+    s.w = 0.05f + static_cast<float>(r.below(2000)) / 1000.0f;
+    // 1/z stays above a tenth of its start over the span and the block past it.
+    s.gw = (static_cast<float>(r.below(2001)) - 1000.0f) / 1000.0f * 0.9f * s.w / static_cast<float>(s.count + 16);
+    const float ends[] = {0.0f, 255.0f, 256.0f};
+    const float start = ends[r.below(3)] + (static_cast<float>(r.below(2001)) - 1000.0f) / 4000.0f;
+    s.a[2] = start * s.w;
+    s.g[2] = (static_cast<float>(r.below(2001)) - 1000.0f) / (r.below(2) ? 1.0e6f : 1.0e3f);
+    s.style = &style;
+    auto draw = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> out(static_cast<size_t>(s.count), 0xFFFFFFFFu);
+      SpanRecord drawn = s;
+      drawn.destination = out.data();
+      DrawSettings settings;
+      TextureGouraudSpanFiller::prepare(drawn, settings)(drawn, settings);
+      return out;
+    };
+    const std::vector<uint32_t> reference = draw(PixelPath::Reference);
+    // The intensity changes by at most 20 a pixel: a wrap would jump by some 255.
+    for (size_t k = 1; k < reference.size(); ++k)
+      ASSERT_LT(std::abs(static_cast<int>(reference[k]) - static_cast<int>(reference[k - 1])), 128) << "case " << caseNo;
     for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast})
       ASSERT_EQ(draw(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
   }
