@@ -329,52 +329,62 @@ bool shadesFitPlane(const ProjectedPolygon& polygon, unsigned shaded) {
   // rounding is left to allow for.
   const double x2 = p2.sx, y2 = p2.sy;
   const double dx02 = p0.sx - x2, dy02 = p0.sy - y2, dx12 = p1.sx - x2, dy12 = p1.sy - y2;
-  const double area = dx02 * dy12 - dx12 * dy02;
-  // The change per pixel across and down of a value over the three corners.
+  const double perArea = 1.0 / (dx02 * dy12 - dx12 * dy02);
+  // What rounding allows, worked out only for a corner that the tolerance
+  // alone does not take: the change per pixel across and down of 1/z and of
+  // each shade over the three corners, and a few units in the last place of
+  // the screen positions, which are rounded to float.
   struct Slope {
     double x, y;
   };
   auto slopeOf = [&](double f0, double f1, double f2) {
-    return Slope{(dy12 * (f0 - f2) - dy02 * (f1 - f2)) / area, (dx02 * (f1 - f2) - dx12 * (f0 - f2)) / area};
+    return Slope{(dy12 * (f0 - f2) - dy02 * (f1 - f2)) * perArea, (dx02 * (f1 - f2) - dx12 * (f0 - f2)) * perArea};
   };
-  const Slope slopeW = slopeOf(p0.w, p1.w, p2.w);
-  Slope slope[4] = {};
-  for (int k = 0; k < 4; ++k)
-    if (shaded >> k & 1u) slope[k] = slopeOf(p0.a[k], p1.a[k], p2.a[k]);
-  // A few units in the last place of the screen positions, which are
-  // rounded to float.
-  double reach = 1.0;
-  for (int i = 0; i < n; ++i)
-    reach = std::max({reach, std::fabs(static_cast<double>(polygon.vertices[i]->sx)),
-                      std::fabs(static_cast<double>(polygon.vertices[i]->sy))});
   constexpr double kFewUlps = 1.0 / (1 << 21);
-  const double positionError = reach * kFewUlps;
+  bool sloped = false;
+  Slope slopeW{}, slope[4] = {};
+  double positionError = 0.0;
+  auto slopes = [&]() {
+    slopeW = slopeOf(p0.w, p1.w, p2.w);
+    for (int k = 0; k < 4; ++k)
+      if (shaded >> k & 1u) slope[k] = slopeOf(p0.a[k], p1.a[k], p2.a[k]);
+    double reach = 1.0;
+    for (int i = 0; i < n; ++i)
+      reach = std::max({reach, std::fabs(static_cast<double>(polygon.vertices[i]->sx)),
+                        std::fabs(static_cast<double>(polygon.vertices[i]->sy))});
+    positionError = reach * kFewUlps;
+    sloped = true;
+  };
   for (int m = 0; m < n; ++m) {
     if (m == corner[0] || m == corner[1] || m == corner[2]) continue;
     const ProjectedVertex& q = *polygon.vertices[m];
     // q's barycentric weights over the three corners.
     const double dxm = q.sx - x2, dym = q.sy - y2;
-    const double l0 = (dxm * dy12 - dx12 * dym) / area;
-    const double l1 = (dx02 * dym - dxm * dy02) / area;
+    const double l0 = (dxm * dy12 - dx12 * dym) * perArea;
+    const double l1 = (dx02 * dym - dxm * dy02) * perArea;
     const double l2 = 1.0 - l0 - l1;
-    // How far the corners' rounding can carry the plane's value at q: each
-    // corner's error weighted by its weight, and q's own.
-    const double spread = 1.0 + std::fabs(l0) + std::fabs(l1) + std::fabs(l2);
     // The plane's 1/z and shades at q, divided by its 1/z as the spans do,
-    // against q's own: |A / W - a / w| within the tolerance and what rounding
-    // allows, with W and w above 0.
+    // against q's own: |A / W - a / w| within the tolerance (or what rounding
+    // allows beside it), with W and w above 0.
     const double w = q.w;
     const double plane = l0 * p0.w + l1 * p1.w + l2 * p2.w;
     if (!(plane > 0.0) || !(w > 0.0)) return false;
     for (int k = 0; k < 4; ++k) {
       if (!(shaded >> k & 1u)) continue;
       const double value = l0 * p0.a[k] + l1 * p1.a[k] + l2 * p2.a[k];
+      const double apart = std::fabs(value * w - static_cast<double>(q.a[k]) * plane);
+      if (apart <= kShadeTolerance * plane * w) continue;
+      if (!sloped) slopes();
+      // How far the corners' rounding can carry the plane's shade at q: the
+      // shade's change per pixel there, (grad A - shade grad W) / W, times
+      // the position error of each corner weighted by its weight, and q's
+      // own; and the values' own rounding likewise.
       const double shade = value / plane;
-      // The shade's change per pixel at q: (grad A - shade grad W) / W.
       const double perPixel =
           (std::fabs(slope[k].x - shade * slopeW.x) + std::fabs(slope[k].y - shade * slopeW.y)) / plane;
+      const double spread = 1.0 + std::fabs(l0) + std::fabs(l1) + std::fabs(l2);
       const double allowed = kShadeTolerance + spread * (perPixel * positionError + std::fabs(shade) * kFewUlps);
-      if (!(std::fabs(value * w - static_cast<double>(q.a[k]) * plane) <= allowed * plane * w)) return false;
+      if (!(apart <= allowed * plane * w)) return false;
     }
   }
   return true;
