@@ -198,20 +198,30 @@ BENCHMARK(BM_DepthRuns)->DenseRange(0, 2);
 
 // A full-screen quad through the painter or the depth-buffered draw, flat,
 // gouraud or textured (argument 0 = 0, 1, 2; argument 1 = painter 0, depth 1).
+// The gouraud quad's colours do not lie on one plane, so it is drawn as its
+// two triangles; argument 0 = 3 is a gouraud quad facing the camera whose
+// colours do (red and blue across, green down), drawn whole, and 4 a
+// textureGouraud32bpp quad facing the camera, the map across it once and the
+// intensity falling from 200 to 20 across.
 DrawStyle gStyle;
 DrawStyle quadStyle(const Material*) { return gStyle; }
 
 void BM_FullScreenQuad(benchmark::State& state) {
-  static const char* const kStyles[] = {"flatColor32bpp", "gouraud32bpp", "texture32bpp"};
+  static const char* const kStyles[] = {"flatColor32bpp", "gouraud32bpp", "texture32bpp", "gouraud32bpp planar",
+                                        "textureGouraud32bpp"};
   const int style = static_cast<int>(state.range(0));
   const bool depthBuffered = state.range(1) != 0;
   state.SetLabel(std::string(kStyles[style]) + (depthBuffered ? " zbuffer" : " painter"));
   gStyle = DrawStyle{};
   gStyle.draws = true;
-  gStyle.style = style == 0   ? MaterialStyle::flatColor32bpp
-                 : style == 1 ? MaterialStyle::gouraud32bpp
-                              : MaterialStyle::texture32bpp;
+  const bool planar = style == 3, textureGouraud = style == 4;
+  gStyle.style = style == 0                 ? MaterialStyle::flatColor32bpp
+                 : style == 1 || planar ? MaterialStyle::gouraud32bpp
+                 : textureGouraud       ? MaterialStyle::textureGouraud32bpp
+                                            : MaterialStyle::texture32bpp;
   gStyle.map32 = buffers().map.data();
+  gStyle.map8 = buffers().map8.data();
+  gStyle.lut32 = buffers().lut32.data();
   initPolygonLists(4, 8, 0);
   initZbufferList(4);
   Layer32bpp target(buffers().dst.data(), kWidth, kHeight);
@@ -220,7 +230,10 @@ void BM_FullScreenQuad(benchmark::State& state) {
   const Window window(target);
   PolygonBuffers& b = polygonBuffers();
   const float corners[4][2] = {{0, 0}, {0, kHeight}, {kWidth, kHeight}, {kWidth, 0}};
-  const float attributes[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 128}};
+  const float uneven[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 128}};
+  const float even[4][3] = {{0, 0, 255}, {0, 255, 255}, {255, 255, 0}, {255, 0, 0}};
+  const float mapped[4][3] = {{0, 0, 200}, {0, 256, 200}, {256, 256, 20}, {256, 0, 20}};  // u, v, intensity
+  const auto& attributes = planar ? even : textureGouraud ? mapped : uneven;
   for (auto _ : state) {
     state.PauseTiming();
     b.resetCounts();
@@ -229,7 +242,7 @@ void BM_FullScreenQuad(benchmark::State& state) {
     p.color = 0x00336699;
     for (int i = 0; i < 4; ++i) {
       ProjectedVertex& v = b.vertices.add();
-      const float w = 0.5f - 0.1f * static_cast<float>(i & 1);
+      const float w = planar || textureGouraud ? 0.5f : 0.5f - 0.1f * static_cast<float>(i & 1);
       v = ProjectedVertex{corners[i][0], corners[i][1] - 0.5f, static_cast<int32_t>(corners[i][1]),
                           {attributes[i][0] * w, attributes[i][1] * w, attributes[i][2] * w, 0}, w};
       p.vertices[p.count++] = &v;
@@ -247,6 +260,6 @@ void BM_FullScreenQuad(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPixels);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
 }
-BENCHMARK(BM_FullScreenQuad)->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(BM_FullScreenQuad)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
 }  // namespace

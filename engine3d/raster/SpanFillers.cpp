@@ -28,7 +28,7 @@ __attribute__((noinline)) uint32_t wrappedFar(float value) {
   return static_cast<uint32_t>(roundToInt64(reduced)) & 0xFFFFFFu;
 }
 
-// Any-size coordinates and gouraud values: saturating.
+// Any-size coordinates and shades: saturating.
 uint32_t fixedWord(float value) { return static_cast<uint32_t>(roundToInt(value)); }
 
 int r8Of(const SpanRecord& span) { return span.style->render & 0xFF; }
@@ -44,8 +44,10 @@ constexpr std::array<int, __builtin_popcount(kAttributes)> attributeIndices() {
 
 // The perspective blocks of the texture fillers over the attributes in
 // kAttributes (ascending): loop(values, steps, destination, pixels) per block
-// of 16 and once for the rest.
-template <unsigned kAttributes, class Convert, class Loop>
+// of 16 and once for the rest. The attributes in kHeld (shades, which are
+// held to their range later, not wrapped) become words through fixedWord,
+// the others through `convert`.
+template <unsigned kAttributes, unsigned kHeld = 0, class Convert, class Loop>
 void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, Loop loop) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
   static constexpr std::array<int, kUsed> attr = attributeIndices<kAttributes>();
@@ -70,8 +72,9 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
         const float last = ahead - w16 + static_cast<float>(pixels - 1) * span.gw;
         s = pixels > 1 && last > 0.0f ? rise[n] / last : 0.0f;
       }
-      values[n] = convert(value[n]);
-      steps[n] = convert(s);
+      const bool held = kHeld & (1u << attr[n]);
+      values[n] = held ? fixedWord(value[n]) : convert(value[n]);
+      steps[n] = held ? fixedWord(s) : convert(s);
     }
     loop(values, steps, dst, pixels);
   };
@@ -90,21 +93,25 @@ void perspectiveBlocks(const SpanRecord& span, int pixelBytes, Convert convert, 
 }
 
 #if defined(__x86_64__)
-// wrappedFixed256 of four lanes, the lanes outside kAttributes left unread:
-// inside the int range the processor's 32-bit rounding gives the same nearest
-// integer.
-template <unsigned kAttributes>
-__m128i wrapped256x4(__m128 value) {
+// The block words of four lanes, the lanes outside kAttributes left unread:
+// wrappedFixed256 for the lanes outside kHeld, fixedWord for those in it.
+// Inside the int range the processor's 32-bit rounding gives the same
+// nearest integer; the lanes beyond take the scalar conversions.
+template <unsigned kAttributes, unsigned kHeld = 0>
+__m128i blockWords4(__m128 value) {
   const __m128 magnitude = _mm_and_ps(value, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
   const int far = _mm_movemask_ps(_mm_cmpnlt_ps(magnitude, _mm_set1_ps(2147483520.0f))) & static_cast<int>(kAttributes);
-  const __m128i near = _mm_and_si128(_mm_cvtps_epi32(value), _mm_set1_epi32(0xFFFFFF));
+  constexpr int kWrapped = 0xFFFFFF;
+  const __m128i near = _mm_and_si128(_mm_cvtps_epi32(value),
+                                     _mm_setr_epi32(kHeld & 1 ? -1 : kWrapped, kHeld & 2 ? -1 : kWrapped,
+                                                    kHeld & 4 ? -1 : kWrapped, kHeld & 8 ? -1 : kWrapped));
   if (far == 0) return near;
   alignas(16) float values[4];
   alignas(16) uint32_t words[4];
   _mm_store_ps(values, value);
   _mm_store_si128(reinterpret_cast<__m128i*>(words), near);
   for (int k = 0; k < 4; ++k)
-    if (far & (1 << k)) words[k] = wrappedFar(values[k]);
+    if (far & (1 << k)) words[k] = kHeld & (1u << k) ? fixedWord(values[k]) : wrappedFar(values[k]);
   return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
 }
 
@@ -119,12 +126,15 @@ __m128 attributeLanes(const float* a) {
   return _mm_movelh_ps(low, high);
 }
 
-// The blocks of perspectiveBlocks with wrappedFixed256, gathered into runs of
-// up to SpanBlocks::kMaxBlocks blocks, each handed to run(blocks,
-// destination, pixels) whole. Attribute k is lane k (kAttributes is 0b0011,
-// 0b0111 or 0b1111), each lane the same operations as the plain blocks', so
-// every value is the same; the first block's two divisions are one.
-template <unsigned kAttributes, class Run>
+// The blocks of perspectiveBlocks with wrappedFixed256 (kHeld as there),
+// gathered into runs of up to SpanBlocks::kMaxBlocks blocks, each handed to
+// run(blocks, destination, pixels) whole; with kHeld, run(blocks,
+// destination, pixels, inside), inside true only when every held shade of
+// the run's blocks stays inside 0..0xFFFFFF over the block's pixels.
+// Attribute k is lane k (kAttributes is 0b0011, 0b0111 or 0b1111), each lane
+// the same operations as the plain blocks', so every value is the same; the
+// first block's two divisions are one.
+template <unsigned kAttributes, unsigned kHeld = 0, class Run>
 void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   static_assert((kAttributes & (kAttributes + 1)) == 0, "the attributes are lanes 0..n-1");
   const __m128 gw = _mm_set1_ps(span.gw);
@@ -141,23 +151,59 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   uint8_t* first = dst;
   SpanBlocks blocks;
   int held = 0, pixels = 0;
+  // With kHeld, the range of the gathered blocks' values, from the floats:
+  // the pixels of a block lie between its start and the next block's (its
+  // step reaches that start 16 pixels on), and the blocks whose step aims
+  // elsewhere (the last, and those where 1/z reaches 0) add their own last
+  // pixel. The words lie within 12 units of those floats (rounding to words
+  // and the floats' own, for values near the range); with a margin of 32,
+  // blocks that come nearer an end count as leaving the range, and are cut
+  // where they do, which changes no pixel.
+  __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
+  __m128 lastValue = _mm_setzero_ps(), lastStep = _mm_setzero_ps();
+  int lastPixels = 1;
+  auto widen = [&](__m128 start, __m128 perPixel, int n) {
+    const __m128 end = _mm_add_ps(start, _mm_mul_ps(perPixel, _mm_set1_ps(static_cast<float>(n - 1))));
+    low = _mm_min_ps(end, low);
+    high = _mm_max_ps(end, high);
+  };
+  auto flush = [&]() {
+    if constexpr (kHeld != 0) {
+      widen(lastValue, lastStep, lastPixels);
+      const __m128 near = _mm_or_ps(_mm_cmpnge_ps(low, _mm_set1_ps(32.0f)),
+                                    _mm_cmpnle_ps(high, _mm_set1_ps(static_cast<float>(0xFFFFFF - 32))));
+      run(blocks, first, pixels, (_mm_movemask_ps(near) & static_cast<int>(kHeld)) == 0);
+      low = _mm_set1_ps(INFINITY);
+      high = _mm_set1_ps(-INFINITY);
+    } else {
+      run(blocks, first, pixels);
+    }
+    held = pixels = 0;
+  };
   auto add = [&](int n) {
     __m128 s = step;
     if (!(ahead > 0.0f)) {
       // The plane's 1/z reaches 0 within the block: aim at its last pixel.
       const float last = ahead - w16 + static_cast<float>(n - 1) * span.gw;
       s = n > 1 && last > 0.0f ? _mm_div_ps(rise, _mm_set1_ps(last)) : _mm_setzero_ps();
+      if constexpr (kHeld != 0) widen(value, s, n);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.start[held]), wrapped256x4<kAttributes>(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.step[held]), wrapped256x4<kAttributes>(s));
+    if constexpr (kHeld != 0) {
+      low = _mm_min_ps(value, low);
+      high = _mm_max_ps(value, high);
+      lastValue = value;
+      lastStep = s;
+      lastPixels = n;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.start[held]), blockWords4<kAttributes, kHeld>(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks.step[held]), blockWords4<kAttributes, kHeld>(s));
     ++held;
     pixels += n;
   };
   for (int block = span.count / 16; block > 0; --block) {
     add(16);
     if (held == SpanBlocks::kMaxBlocks) {
-      run(blocks, first, pixels);
-      held = pixels = 0;
+      flush();
       first = dst + 16 * pixelBytes;
     }
     value = _mm_add_ps(value, _mm_mul_ps(step, _mm_set1_ps(16.0f)));
@@ -168,37 +214,49 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
     dst += 16 * pixelBytes;
   }
   if (span.count % 16 != 0) add(span.count % 16);
-  if (held > 0) run(blocks, first, pixels);
+  if (held > 0) flush();
 }
 #else
 // The same blocks gathered into runs of up to SpanBlocks::kMaxBlocks blocks,
 // each handed to run(blocks, destination, pixels) whole.
-template <unsigned kAttributes, class Run>
+template <unsigned kAttributes, unsigned kHeld = 0, class Run>
 void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
   constexpr int kUsed = __builtin_popcount(kAttributes);
   SpanBlocks blocks;
   int held = 0, pixels = 0;
+  bool inside = true;
   uint8_t* first = nullptr;
-  perspectiveBlocks<kAttributes>(span, pixelBytes, wrappedFixed256,
+  auto flush = [&]() {
+    if constexpr (kHeld != 0)
+      run(blocks, first, pixels, inside);
+    else
+      run(blocks, first, pixels);
+    held = pixels = 0;
+    inside = true;
+  };
+  perspectiveBlocks<kAttributes, kHeld>(span, pixelBytes, wrappedFixed256,
                                  [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
                                    if (held == 0) first = dst;
                                    for (int k = 0; k < kUsed; ++k) {
                                      blocks.start[held][k] = v[k];
                                      blocks.step[held][k] = s[k];
+                                     if (kHeld & (1u << k)) {
+                                       const int64_t v0 = static_cast<int32_t>(v[k]);
+                                       const int64_t last = v0 + int64_t{n - 1} * static_cast<int32_t>(s[k]);
+                                       inside = inside && v0 >= 0 && v0 <= 0xFFFFFF && last >= 0 && last <= 0xFFFFFF;
+                                     }
                                    }
                                    ++held;
                                    pixels += n;
-                                   if (held == SpanBlocks::kMaxBlocks) {
-                                     run(blocks, first, pixels);
-                                     held = pixels = 0;
-                                   }
+                                   if (held == SpanBlocks::kMaxBlocks) flush();
                                  });
-  if (held > 0) run(blocks, first, pixels);
+  if (held > 0) flush();
 }
 #endif
 
-// The gouraud fillers' one call: values exact at the first pixel and at the
-// pixel just after the span.
+// The gouraud fillers' values: exact at the first pixel and at the pixel
+// just after the span, linear in between, each shade held to 0..255 (see
+// heldShadeRuns).
 template <unsigned kAttributes, class Loop>
 void gouraudRun(const SpanRecord& span, Loop loop) {
   const float z0 = 65536.0f / span.w;
@@ -210,7 +268,7 @@ void gouraudRun(const SpanRecord& span, Loop loop) {
     values[k] = static_cast<uint32_t>(start);
     steps[k] = fixedWord((span.g[k] * 65536.0f - static_cast<float>(start) * span.gw) * reciprocal);
   }
-  loop(values, steps);
+  heldShadeRuns<kAttributes>(values, steps, span.count, loop);
 }
 
 uint32_t* pixels32(void* p) { return static_cast<uint32_t*>(p); }
@@ -247,10 +305,32 @@ __attribute__((flatten)) void dualTextureWhole(SpanRecord& span, const DrawSetti
   });
 }
 
+// One textureGouraud32bpp block (u, v, i in lanes 0 to 2, i in 16.16
+// unwrapped), its intensity held to 0..255: where it leaves that range the
+// block is cut and the pieces drawn one by one (see heldShadeRuns).
+__attribute__((noinline)) void textureGouraudHeld(const uint32_t* v, const uint32_t* s, const DrawStyle& style,
+                                                  uint32_t* dst, int n) {
+  heldShadeRuns<kAttrIntensity>(v, s, n, [&](const uint32_t* held, const uint32_t* heldSteps, int offset, int count) {
+    const uint32_t k = static_cast<uint32_t>(offset);
+    textureGouraudSpan(v[0] + k * s[0], v[1] + k * s[1], held[2], s[0], s[1], heldSteps[2], style.map8, style.lut32,
+                       dst + offset, count);
+  });
+}
+
+// The blocks of a run one by one through textureGouraudHeld (apart from the
+// whole-span twin, which takes it only where an intensity leaves its range).
+__attribute__((noinline)) void textureGouraudHeldBlocks(const SpanBlocks& blocks, const DrawStyle& style,
+                                                        uint32_t* dst, int pixels) {
+  for (int b = 0; b * kBlockPixels < pixels; ++b)
+    textureGouraudHeld(blocks.start[b], blocks.step[b], style, dst + b * kBlockPixels,
+                       std::min(kBlockPixels, pixels - b * kBlockPixels));
+}
+
 __attribute__((flatten)) void textureGouraudWhole(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
-  wholeSpan<0b0111>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n) {
-    textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+  wholeSpan<0b0111, kAttrIntensity>(span, 4, [&](const SpanBlocks& blocks, uint8_t* dst, int n, bool inside) {
+    if (inside) return textureGouraudBlocks(blocks, style.map8, style.lut32, pixels32(dst), n);
+    textureGouraudHeldBlocks(blocks, style, pixels32(dst), n);
   });
 }
 
@@ -275,14 +355,14 @@ void flatColourFill(SpanRecord& span, const DrawSettings&) {
 
 namespace {
 
-// gouraud32bpp with render 32: short spans stored here, longer ones through
+// gouraud32bpp with render 32: short runs stored here, longer ones through
 // gouraudCopySpan.
 void gouraudCopyFill(SpanRecord& span, const DrawSettings&) {
-  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
-    uint32_t* dst = pixels32(span.destination);
-    if (span.count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, span.count, kRenderCopy);
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    uint32_t* dst = pixels32(span.destination) + offset;
+    if (count > 8) return gouraudCopySpan(v[0], v[1], v[2], s[0], s[1], s[2], dst, count, kRenderCopy);
     uint32_t r = v[0], g = v[1], b = v[2];
-    for (int i = 0; i < span.count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
+    for (int i = 0; i < count; ++i, r += s[0], g += s[1], b += s[2]) dst[i] = gouraudColour(r, g, b);
   });
 }
 
@@ -368,24 +448,23 @@ void DualTextureSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
 void TextureGouraudSpanFiller::fill(SpanRecord& span, const DrawSettings&) {
   const DrawStyle& style = *span.style;
   // a0, a1 are the map coordinates, a2 the intensity in 16.16 (its integer
-  // part is the table row); a3 is not read.
-  perspectiveBlocks<0b0111>(span, kPixelBytes, wrappedFixed256,
-                            [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
-                              textureGouraudSpan(v[0], v[1], v[2], s[0], s[1], s[2], style.map8, style.lut32,
-                                                 pixels32(dst), n);
-                            });
+  // part is the table row, held to 0..255); a3 is not read.
+  perspectiveBlocks<0b0111, kAttrIntensity>(
+      span, kPixelBytes, wrappedFixed256, [&](const uint32_t* v, const uint32_t* s, uint8_t* dst, int n) {
+        textureGouraudHeld(v, s, style, pixels32(dst), n);
+      });
 }
 
 void GouraudSpanFiller::fill(SpanRecord& span, const DrawSettings& settings) {
   const int r8 = r8Of(span);
-  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s) {
-    settings.gouraudLoop(v[0], v[1], v[2], s[0], s[1], s[2], pixels32(span.destination), span.count, r8);
+  gouraudRun<0b0111>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    settings.gouraudLoop(v[0], v[1], v[2], s[0], s[1], s[2], pixels32(span.destination) + offset, count, r8);
   });
 }
 
 void Gouraud8SpanFiller::fill(SpanRecord& span, const DrawSettings&) {
-  gouraudRun<kAttributes>(span, [&](const uint32_t* v, const uint32_t* s) {
-    gouraud8Span(v[2], s[2], static_cast<uint8_t*>(span.destination), span.count);
+  gouraudRun<kAttributes>(span, [&](const uint32_t* v, const uint32_t* s, int offset, int count) {
+    gouraud8Span(v[2], s[2], static_cast<uint8_t*>(span.destination) + offset, count);
   });
 }
 

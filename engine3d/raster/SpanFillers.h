@@ -12,14 +12,18 @@
 // depth-tested entries are one body (fillDepthTested), inlined where the
 // rasterizer hands a span on.
 //
-// 16.16 values of the 256-wide maps are reduced modulo 256 texels before
-// they become integers, so scrolled or large coordinates wrap as the map
-// does; every other conversion saturates (core/FloatConversion.h). Where the
-// 1/z at the end of a 16-pixel block is not above 0 (a short span on a steep
-// plane), the step aims at the block's last pixel instead.
+// 16.16 map coordinates of the 256-wide maps are reduced modulo 256 texels
+// before they become integers, so scrolled or large coordinates wrap as the
+// map does; every other conversion saturates (core/FloatConversion.h), and
+// the shades (gouraud colours, intensities) are then held to 0..255 pixel by
+// pixel (heldShadeRuns). Where the 1/z at the end of a 16-pixel block is not
+// above 0 (a short span on a steep plane), the step aims at the block's last
+// pixel instead.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "engine3d/raster/DepthRuns.h"
 #include "engine3d/raster/DrawStyle.h"
@@ -66,18 +70,22 @@ struct DrawSettings {
 };
 
 // Attribute masks: bit k for a_k.
-constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrNone = 0;
+constexpr unsigned kAttrUV = 0b0011, kAttrAll = 0b1111, kAttrIntensity = 0b0100, kAttrColour = 0b0111, kAttrNone = 0;
 
-// A filler's destination unit in bytes and the attributes it steps. Every
+// A filler's destination unit in bytes, the attributes it steps and, of
+// those, the ones that carry a per-vertex shade (colour channels or an
+// intensity, never a map coordinate): a polygon of four or more corners whose
+// shades do not lie on one plane is drawn as its fan of triangles. Every
 // filler has fill, the definition, and prepare, called once per polygon
 // with the record's style set: it returns the entry for the polygon's spans
 // (fill itself on the reference path; elsewhere a twin that fills whole spans
 // with the style's loop and render value decided once, giving the same
 // pixels).
-template <int kBytes, unsigned kStepped>
+template <int kBytes, unsigned kStepped, unsigned kShades = kAttrNone>
 struct FillerShape {
   static constexpr int kPixelBytes = kBytes;
   static constexpr unsigned kAttributes = kStepped;
+  static constexpr unsigned kShaded = kShades;
 };
 
 struct TextureSpanFiller : FillerShape<4, kAttrUV> {
@@ -100,15 +108,15 @@ struct DualTextureSpanFiller : FillerShape<4, kAttrAll> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll> {
+struct TextureGouraudSpanFiller : FillerShape<4, kAttrAll, kAttrIntensity> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct GouraudSpanFiller : FillerShape<4, kAttrAll> {
+struct GouraudSpanFiller : FillerShape<4, kAttrAll, kAttrColour> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
-struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity> {
+struct Gouraud8SpanFiller : FillerShape<1, kAttrIntensity, kAttrIntensity> {
   static void fill(SpanRecord& span, const DrawSettings& settings);
   static SpanFill prepare(SpanRecord& span, const DrawSettings& settings);
 };
@@ -197,6 +205,57 @@ void fillTestDepth(SpanRecord& span, const DrawSettings& settings) {
 template <class Filler>
 void fillWriteDepth(SpanRecord& span, const DrawSettings& settings) {
   fillDepthTested<Filler, true>(span, settings);
+}
+
+// A run of shades in 16.16 (value + k step for pixel k, the words read as
+// signed) cut where a shade of kAttributes (bit k for shade k) crosses 0 or
+// 255.99998 (0xFFFFFF), `run(values, steps, offset, pixels)` called for each
+// piece in order: a shade that lies outside that range all along a piece is
+// held at the nearer end with step 0, one inside it keeps its value and
+// step. So pixel k takes each shade clamped to 0..0xFFFFFF: its integer part
+// never wraps and never carries into the next channel. A run whose shades
+// stay inside, the usual case, is handed on whole, unchanged.
+template <unsigned kAttributes, class Run>
+void heldShadeRuns(const uint32_t* values, const uint32_t* steps, int count, Run run) {
+  constexpr int64_t kTop = 0xFFFFFF;
+  bool inside = true;
+  for (int k = 0; k < 4; ++k) {
+    if (!(kAttributes & (1u << k))) continue;
+    const int64_t first = static_cast<int32_t>(values[k]);
+    const int64_t last = first + static_cast<int64_t>(count - 1) * static_cast<int32_t>(steps[k]);
+    inside = inside && first >= 0 && first <= kTop && last >= 0 && last <= kTop;
+  }
+  if (inside) return run(values, steps, 0, count);
+  // The pixels where a shade enters or leaves the range: the first k with
+  // v + k s >= bound, for s > 0.
+  auto firstReaching = [](int64_t v, int64_t s, int64_t bound) { return v >= bound ? 0 : (bound - v + s - 1) / s; };
+  int64_t cuts[10] = {0};  // 0, two per shade, the count
+  int held = 1;
+  for (int k = 0; k < 4; ++k) {
+    if (!(kAttributes & (1u << k))) continue;
+    const int64_t v = static_cast<int32_t>(values[k]), s = static_cast<int32_t>(steps[k]);
+    if (s == 0) continue;
+    const int64_t enters = s > 0 ? firstReaching(v, s, 0) : firstReaching(-v, -s, -kTop);
+    const int64_t leaves = s > 0 ? firstReaching(v, s, kTop + 1) : firstReaching(-v, -s, 1);
+    for (int64_t cut : {enters, leaves})
+      if (cut > 0 && cut < count) cuts[held++] = cut;
+  }
+  for (int i = 2; i < held; ++i)  // in order (at most eight)
+    for (int j = i; j > 1 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
+  cuts[held] = count;
+  for (int piece = 0; piece < held; ++piece) {
+    const int64_t from = cuts[piece], to = cuts[piece + 1];
+    if (to <= from) continue;
+    uint32_t pieceValues[4] = {}, pieceSteps[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      if (!(kAttributes & (1u << k))) continue;
+      const int64_t s = static_cast<int32_t>(steps[k]);
+      const int64_t value = static_cast<int32_t>(values[k]) + from * s;
+      pieceValues[k] = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, kTop));
+      pieceSteps[k] = value < 0 || value > kTop ? 0u : static_cast<uint32_t>(s);
+    }
+    run(pieceValues, pieceSteps, static_cast<int>(from), static_cast<int>(to - from));
+  }
 }
 
 // The 16.16 word of a 256-wide map coordinate (value in 16.16 as a float):

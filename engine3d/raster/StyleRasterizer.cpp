@@ -27,21 +27,40 @@ int64_t mulSaturated(int64_t a, int64_t b) {
   return (a > 0) == (b > 0) ? LLONG_MAX : LLONG_MIN;
 }
 
-// The gradients over corners i, j, k; false when they lie on one line.
-bool gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const ProjectedVertex& p2,
+// Twice the signed screen area of three corners, as the gradients take it:
+// 0 when they lie on one line.
+float screenArea(const ProjectedVertex& p0, const ProjectedVertex& p1, const ProjectedVertex& p2) {
+  return (p0.sx - p2.sx) * (p1.sy - p2.sy) - (p1.sx - p2.sx) * (p0.sy - p2.sy);
+}
+
+// The first three corners, in list order, that do not lie on one line on
+// screen: the ones the gradients come from. False when there are none.
+bool planeCorners(const ProjectedPolygon& polygon, int (&corner)[3]) {
+  const int n = std::min(polygon.count, kMaxPolygonCorners);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      for (int k = j + 1; k < n; ++k)
+        if (screenArea(*polygon.vertices[i], *polygon.vertices[j], *polygon.vertices[k]) != 0.0f) {
+          corner[0] = i;
+          corner[1] = j;
+          corner[2] = k;
+          return true;
+        }
+  return false;
+}
+
+// The gradients over three corners that do not lie on one line.
+void gradientsOver(const ProjectedVertex& p0, const ProjectedVertex& p1, const ProjectedVertex& p2,
                    PlaneGradients& out) {
   const float dy12 = p1.sy - p2.sy;
   const float dy02 = p0.sy - p2.sy;
-  const float area = (p0.sx - p2.sx) * dy12 - (p1.sx - p2.sx) * dy02;
-  if (area == 0.0f) return false;
-  const float n = 1.0f / area;
+  const float n = 1.0f / screenArea(p0, p1, p2);
   #pragma GCC unroll 5
   for (int k = 0; k < kValues; ++k) {
     const float v2 = valueOf(p2, k);
     const float g = n * (dy12 * (valueOf(p0, k) - v2) - dy02 * (valueOf(p1, k) - v2));
     (k < 4 ? out.g[k] : out.gw) = g;
   }
-  return true;
 }
 
 // Whether the gradients of the values in `used` (bit k for a_k, bit 4 for w)
@@ -160,21 +179,9 @@ __attribute__((always_inline)) inline void handOn(SpanRecord& span, const DrawSe
   }
 }
 
-}  // namespace
-
-bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used) {
-  const int n = std::min(polygon.count, kMaxPolygonCorners);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      for (int k = j + 1; k < n; ++k)
-        if (gradientsOver(*polygon.vertices[i], *polygon.vertices[j], *polygon.vertices[k], out))
-          return allFinite(out, used);
-  return false;
-}
-
+// One polygon's outline walked and its spans handed on.
 template <class Filler>
-void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style,
-                                          const DrawSettings& settings) {
+void drawOutline(const ProjectedPolygon& polygon, const DrawStyle& style, const DrawSettings& settings) {
   // The values the spans read: the filler's attributes and w. No filler
   // reads the others, so the start chain neither sets nor steps them.
   constexpr unsigned kUsed = Filler::kAttributes | (1u << 4);
@@ -297,6 +304,114 @@ void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const
     #pragma GCC unroll 5
     for (int k = 0; k < kValues; ++k) start.value[k] = value[k];
   }
+}
+
+}  // namespace
+
+bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used) {
+  int corner[3];
+  if (!planeCorners(polygon, corner)) return false;
+  gradientsOver(*polygon.vertices[corner[0]], *polygon.vertices[corner[1]], *polygon.vertices[corner[2]], out);
+  return allFinite(out, used);
+}
+
+bool shadesFitPlane(const ProjectedPolygon& polygon, unsigned shaded) {
+  const int n = std::min(polygon.count, kMaxPolygonCorners);
+  if (n < 4 || shaded == 0) return true;
+  for (int i = 0; i < n; ++i)
+    if (!polygon.vertices[i]) return true;  // draws nothing either way
+  int corner[3];
+  if (!planeCorners(polygon, corner)) return true;  // no plane: draws nothing either way
+  const ProjectedVertex& p0 = *polygon.vertices[corner[0]];
+  const ProjectedVertex& p1 = *polygon.vertices[corner[1]];
+  const ProjectedVertex& p2 = *polygon.vertices[corner[2]];
+  // In double, from the corners' own floats, so that only the corners'
+  // rounding is left to allow for.
+  const double x2 = p2.sx, y2 = p2.sy;
+  const double dx02 = p0.sx - x2, dy02 = p0.sy - y2, dx12 = p1.sx - x2, dy12 = p1.sy - y2;
+  const double perArea = 1.0 / (dx02 * dy12 - dx12 * dy02);
+  // What rounding allows, worked out only for a corner that the tolerance
+  // alone does not take: the change per pixel across and down of 1/z and of
+  // each shade over the three corners, and a few units in the last place of
+  // the screen positions, which are rounded to float.
+  struct Slope {
+    double x, y;
+  };
+  auto slopeOf = [&](double f0, double f1, double f2) {
+    return Slope{(dy12 * (f0 - f2) - dy02 * (f1 - f2)) * perArea, (dx02 * (f1 - f2) - dx12 * (f0 - f2)) * perArea};
+  };
+  constexpr double kFewUlps = 1.0 / (1 << 21);
+  bool sloped = false;
+  Slope slopeW{}, slope[4] = {};
+  double positionError = 0.0;
+  auto slopes = [&]() {
+    slopeW = slopeOf(p0.w, p1.w, p2.w);
+    for (int k = 0; k < 4; ++k)
+      if (shaded >> k & 1u) slope[k] = slopeOf(p0.a[k], p1.a[k], p2.a[k]);
+    double reach = 1.0;
+    for (int i = 0; i < n; ++i)
+      reach = std::max({reach, std::fabs(static_cast<double>(polygon.vertices[i]->sx)),
+                        std::fabs(static_cast<double>(polygon.vertices[i]->sy))});
+    positionError = reach * kFewUlps;
+    sloped = true;
+  };
+  for (int m = 0; m < n; ++m) {
+    if (m == corner[0] || m == corner[1] || m == corner[2]) continue;
+    const ProjectedVertex& q = *polygon.vertices[m];
+    // q's barycentric weights over the three corners.
+    const double dxm = q.sx - x2, dym = q.sy - y2;
+    const double l0 = (dxm * dy12 - dx12 * dym) * perArea;
+    const double l1 = (dx02 * dym - dxm * dy02) * perArea;
+    const double l2 = 1.0 - l0 - l1;
+    // The plane's 1/z and shades at q, divided by its 1/z as the spans do,
+    // against q's own: |A / W - a / w| within the tolerance (or what rounding
+    // allows beside it), with W and w above 0.
+    const double w = q.w;
+    const double plane = l0 * p0.w + l1 * p1.w + l2 * p2.w;
+    if (!(plane > 0.0) || !(w > 0.0)) return false;
+    for (int k = 0; k < 4; ++k) {
+      if (!(shaded >> k & 1u)) continue;
+      const double value = l0 * p0.a[k] + l1 * p1.a[k] + l2 * p2.a[k];
+      const double apart = std::fabs(value * w - static_cast<double>(q.a[k]) * plane);
+      if (apart <= kShadeTolerance * plane * w) continue;
+      if (!sloped) slopes();
+      // How far the corners' rounding can carry the plane's shade at q: the
+      // shade's change per pixel there, (grad A - shade grad W) / W, times
+      // the position error of each corner weighted by its weight, and q's
+      // own; and the values' own rounding likewise.
+      const double shade = value / plane;
+      const double perPixel =
+          (std::fabs(slope[k].x - shade * slopeW.x) + std::fabs(slope[k].y - shade * slopeW.y)) / plane;
+      const double spread = 1.0 + std::fabs(l0) + std::fabs(l1) + std::fabs(l2);
+      const double allowed = kShadeTolerance + spread * (perPixel * positionError + std::fabs(shade) * kFewUlps);
+      if (!(apart <= allowed * plane * w)) return false;
+    }
+  }
+  return true;
+}
+
+template <class Filler>
+void StyleRasterizer<Filler>::drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style,
+                                          const DrawSettings& settings) {
+  if constexpr (Filler::kShaded != kAttrNone) {
+    if (polygon.count > 3 && !shadesFitPlane(polygon, Filler::kShaded)) {
+      // The fan from the first corner, each triangle drawn as a polygon of
+      // its own: the pixels of the same mesh cut into those triangles.
+      ProjectedPolygon triangle;
+      triangle.material = polygon.material;
+      triangle.color = polygon.color;
+      triangle.count = 3;
+      triangle.vertices[0] = polygon.vertices[0];
+      const int corners = std::min(polygon.count, kMaxPolygonCorners);
+      for (int k = 1; k + 1 < corners; ++k) {
+        triangle.vertices[1] = polygon.vertices[k];
+        triangle.vertices[2] = polygon.vertices[k + 1];
+        drawOutline<Filler>(triangle, style, settings);
+      }
+      return;
+    }
+  }
+  drawOutline<Filler>(polygon, style, settings);
 }
 
 template struct StyleRasterizer<TextureSpanFiller>;

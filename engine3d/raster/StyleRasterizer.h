@@ -31,6 +31,28 @@ struct PlaneGradients {
 };
 bool planeGradients(const ProjectedPolygon& polygon, PlaneGradients& out, unsigned used = 0b11111);
 
+// Whether the shades `shaded` (bit k for a_k: the colour channels or the
+// intensity a filler reads, never a map coordinate) of every corner lie on
+// the plane the gradients come from: at each corner off that plane's three,
+// the plane's shade over the plane's 1/z (what the spans draw there) is
+// within kShadeTolerance of the corner's own shade over its 1/z, plus what
+// the float rounding of the corners' positions and values can move it (a
+// few units in their last place, times the shade's change per pixel, times
+// how far the corner lies outside the three). True for fewer than four
+// corners and for a polygon that draws nothing anyway (a missing corner, no
+// plane). Shades affine on screen up to float rounding fit; a corner lit
+// apart from the plane by an eighth of a step does not, unless the polygon
+// is so small or its shade so steep that rounding alone moves it as much.
+constexpr double kShadeTolerance = 1.0 / 16.0;
+bool shadesFitPlane(const ProjectedPolygon& polygon, unsigned shaded);
+
+// drawPolygon of a filler with shades (Filler::kShaded) draws a polygon
+// whose shades do not fit one plane as its fan from the first corner,
+// (0, 1, 2), (0, 2, 3), ..., each triangle with its own gradients: pixel for
+// pixel what the same mesh cut into those triangles draws (two triangles
+// meet on a shared edge with no gap and no pixel drawn twice, as every
+// chain is stepped from its upper corner the same way). Any other polygon
+// is drawn whole.
 template <class Filler>
 struct StyleRasterizer {
   static void drawPolygon(const ProjectedPolygon& polygon, const DrawStyle& style, const DrawSettings& settings);

@@ -36,6 +36,15 @@ inline int32_t firstRowOf(float y) {
 inline const Material* asMaterial(const DrawStyle& style) { return reinterpret_cast<const Material*>(&style); }
 inline DrawStyle styleBehind(const Material* material) { return *reinterpret_cast<const DrawStyle*>(material); }
 
+// A style that draws, with no layers.
+inline DrawStyle styleOf(MaterialStyle style, int32_t render = 32) {
+  DrawStyle s;
+  s.draws = true;
+  s.style = style;
+  s.render = render;
+  return s;
+}
+
 inline DrawStyle flatColorStyle(int render = 32, bool solid = true) {
   DrawStyle s;
   s.draws = true;

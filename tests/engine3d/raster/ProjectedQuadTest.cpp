@@ -96,14 +96,6 @@ class ProjectedQuad : public ::testing::Test {
   std::deque<DrawStyle> styles_;
 };
 
-DrawStyle styleOf(MaterialStyle style, int32_t render = 32) {
-  DrawStyle s;
-  s.draws = true;
-  s.style = style;
-  s.render = render;
-  return s;
-}
-
 // A 256 x 256 map whose columns 0..126 hold `left` and 127..255 `right`.
 std::vector<uint32_t> splitMap(uint32_t left, uint32_t right) {
   std::vector<uint32_t> map(256 * 256);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine3d/raster/DepthRuns.h"
@@ -191,6 +193,50 @@ TEST_F(SpanFillers, WholeSpanTwinsMatchTheDefinitions) {
   resetPixelPathForTests();
 }
 
+// textureGouraud32bpp intensities that start, end or cross near 0 and 255
+// (the whole-span twin finds the runs of blocks that may leave the range from
+// its floats, with a margin): every pixel path draws what the definition
+// draws, each intensity held to 0..255. The table's row n is n, so a pixel
+// shows the intensity it was drawn with.
+TEST_F(SpanFillers, TexturedIntensitiesNearTheRangesEndsMatchTheDefinition) {
+  const std::vector<uint8_t> map8(65536, 0);
+  std::vector<uint32_t> lut32(65536, 0);
+  for (uint32_t n = 0; n < 256; ++n) lut32[n << 8] = n;
+  DrawStyle style;
+  style.style = MaterialStyle::textureGouraud32bpp;
+  style.map8 = map8.data();
+  style.lut32 = lut32.data();
+  for (uint32_t caseNo = 0; caseNo < 3000; ++caseNo) {
+    CaseRandom r(caseNo);
+    SpanRecord s;
+    s.count = 1 + r.below(caseNo % 3 == 0 ? 700 : 80);
+    s.w = 0.05f + static_cast<float>(r.below(2000)) / 1000.0f;
+    // 1/z stays above a tenth of its start over the span and the block past it.
+    s.gw = (static_cast<float>(r.below(2001)) - 1000.0f) / 1000.0f * 0.9f * s.w / static_cast<float>(s.count + 16);
+    const float ends[] = {0.0f, 255.0f, 256.0f};
+    const float start = ends[r.below(3)] + (static_cast<float>(r.below(2001)) - 1000.0f) / 4000.0f;
+    s.a[2] = start * s.w;
+    s.g[2] = (static_cast<float>(r.below(2001)) - 1000.0f) / (r.below(2) ? 1.0e6f : 1.0e3f);
+    s.style = &style;
+    auto draw = [&](PixelPath path) {
+      setPixelPath(path);
+      std::vector<uint32_t> out(static_cast<size_t>(s.count), 0xFFFFFFFFu);
+      SpanRecord drawn = s;
+      drawn.destination = out.data();
+      DrawSettings settings;
+      TextureGouraudSpanFiller::prepare(drawn, settings)(drawn, settings);
+      return out;
+    };
+    const std::vector<uint32_t> reference = draw(PixelPath::Reference);
+    // The intensity changes by at most 20 a pixel: a wrap would jump by some 255.
+    for (size_t k = 1; k < reference.size(); ++k)
+      ASSERT_LT(std::abs(static_cast<int>(reference[k]) - static_cast<int>(reference[k - 1])), 128) << "case " << caseNo;
+    for (PixelPath path : {PixelPath::Sse2, PixelPath::Avx2, PixelPath::Fast})
+      ASSERT_EQ(draw(path), reference) << "case " << caseNo << " path " << static_cast<int>(path);
+  }
+  resetPixelPathForTests();
+}
+
 TEST_F(SpanFillers, GouraudSpansAreExactAtBothEnds) {
   for (int count : {1, 7, 40}) {
     gCalls.clear();
@@ -315,5 +361,49 @@ TEST_F(SpanFillers, FlatSpansByRenderValue) {
     EXPECT_EQ(pixels_[0], c.result) << "style " << static_cast<int>(c.style) << " render " << c.render;
     EXPECT_EQ(pixels_[2], c.result);
     EXPECT_EQ(pixels_[3], 0x00204060u);
+  }
+}
+
+TEST(HeldShadeRuns, EveryPixelTakesItsShadeClampedToTheRange) {
+  // Shades of two channels (1 and 2) in 16.16; each case's pieces, laid
+  // out, give pixel k the value clamp(v + k s, 0, 0xFFFFFF) in each.
+  struct Case {
+    int32_t v1, s1, v2, s2;
+    int count;
+    int pieces;  // how many pieces the run is cut into
+  };
+  constexpr int32_t kStep = 0x10000;
+  const Case cases[] = {
+      {0, kStep, 255 * kStep, -kStep, 200, 1},         // inside all along: whole, unchanged
+      {-8 * kStep, 16 * kStep, 64 * kStep, 0, 8, 2},   // from below 0 into the range
+      {200 * kStep, 30 * kStep, 5, 0, 6, 2},           // from the range above 255
+      {-3 * kStep - 5, 100 * kStep, 0, 0, 9, 3},       // below, inside, above
+      {300 * kStep, -90 * kStep, 0, 0, 9, 3},          // above, inside, below
+      {-kStep, 0, 256 * kStep, 0, 5, 1},               // held at both ends with step 0
+      {-1, 3, 0xFFFFFF, 1, 4, 2},                      // a hair outside at each end
+      {10 * kStep, 60 * kStep, 250 * kStep, -70 * kStep, 7, 3},  // the two cut at different pixels
+      {-kStep, kStep, 0, 0, 1, 1},                     // a single pixel
+  };
+  for (const Case& c : cases) {
+    const uint32_t values[4] = {0, static_cast<uint32_t>(c.v1), static_cast<uint32_t>(c.v2), 0};
+    const uint32_t steps[4] = {0, static_cast<uint32_t>(c.s1), static_cast<uint32_t>(c.s2), 0};
+    std::vector<int64_t> got1(c.count, -1), got2(c.count, -1);
+    int pieces = 0, next = 0;
+    heldShadeRuns<0b0110>(values, steps, c.count, [&](const uint32_t* v, const uint32_t* s, int offset, int n) {
+      ++pieces;
+      ASSERT_EQ(offset, next);
+      ASSERT_GT(n, 0);
+      next = offset + n;
+      for (int k = 0; k < n; ++k) {
+        got1[offset + k] = static_cast<int32_t>(v[1] + static_cast<uint32_t>(k) * s[1]);
+        got2[offset + k] = static_cast<int32_t>(v[2] + static_cast<uint32_t>(k) * s[2]);
+      }
+    });
+    EXPECT_EQ(next, c.count);
+    EXPECT_EQ(pieces, c.pieces) << c.v1 << " " << c.s1;
+    for (int k = 0; k < c.count; ++k) {
+      EXPECT_EQ(got1[k], std::clamp<int64_t>(c.v1 + int64_t{k} * c.s1, 0, 0xFFFFFF)) << "pixel " << k;
+      EXPECT_EQ(got2[k], std::clamp<int64_t>(c.v2 + int64_t{k} * c.s2, 0, 0xFFFFFF)) << "pixel " << k;
+    }
   }
 }
