@@ -63,23 +63,20 @@ int distanceCode(size_t distance) {
   return distance <= 256 ? kDistanceCodes.low[distance - 1] : kDistanceCodes.high[(distance - 1) >> 7];
 }
 
-// Bits go out least significant first, as deflate packs them.
+// Bits go out least significant first, as deflate packs them. Each put
+// stores the eight bytes held and moves on by the whole bytes among them, so
+// it takes no branch; a put adds at most 56 bits, and the stores reach at
+// most 8 bytes past what is written (RowDeflate::bound leaves room for them).
 class BitWriter {
  public:
   explicit BitWriter(uint8_t* out) : out_(out), start_(out) {}
-  void put(uint32_t value, int count) {
-    bits_ |= static_cast<uint64_t>(value) << used_;
+  void put(uint64_t value, int count) {
+    bits_ |= value << used_;
     used_ += count;
-    if (used_ >= 32) {
-      const uint32_t low = static_cast<uint32_t>(bits_);
-      out_[0] = static_cast<uint8_t>(low);
-      out_[1] = static_cast<uint8_t>(low >> 8);
-      out_[2] = static_cast<uint8_t>(low >> 16);
-      out_[3] = static_cast<uint8_t>(low >> 24);
-      out_ += 4;
-      bits_ >>= 32;
-      used_ -= 32;
-    }
+    std::memcpy(out_, &bits_, 8);
+    out_ += used_ >> 3;
+    bits_ >>= used_ & ~7;
+    used_ &= 7;
   }
   // Pads to a byte boundary and writes what is held.
   void flushToByte() {
@@ -440,12 +437,14 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
       const int code = kLengthCodes.symbol[length];
       const uint32_t lengthValue = block.litLenCodes[257 + code] |
                                    (length - kLengthBase[code]) << block.litLenLengths[257 + code];
-      writer.put(lengthValue, block.litLenLengths[257 + code] + kLengthExtra[code]);
+      const int lengthBits = block.litLenLengths[257 + code] + kLengthExtra[code];
       const uint32_t distance = ((token >> 9) & 0x7FFFu) + 1;
       const int distanceSymbol = distanceCode(distance);
-      writer.put(block.distanceCodes[distanceSymbol] | (distance - kDistanceBase[distanceSymbol])
-                                                           << block.distanceLengths[distanceSymbol],
-                 block.distanceLengths[distanceSymbol] + kDistanceExtra[distanceSymbol]);
+      const uint64_t distanceValue = block.distanceCodes[distanceSymbol] |
+                                     (distance - kDistanceBase[distanceSymbol]) << block.distanceLengths[distanceSymbol];
+      // At most 20 + 28 bits: the length and the distance go out in one put.
+      writer.put(lengthValue | distanceValue << lengthBits,
+                 lengthBits + block.distanceLengths[distanceSymbol] + kDistanceExtra[distanceSymbol]);
     }
     writer.put(block.litLenCodes[kEndOfBlock], block.litLenLengths[kEndOfBlock]);
   } while (at < inputBytes);
