@@ -10,7 +10,13 @@ constexpr size_t kBlockTokens = 32768;
 constexpr size_t kMinMatch = 4;  // a 3-byte repeat saves nothing over its literals here
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kMaxDistance = 32768;
-constexpr uint32_t kMatchFlag = 0x80000000u;
+// A token holds the symbols it sends and their extra bits' values: its
+// literal/length symbol (bits 0-8), the length's extra value (9-13), the
+// distance symbol (14-18; kNoDistance for a literal) and the distance's extra
+// value (19-31), so writing it takes the same table look-ups, with no branch,
+// whichever it is.
+constexpr uint32_t kNoDistance = 31;
+constexpr uint32_t kLiteralToken = kNoDistance << 14;
 constexpr int kHashBits = 15;
 // After this many literals in a row (noise), only every fourth byte is searched.
 constexpr size_t kSearchEveryByteFor = 16;
@@ -304,19 +310,19 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
     // Parse a block: at each place the longer repeat of the two distances, else a literal.
     const size_t blockStart = at;
     uint32_t litLenCounts[kLitLenSymbols] = {};
-    uint32_t distanceCounts[kDistanceSymbols] = {};
+    uint32_t distanceCounts[kNoDistance + 1] = {};  // the last counts literals, and is not sent
     size_t tokenCount = 0;
     size_t literalRun = 0;
     while (at < inputBytes && tokenCount < kBlockTokens) {
       if (literalRun >= kSearchEveryByteFor && (literalRun & 3) != 0) {
-        tokens_[tokenCount++] = input[at];
+        tokens_[tokenCount++] = kLiteralToken | input[at];
         ++litLenCounts[input[at]];
         ++at;
         ++literalRun;
         continue;
       }
       const size_t limit = std::min(kMaxMatch, inputBytes - at);
-      size_t best = 0, distance = 0;
+      size_t best = 0, distance = 1;
       if (at >= pixelDistance_) {
         best = matchLength(input + at, input + at - pixelDistance_, limit);
         distance = pixelDistance_;
@@ -355,23 +361,22 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
           }
         }
       }
-      if (best >= kMinMatch) {
-        tokens_[tokenCount++] = kMatchFlag | static_cast<uint32_t>(distance - 1) << 9 | static_cast<uint32_t>(best);
-        ++litLenCounts[257 + kLengthCodes.symbol[best]];
-        ++distanceCounts[distanceCode(distance)];
-        at += best;
-        literalRun = 0;
-      } else {
-        tokens_[tokenCount++] = input[at];
-        ++litLenCounts[input[at]];
-        ++at;
-        ++literalRun;
-      }
+      // A literal or the repeat, chosen without a branch: which it is changes too often to guess.
+      const bool repeat = best >= kMinMatch;
+      const uint32_t lengthCode = kLengthCodes.symbol[best];
+      const uint32_t distanceSymbol = static_cast<uint32_t>(distanceCode(distance));
+      const uint32_t repeatToken = (257 + lengthCode) | static_cast<uint32_t>(best - kLengthBase[lengthCode]) << 9 |
+                                   distanceSymbol << 14 | static_cast<uint32_t>(distance - kDistanceBase[distanceSymbol]) << 19;
+      tokens_[tokenCount++] = repeat ? repeatToken : kLiteralToken | input[at];
+      ++litLenCounts[repeat ? 257 + lengthCode : input[at]];
+      ++distanceCounts[repeat ? distanceSymbol : kNoDistance];
+      at += repeat ? best : 1;
+      literalRun = repeat ? 0 : literalRun + 1;
     }
     const bool last = at >= inputBytes;
     litLenCounts[kEndOfBlock] = 1;
 
-    BlockCodes block;
+    BlockCodes block{};
     huffmanLengths(litLenCounts, kLitLenSymbols, 15, block.litLenLengths);
     huffmanLengths(distanceCounts, kDistanceSymbols, 15, block.distanceLengths);
     canonicalCodes(block.litLenLengths, kLitLenSymbols, block.litLenCodes);
@@ -427,24 +432,24 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
       writer.put(block.codeLengthCodes[symbol], block.codeLengthLengths[symbol]);
       if (kRunExtraBits[symbol]) writer.put(block.runExtra[i], kRunExtraBits[symbol]);
     }
+    // Each symbol's code with its extra bits' count; kNoDistance sends nothing.
+    uint8_t litLenBits[kLitLenSymbols];
+    for (int s = 0; s < kLitLenSymbols; ++s)
+      litLenBits[s] = static_cast<uint8_t>(block.litLenLengths[s] + (s > 256 ? kLengthExtra[s - 257] : 0));
+    uint16_t distanceCodes[kNoDistance + 1] = {};
+    uint8_t distanceLengths[kNoDistance + 1] = {}, distanceBits[kNoDistance + 1] = {};
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+      distanceCodes[s] = block.distanceCodes[s];
+      distanceLengths[s] = block.distanceLengths[s];
+      distanceBits[s] = static_cast<uint8_t>(block.distanceLengths[s] + kDistanceExtra[s]);
+    }
     for (size_t t = 0; t < tokenCount; ++t) {
       const uint32_t token = tokens_[t];
-      if (!(token & kMatchFlag)) {
-        writer.put(block.litLenCodes[token], block.litLenLengths[token]);
-        continue;
-      }
-      const uint32_t length = token & 0x1FFu;
-      const int code = kLengthCodes.symbol[length];
-      const uint32_t lengthValue = block.litLenCodes[257 + code] |
-                                   (length - kLengthBase[code]) << block.litLenLengths[257 + code];
-      const int lengthBits = block.litLenLengths[257 + code] + kLengthExtra[code];
-      const uint32_t distance = ((token >> 9) & 0x7FFFu) + 1;
-      const int distanceSymbol = distanceCode(distance);
-      const uint64_t distanceValue = block.distanceCodes[distanceSymbol] |
-                                     (distance - kDistanceBase[distanceSymbol]) << block.distanceLengths[distanceSymbol];
+      const uint32_t symbol = token & 0x1FFu, distanceSymbol = (token >> 14) & 31u;
+      const uint64_t length = block.litLenCodes[symbol] | static_cast<uint64_t>((token >> 9) & 31u) << block.litLenLengths[symbol];
+      const uint64_t distance = distanceCodes[distanceSymbol] | static_cast<uint64_t>(token >> 19) << distanceLengths[distanceSymbol];
       // At most 20 + 28 bits: the length and the distance go out in one put.
-      writer.put(lengthValue | distanceValue << lengthBits,
-                 lengthBits + block.distanceLengths[distanceSymbol] + kDistanceExtra[distanceSymbol]);
+      writer.put(length | distance << litLenBits[symbol], litLenBits[symbol] + distanceBits[distanceSymbol]);
     }
     writer.put(block.litLenCodes[kEndOfBlock], block.litLenLengths[kEndOfBlock]);
   } while (at < inputBytes);
