@@ -20,9 +20,7 @@ constexpr uint32_t kLiteralToken = kNoDistance << 14;
 constexpr int kHashBits = 15;
 // After this many literals in a row (noise), only every fourth byte is searched.
 constexpr size_t kSearchEveryByteFor = 16;
-// A repeat shorter than this one row back is also looked for a pixel to either side of it.
-constexpr size_t kDiagonalBelow = 16;
-constexpr size_t kHashBelow = 8;  // a repeat shorter than this at the two distances also asks the hash
+constexpr size_t kShortRepeat = 8;  // a repeat shorter than this asks the next place to look
 constexpr int kLitLenSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 constexpr int kCodeLengthSymbols = 19;
@@ -323,30 +321,14 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
       }
       const size_t limit = std::min(kMaxMatch, inputBytes - at);
       size_t best = 0, distance = 1;
+      // One pixel back first (runs and gradients: its bytes are at hand),
+      // then the last place the next four bytes were seen, then one row back,
+      // each only while what the earlier ones found is short.
       if (at >= pixelDistance_) {
         best = matchLength(input + at, input + at - pixelDistance_, limit);
         distance = pixelDistance_;
       }
-      if (rowDistance_ && at >= rowDistance_ && best < limit) {
-        const size_t up = matchLength(input + at, input + at - rowDistance_, limit);
-        if (up > best) {
-          best = up;
-          distance = rowDistance_;
-        }
-        // A picture that slants (a turned texture) repeats the row above one pixel aside.
-        if (best >= 1 && best < kDiagonalBelow) {
-          for (const size_t aside : {rowDistance_ - pixelDistance_, rowDistance_ + pixelDistance_}) {
-            if (aside > kMaxDistance || aside > at) continue;
-            const size_t found = matchLength(input + at, input + at - aside, limit);
-            if (found > best) {
-              best = found;
-              distance = aside;
-            }
-          }
-        }
-      }
-      // Where none of these repeats far, the last place these four bytes were seen.
-      if (best < kHashBelow && limit >= kMinMatch) {
+      if (best < kShortRepeat && limit >= kMinMatch) {
         uint32_t four;
         std::memcpy(&four, input + at, 4);
         const uint32_t slot = (four * 0x9E3779B1u) >> (32 - kHashBits);
@@ -359,6 +341,13 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
             best = found;
             distance = back;
           }
+        }
+      }
+      if (best < kShortRepeat && rowDistance_ && at >= rowDistance_) {
+        const size_t up = matchLength(input + at, input + at - rowDistance_, limit);
+        if (up > best) {
+          best = up;
+          distance = rowDistance_;
         }
       }
       // A literal or the repeat, chosen without a branch: which it is changes too often to guess.
