@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -62,6 +63,45 @@ void writeDifferences(const uint32_t* pixels, int width, uint8_t type, uint8_t* 
   }
 }
 
+#if defined(__SSE2__)
+// The same bytes as writeDifferences, four pixels a step: a byte-wise
+// subtraction, then a shuffle from B, G, R, 0 words to R, G, B bytes. Each
+// step stores 16 bytes of which 12 count, so it runs while two more pixels
+// (6 bytes) follow; the plain loop does the rest. `before` is pixels - 1 (sub,
+// whose first pixel goes plain), the row above (up) or null (none).
+__attribute__((target("ssse3"))) void writeDifferencesSsse3(const uint32_t* pixels, const uint32_t* before, int width,
+                                                           uint8_t type, uint8_t* out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const bool sub = type == 1;
+  int x = 0;
+  uint8_t* at = out + 1;
+  if (sub) {  // the first pixel's left neighbour is beyond the edge: 0
+    writeDifferences(pixels, 1, type, out, [](int) { return 0u; });
+    x = 1;
+    at += 3;
+  } else {
+    *out = type;
+  }
+  for (; x + 6 <= width; x += 4, at += 12) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+    const __m128i b = before ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + x)) : _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(_mm_sub_epi8(p, b), order));
+  }
+  if (x < width) {
+    // The rest as the plain loop writes it, its filter byte set again.
+    const uint8_t kept = at[-1];
+    if (before) writeDifferences(pixels + x, width - x, type, at - 1, [before, x](int i) { return before[x + i]; });
+    else writeDifferences(pixels + x, width - x, type, at - 1, [](int) { return 0u; });
+    at[-1] = kept;
+  }
+}
+
+bool hasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+#endif
+
 uint32_t absoluteDifferences(uint32_t a, uint32_t b) {
   uint32_t sum = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -108,6 +148,13 @@ void filterRow(const uint32_t* pixels, const uint32_t* above, int width, uint8_t
     costs[2] = sumOfChannels(pixels, width);
     if (costs[2] < costs[best]) best = 2;
   }
+#if defined(__SSE2__)
+  if (hasSsse3()) {
+    writeDifferencesSsse3(pixels, best == 0 ? pixels - 1 : best == 1 ? above : nullptr, width,
+                          static_cast<uint8_t>(best == 0 ? 1 : best == 1 ? 2 : 0), out);
+    return;
+  }
+#endif
   switch (best) {
     case 0:
       writeDifferences(pixels, width, 1, out, [pixels](int x) { return x ? pixels[x - 1] : 0u; });

@@ -10,13 +10,17 @@ constexpr size_t kBlockTokens = 32768;
 constexpr size_t kMinMatch = 4;  // a 3-byte repeat saves nothing over its literals here
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kMaxDistance = 32768;
-constexpr uint32_t kMatchFlag = 0x80000000u;
+// A token holds the symbols it sends and their extra bits' values: its
+// literal/length symbol (bits 0-8), the length's extra value (9-13), the
+// distance symbol (14-18; kNoDistance for a literal) and the distance's extra
+// value (19-31), so writing it takes the same table look-ups, with no branch,
+// whichever it is.
+constexpr uint32_t kNoDistance = 31;
+constexpr uint32_t kLiteralToken = kNoDistance << 14;
 constexpr int kHashBits = 15;
 // After this many literals in a row (noise), only every fourth byte is searched.
 constexpr size_t kSearchEveryByteFor = 16;
-// A repeat shorter than this one row back is also looked for a pixel to either side of it.
-constexpr size_t kDiagonalBelow = 16;
-constexpr size_t kHashBelow = 8;  // a repeat shorter than this at the two distances also asks the hash
+constexpr size_t kShortRepeat = 8;  // a repeat shorter than this asks the next place to look
 constexpr int kLitLenSymbols = 286;
 constexpr int kDistanceSymbols = 30;
 constexpr int kCodeLengthSymbols = 19;
@@ -63,23 +67,20 @@ int distanceCode(size_t distance) {
   return distance <= 256 ? kDistanceCodes.low[distance - 1] : kDistanceCodes.high[(distance - 1) >> 7];
 }
 
-// Bits go out least significant first, as deflate packs them.
+// Bits go out least significant first, as deflate packs them. Each put
+// stores the eight bytes held and moves on by the whole bytes among them, so
+// it takes no branch; a put adds at most 56 bits, and the stores reach at
+// most 8 bytes past what is written (RowDeflate::bound leaves room for them).
 class BitWriter {
  public:
   explicit BitWriter(uint8_t* out) : out_(out), start_(out) {}
-  void put(uint32_t value, int count) {
-    bits_ |= static_cast<uint64_t>(value) << used_;
+  void put(uint64_t value, int count) {
+    bits_ |= value << used_;
     used_ += count;
-    if (used_ >= 32) {
-      const uint32_t low = static_cast<uint32_t>(bits_);
-      out_[0] = static_cast<uint8_t>(low);
-      out_[1] = static_cast<uint8_t>(low >> 8);
-      out_[2] = static_cast<uint8_t>(low >> 16);
-      out_[3] = static_cast<uint8_t>(low >> 24);
-      out_ += 4;
-      bits_ >>= 32;
-      used_ -= 32;
-    }
+    std::memcpy(out_, &bits_, 8);
+    out_ += used_ >> 3;
+    bits_ >>= used_ & ~7;
+    used_ &= 7;
   }
   // Pads to a byte boundary and writes what is held.
   void flushToByte() {
@@ -307,43 +308,27 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
     // Parse a block: at each place the longer repeat of the two distances, else a literal.
     const size_t blockStart = at;
     uint32_t litLenCounts[kLitLenSymbols] = {};
-    uint32_t distanceCounts[kDistanceSymbols] = {};
+    uint32_t distanceCounts[kNoDistance + 1] = {};  // the last counts literals, and is not sent
     size_t tokenCount = 0;
     size_t literalRun = 0;
     while (at < inputBytes && tokenCount < kBlockTokens) {
       if (literalRun >= kSearchEveryByteFor && (literalRun & 3) != 0) {
-        tokens_[tokenCount++] = input[at];
+        tokens_[tokenCount++] = kLiteralToken | input[at];
         ++litLenCounts[input[at]];
         ++at;
         ++literalRun;
         continue;
       }
       const size_t limit = std::min(kMaxMatch, inputBytes - at);
-      size_t best = 0, distance = 0;
+      size_t best = 0, distance = 1;
+      // One pixel back first (runs and gradients: its bytes are at hand),
+      // then the last place the next four bytes were seen, then one row back,
+      // each only while what the earlier ones found is short.
       if (at >= pixelDistance_) {
         best = matchLength(input + at, input + at - pixelDistance_, limit);
         distance = pixelDistance_;
       }
-      if (rowDistance_ && at >= rowDistance_ && best < limit) {
-        const size_t up = matchLength(input + at, input + at - rowDistance_, limit);
-        if (up > best) {
-          best = up;
-          distance = rowDistance_;
-        }
-        // A picture that slants (a turned texture) repeats the row above one pixel aside.
-        if (best >= 1 && best < kDiagonalBelow) {
-          for (const size_t aside : {rowDistance_ - pixelDistance_, rowDistance_ + pixelDistance_}) {
-            if (aside > kMaxDistance || aside > at) continue;
-            const size_t found = matchLength(input + at, input + at - aside, limit);
-            if (found > best) {
-              best = found;
-              distance = aside;
-            }
-          }
-        }
-      }
-      // Where none of these repeats far, the last place these four bytes were seen.
-      if (best < kHashBelow && limit >= kMinMatch) {
+      if (best < kShortRepeat && limit >= kMinMatch) {
         uint32_t four;
         std::memcpy(&four, input + at, 4);
         const uint32_t slot = (four * 0x9E3779B1u) >> (32 - kHashBits);
@@ -358,23 +343,29 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
           }
         }
       }
-      if (best >= kMinMatch) {
-        tokens_[tokenCount++] = kMatchFlag | static_cast<uint32_t>(distance - 1) << 9 | static_cast<uint32_t>(best);
-        ++litLenCounts[257 + kLengthCodes.symbol[best]];
-        ++distanceCounts[distanceCode(distance)];
-        at += best;
-        literalRun = 0;
-      } else {
-        tokens_[tokenCount++] = input[at];
-        ++litLenCounts[input[at]];
-        ++at;
-        ++literalRun;
+      if (best < kShortRepeat && rowDistance_ && at >= rowDistance_) {
+        const size_t up = matchLength(input + at, input + at - rowDistance_, limit);
+        if (up > best) {
+          best = up;
+          distance = rowDistance_;
+        }
       }
+      // A literal or the repeat, chosen without a branch: which it is changes too often to guess.
+      const bool repeat = best >= kMinMatch;
+      const uint32_t lengthCode = kLengthCodes.symbol[best];
+      const uint32_t distanceSymbol = static_cast<uint32_t>(distanceCode(distance));
+      const uint32_t repeatToken = (257 + lengthCode) | static_cast<uint32_t>(best - kLengthBase[lengthCode]) << 9 |
+                                   distanceSymbol << 14 | static_cast<uint32_t>(distance - kDistanceBase[distanceSymbol]) << 19;
+      tokens_[tokenCount++] = repeat ? repeatToken : kLiteralToken | input[at];
+      ++litLenCounts[repeat ? 257 + lengthCode : input[at]];
+      ++distanceCounts[repeat ? distanceSymbol : kNoDistance];
+      at += repeat ? best : 1;
+      literalRun = repeat ? 0 : literalRun + 1;
     }
     const bool last = at >= inputBytes;
     litLenCounts[kEndOfBlock] = 1;
 
-    BlockCodes block;
+    BlockCodes block{};
     huffmanLengths(litLenCounts, kLitLenSymbols, 15, block.litLenLengths);
     huffmanLengths(distanceCounts, kDistanceSymbols, 15, block.distanceLengths);
     canonicalCodes(block.litLenLengths, kLitLenSymbols, block.litLenCodes);
@@ -430,22 +421,24 @@ size_t RowDeflate::compress(const uint8_t* input, size_t inputBytes, uint8_t* ou
       writer.put(block.codeLengthCodes[symbol], block.codeLengthLengths[symbol]);
       if (kRunExtraBits[symbol]) writer.put(block.runExtra[i], kRunExtraBits[symbol]);
     }
+    // Each symbol's code with its extra bits' count; kNoDistance sends nothing.
+    uint8_t litLenBits[kLitLenSymbols];
+    for (int s = 0; s < kLitLenSymbols; ++s)
+      litLenBits[s] = static_cast<uint8_t>(block.litLenLengths[s] + (s > 256 ? kLengthExtra[s - 257] : 0));
+    uint16_t distanceCodes[kNoDistance + 1] = {};
+    uint8_t distanceLengths[kNoDistance + 1] = {}, distanceBits[kNoDistance + 1] = {};
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+      distanceCodes[s] = block.distanceCodes[s];
+      distanceLengths[s] = block.distanceLengths[s];
+      distanceBits[s] = static_cast<uint8_t>(block.distanceLengths[s] + kDistanceExtra[s]);
+    }
     for (size_t t = 0; t < tokenCount; ++t) {
       const uint32_t token = tokens_[t];
-      if (!(token & kMatchFlag)) {
-        writer.put(block.litLenCodes[token], block.litLenLengths[token]);
-        continue;
-      }
-      const uint32_t length = token & 0x1FFu;
-      const int code = kLengthCodes.symbol[length];
-      const uint32_t lengthValue = block.litLenCodes[257 + code] |
-                                   (length - kLengthBase[code]) << block.litLenLengths[257 + code];
-      writer.put(lengthValue, block.litLenLengths[257 + code] + kLengthExtra[code]);
-      const uint32_t distance = ((token >> 9) & 0x7FFFu) + 1;
-      const int distanceSymbol = distanceCode(distance);
-      writer.put(block.distanceCodes[distanceSymbol] | (distance - kDistanceBase[distanceSymbol])
-                                                           << block.distanceLengths[distanceSymbol],
-                 block.distanceLengths[distanceSymbol] + kDistanceExtra[distanceSymbol]);
+      const uint32_t symbol = token & 0x1FFu, distanceSymbol = (token >> 14) & 31u;
+      const uint64_t length = block.litLenCodes[symbol] | static_cast<uint64_t>((token >> 9) & 31u) << block.litLenLengths[symbol];
+      const uint64_t distance = distanceCodes[distanceSymbol] | static_cast<uint64_t>(token >> 19) << distanceLengths[distanceSymbol];
+      // At most 20 + 28 bits: the length and the distance go out in one put.
+      writer.put(length | distance << litLenBits[symbol], litLenBits[symbol] + distanceBits[distanceSymbol]);
     }
     writer.put(block.litLenCodes[kEndOfBlock], block.litLenLengths[kEndOfBlock]);
   } while (at < inputBytes);

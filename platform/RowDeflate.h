@@ -2,13 +2,13 @@
 // A deflate (RFC 1951) encoder made for filtered image rows, the PNG
 // writer's compressor. It looks for repeats where a frame of flat fills,
 // tunnels and scenes has them: one pixel back (runs of a colour, steady
-// gradients), one row back (a picture that repeats the row above it) and,
-// where that repeat is short, one row back and a pixel aside (a slanting
-// picture); where none of them repeats far, at the last place the next four
-// bytes were seen. Each check is a few 8-byte compares, so a frame costs one
-// pass over its bytes, and a long stretch of literals (noise) is searched at
-// every fourth byte only. A block of up to 32768 symbols then gets its own
-// Huffman codes, and is stored plain where that is smaller.
+// gradients); where that repeat is short, at the last place the next four
+// bytes were seen (texture, a slanting picture); where that too is short, one
+// row back (a picture that repeats the row above it). Each check is a few
+// 8-byte compares, so a frame costs one pass over its bytes, and a long
+// stretch of literals (noise) is searched at every fourth byte only. A block
+// of up to 32768 symbols then gets its own Huffman codes, and is stored plain
+// where that is smaller.
 //
 // The output depends on the input bytes and the two distances alone: the same
 // rows always give the same stream.

@@ -101,6 +101,39 @@ TEST(PngEncoder, TheSamePixelsGiveTheSameBytes) {
   }
 }
 
+// Each filter's row, at widths around the four-pixel steps: the filter byte,
+// then each channel less the one it is predicted from, byte by byte.
+TEST(PngEncoder, FilteredRowsAreTheirBytesLessThePrediction) {
+  std::mt19937 random(5);
+  for (int width = 1; width <= 14; ++width) {
+    std::vector<uint32_t> above(width), blips(width), slope(width), copy(width);
+    for (int x = 0; x < width; ++x) {
+      above[x] = static_cast<uint32_t>(random()) & 0xFFFFFFu;
+      blips[x] = x % 3 == 2 ? 0x010101u : 0u;
+      slope[x] = static_cast<uint32_t>(x * 0x010203 + 0x80F0FF) & 0xFFFFFFu;
+      copy[x] = above[x] ^ 0x010000u;
+    }
+    // Steps along the row take sub, the row above slightly changed takes up,
+    // lone small pixels take none (a row of fewer than four may tie, and take sub).
+    for (const auto& [row, expected] : {std::pair{&slope, 1}, std::pair{&copy, 2}, std::pair{&blips, 0}}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", filter " << expected);
+      std::vector<uint8_t> out(1 + 3 * width, 0xEE);
+      filterRow(row->data(), above.data(), width, out.data());
+      const int type = out[0];
+      if (width >= 4) EXPECT_EQ(type, expected);
+      ASSERT_LE(type, 2);
+      for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = (*row)[x];
+        const uint32_t before = type == 1 ? (x ? (*row)[x - 1] : 0u) : type == 2 ? above[x] : 0u;
+        for (int c = 0; c < 3; ++c) {
+          const int shift = 16 - 8 * c;
+          EXPECT_EQ(out[1 + 3 * x + c], static_cast<uint8_t>((pixel >> shift) - (before >> shift))) << "x " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(PngEncoder, RefusesSidesOfNoPixel) {
   PngEncoder encoder;
   const uint32_t pixel = 0;
