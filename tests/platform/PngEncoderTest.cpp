@@ -120,7 +120,9 @@ TEST(PngEncoder, FilteredRowsAreTheirBytesLessThePrediction) {
       std::vector<uint8_t> out(1 + 3 * width, 0xEE);
       filterRow(row->data(), above.data(), width, out.data());
       const int type = out[0];
-      if (width >= 4) EXPECT_EQ(type, expected);
+      if (width >= 4) {
+        EXPECT_EQ(type, expected);
+      }
       ASSERT_LE(type, 2);
       for (int x = 0; x < width; ++x) {
         const uint32_t pixel = (*row)[x];
