@@ -143,18 +143,14 @@ void BM_RadialblurIntensity06Smoothness8(benchmark::State& state) {
 void BM_RadialblurIntensity06Sse2(benchmark::State& state) {
   radialBlurFrame(state, kWidth, kHeight, PixelPath::Sse2, 0.6f);
 }
-// The peer of BM_Radialblur1080: the same frame's bytes copied.
-void BM_Memcpy1080(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(1920) * 1080 * 4;
+// The peers of BM_Radialblur1080 and BM_Radialblur4k: the same frame's bytes copied.
+void memcpyFrame(benchmark::State& state, int width, int height) {
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
   std::vector<uint32_t> from(bytes / 4, 0x00123456u), to(bytes / 4);
   runFrameLoop(state, PixelPath::Fast, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
 }
-
-void BM_Memcpy4k(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(3840) * 2160 * 4;
-  std::vector<uint32_t> from(bytes / 4, 0x00123456u), to(bytes / 4);
-  runFrameLoop(state, PixelPath::Fast, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
-}
+void BM_Memcpy1080(benchmark::State& state) { memcpyFrame(state, 1920, 1080); }
+void BM_Memcpy4k(benchmark::State& state) { memcpyFrame(state, 3840, 2160); }
 
 void BM_ParticleBlur(benchmark::State& state) {
   static ParticleBlurEngine engine(kWidth, kHeight);

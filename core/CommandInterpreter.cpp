@@ -53,8 +53,12 @@ void executeEffect(std::string_view name, float value) {
 
 CommandInterpreter::CommandInterpreter(const std::string& fileName) : tokens_(fileName) {}
 
-void CommandInterpreter::step(float t) {
+void CommandInterpreter::refuseIfStepping() const {
   if (stepping_) throw error(runningPosition() + ": command interpreter : script is already running");
+}
+
+void CommandInterpreter::step(float t) {
+  refuseIfStepping();
   if (nestedSteps >= kMaxNestedScripts)
     throw error(where() + ": command interpreter : too many nested scripts (at most " +
                 std::to_string(kMaxNestedScripts) + ")");

@@ -76,8 +76,9 @@ class CommandInterpreter {
   // one of blanks, line breaks and comments only.
   bool endedWithoutCommand() const { return !tokens_.good() && !readAnyToken_; }
   std::string where() const { return tokens_.where(); }
-  // True while its step runs (an effect it executes may try to step it again).
-  bool stepping() const { return stepping_; }
+  // Throws `error` "<runningPosition>: command interpreter : script is already
+  // running" while its step runs (an effect it executes may try to step it again).
+  void refuseIfStepping() const;
   // "line N of F" of what the script is doing: the `play` line of the entry
   // it is executing, else the command it is reading.
   std::string runningPosition() const;

@@ -27,8 +27,7 @@ void Interpreter::execute(float value) {
   // Reached from its own script (a `play` of itself, directly or through
   // other Interpreters): refused, whatever the value, rather than passed
   // over as a step too soon.
-  if (script_ && script_->stepping())
-    throw error(script_->runningPosition() + ": command interpreter : script is already running");
+  if (script_) script_->refuseIfStepping();
   if (!script_ || !(value - lastTime_ > period_)) return;
   lastTime_ = value;
   script_->step(value);

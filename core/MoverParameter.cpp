@@ -51,13 +51,11 @@ template <class T>
 T MoverParameter<T>::get(float time) {
   if (constant_) return value;
   try {
-    Mover<T>& mover = repository().aquire<Mover<T>>(symbol_.name());
-    try {
-      return clamp(mover.valueAt(time));
-    } catch (MoverChainTooDeep& tooDeep) {
-      tooDeep.message += " : " + symbol_.name();
-      throw;
-    }
+    return clamp(repository().aquire<Mover<T>>(symbol_.name()).valueAt(time));
+  } catch (MoverChainTooDeep& tooDeep) {
+    tooDeep.message += " : " + symbol_.name();
+    noteParameter(tooDeep, *this);
+    throw;
   } catch (error& failure) {
     noteParameter(failure, *this);
     throw;

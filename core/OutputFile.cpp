@@ -16,6 +16,7 @@
 #include "core/Error.h"
 #include "core/InputFile.h"
 #include "platform/StopSignals.h"
+#include "platform/UnnamedFileLink.h"
 
 namespace {
 // A write buffer in front of a file descriptor that it owns. The first failed
@@ -328,18 +329,14 @@ void ReplacingOutputFile::discard() {
 
 bool ReplacingOutputFile::nameTemporary() {
   // A short random name, only for the moment between the link and the rename.
-  const std::string fdPath = "/proc/self/fd/" + std::to_string(out_->fd());
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string candidate = randomTemporaryName();
-    int linked = linkat(AT_FDCWD, fdPath.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT)  // no /proc: this way needs CAP_DAC_READ_SEARCH
-      linked = linkat(out_->fd(), "", folder_, candidate.c_str(), AT_EMPTY_PATH);
-    if (linked == 0) {
+    failure_ = linkUnnamedFile(out_->fd(), folder_, candidate.c_str());
+    if (failure_ == 0) {
       temporary_ = candidate;
       slot_ = claimNameSlot(folder_, candidate);
       return true;
     }
-    failure_ = errno;
     if (failure_ != EEXIST) return false;
   }
   return false;

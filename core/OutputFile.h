@@ -62,13 +62,11 @@ class ReplacingOutputFile {
   std::ostream* stream();
   // Writes the rest, closes and links the temporary file in place of the
   // name; false when a write, the close or the link failed (the temporary
-  // file is then removed and failure() tells why).
+  // file is then removed; commitOrThrow says why).
   bool commit();
   // commit(), throwing `error` "<who>: could not write file : <name> (<reason>)"
   // when it fails, with the system's reason where it has one.
   void commitOrThrow(const char* who, const std::string& name);
-  // The system's error number of the failed write or link, 0 when unknown.
-  int failure() const { return failure_; }
 
   // Makes every later temporary a named one, as on a file system without
   // unnamed files; for tests.

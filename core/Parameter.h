@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-class Modifier;
 class Tokenizer;
 
 class Parameter {

@@ -552,11 +552,9 @@ bool dropsFractionOrExponent(const std::string& text) {
   size_t k = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   while (k < text.size() && isDigit(text[k])) ++k;
   if (k == text.size() || (text[k] != '.' && text[k] != 'e' && text[k] != 'E')) return false;
-  char* intEnd = nullptr;
   char* floatEnd = nullptr;
-  std::strtoll(text.c_str(), &intEnd, 10);
   std::strtod(text.c_str(), &floatEnd);
-  return floatEnd > intEnd;
+  return floatEnd > text.c_str() + k;
 }
 }  // namespace
 

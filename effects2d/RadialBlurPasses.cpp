@@ -33,14 +33,6 @@ struct Quadrant {
   }
 }
 
-inline void prefetchPixels(const uint32_t* pixels) {
-#if defined(__x86_64__)
-  _mm_prefetch(reinterpret_cast<const char*>(pixels), _MM_HINT_T0);
-#else
-  (void)pixels;
-#endif
-}
-
 // The walk of a quadrant: rows in order, each row's blocks in the walk's
 // order. `whole` (block's first pixel, its sample load's first word, the
 // block's permute) takes every full block that may go whole, `partial` (row,
@@ -66,7 +58,7 @@ inline void walkQuadrant(const Quadrant& q, Whole whole, Partial partial) {
     const std::ptrdiff_t ahead = y + q.yStep != q.yEnd ? static_cast<std::ptrdiff_t>(q.yStep) * q.width : 0;
     if (!sameRow && !side.anySpread) {
       for (int b = 0; b < fullBlocks; ++b) {
-        prefetchPixels(row + ahead + blocks[b].x0);
+        __builtin_prefetch(row + ahead + blocks[b].x0);
         whole(row + blocks[b].x0, sampleRow + blocks[b].base, permutes + kLanes * b);
       }
     } else {

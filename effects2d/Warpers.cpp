@@ -166,6 +166,11 @@ void renderTexture(const Walk& walk, int block, Texel* dst, const Texel* texture
 }
 }  // namespace
 
+void Warper::compute(float t) {
+  if (referencePixelPath()) computeReference(t);
+  else computeTabled(t);
+}
+
 void Warper::render32(uint32_t* dst, const uint32_t* texture, int rowsHeld) const {
   renderTexture([&](auto&& fill) { walkBlocks(rowsHeld, fill); }, block, dst, texture, width);
 }
@@ -332,8 +337,7 @@ ClassicWarper::ClassicWarper(int width, int height, int block)
   terms.resize(classicTermCount(cols, rows));
 }
 
-void ClassicWarper::compute(float t) {
-  if (referencePixelPath()) return computeReference(t);
+void ClassicWarper::computeTabled(float t) {
   classicGrid(*this, t, classicShape(t, centerX, centerY), terms.data());
 }
 
@@ -343,8 +347,7 @@ TwirlWarper::TwirlWarper(int width, int height, int block) : Warper(width, heigh
   terms.resize(classicTermCount(cols, rows));
 }
 
-void TwirlWarper::compute(float t) {
-  if (referencePixelPath()) return computeReference(t);
+void TwirlWarper::computeTabled(float t) {
   classicGrid(*this, t, twirlShape(t, cols, rows), terms.data());
 }
 
@@ -419,8 +422,7 @@ void StrellWarper::computeReference(float t) {
 // The reference's sums group as written: cos t k (400 cos t + 30 cos(..j..)
 // + 40 sin(..j..) + 8 k) / cols is ((cos t k) ((row part) + 8 k)) / cols,
 // and likewise for v.
-void StrellWarper::compute(float t) {
-  if (referencePixelPath()) return computeReference(t);
+void StrellWarper::computeTabled(float t) {
   const double T = t;
   const StrellShape shape = strellShape(t);
   const double cosT = shape.cosT, sinT = shape.sinT;
@@ -761,9 +763,8 @@ void FreeWarper::computeReference(float t) {
 // split where they meet); per node remain the sums that need both, the
 // normalisation and the kind's body. The bodies run a row at a time, stage
 // by stage, so that the arc functions of a row are called back to back.
-void FreeWarper::compute(float t) {
+void FreeWarper::computeTabled(float t) {
   if (kind < 0 || kind > 4) return;
-  if (referencePixelPath()) return computeReference(t);
   angleA = f32(0.007 * t);
   angleB = f32(0.005 * t);
   const Turn turn = turnOf(angleA, angleB);
@@ -878,7 +879,7 @@ void FreeWarper::compute(float t) {
 
 // --- Rotozoom ----------------------------------------------------------------
 
-void RotozoomWarper::compute(float) {
+void RotozoomWarper::computeReference(float) {
   const double a = angle, z = zoom;
   const uint32_t c1 = static_cast<uint32_t>(truncToIntOrMin(std::cos(a) * z));
   const uint32_t s1 = static_cast<uint32_t>(truncToIntOrMin(std::sin(a) * z));

@@ -73,7 +73,7 @@ class Warper {
   // neither once, at creation) and keep per-node work for what needs both;
   // on the Reference path, and in computeReference, every node is computed
   // on its own by the plain formula. Both give the same nodes, bit for bit.
-  virtual void compute(float t) = 0;
+  void compute(float t);
   virtual void computeReference(float t) = 0;
 
   // Fill the whole blocks of a `width`-pitched target. `rowsHeld` is the number
@@ -93,6 +93,9 @@ class Warper {
   std::vector<WarpNode> grid;
 
  protected:
+  // The grid as compute fills it off the Reference path; a kind with nothing
+  // to hoist computes it the plain way.
+  virtual void computeTabled(float t) { computeReference(t); }
   // The per-frame and per-run terms of compute, sized at creation.
   std::vector<double> terms;
 
@@ -105,7 +108,7 @@ class Warper {
 class ClassicWarper final : public Warper {
  public:
   ClassicWarper(int width, int height, int block);
-  void compute(float t) override;
+  void computeTabled(float t) override;
   void computeReference(float t) override;
   int centerX;
   int centerY;
@@ -115,7 +118,7 @@ class ClassicWarper final : public Warper {
 class StrellWarper final : public Warper {
  public:
   StrellWarper(int width, int height, int block);
-  void compute(float t) override;
+  void computeTabled(float t) override;
   void computeReference(float t) override;
 };
 
@@ -123,7 +126,7 @@ class StrellWarper final : public Warper {
 class TwirlWarper final : public Warper {
  public:
   TwirlWarper(int width, int height, int block);
-  void compute(float t) override;
+  void computeTabled(float t) override;
   void computeReference(float t) override;
 };
 
@@ -132,7 +135,7 @@ class TwirlWarper final : public Warper {
 class FreeWarper final : public Warper {
  public:
   FreeWarper(int width, int height, int block, int kind);
-  void compute(float t) override;
+  void computeTabled(float t) override;
   void computeReference(float t) override;
 
   int kind;
@@ -151,8 +154,7 @@ class RotozoomWarper final : public Warper {
   RotozoomWarper(int width, int height, int block = 16)
       : Warper(width, height, block), centerX(width >> 1), centerY(height >> 1) {}
   // Integer steps from one node to the next: nothing to hoist.
-  void compute(float t) override;
-  void computeReference(float t) override { compute(t); }
+  void computeReference(float t) override;
   int centerX;
   int centerY;
   float angle = 0.0f;

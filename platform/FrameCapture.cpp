@@ -13,6 +13,7 @@
 
 #include "platform/Display.h"
 #include "platform/StopSignals.h"
+#include "platform/UnnamedFileLink.h"
 
 namespace {
 // Writes `bytes` as `name` in the folder, whole or not at all: 0, or the
@@ -42,14 +43,7 @@ int writeWholeFile(int folder, const char* name, const char* temporary, std::spa
     done += static_cast<size_t>(count);
   }
   if (!named) {
-    char fdPath[40];
-    std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", fd);
-    auto link = [&](const char* target) {
-      int linked = linkat(AT_FDCWD, fdPath, folder, target, AT_SYMLINK_FOLLOW);
-      if (linked != 0 && errno == ENOENT)  // no /proc: this way needs CAP_DAC_READ_SEARCH
-        linked = linkat(fd, "", folder, target, AT_EMPTY_PATH);
-      return linked == 0 ? 0 : errno;
-    };
+    auto link = [&](const char* target) { return linkUnnamedFile(fd, folder, target); };
     int failure = link(name);
     if (failure == 0) {
       if (close(fd) == 0) return 0;
@@ -106,13 +100,7 @@ FrameCapture::FrameCapture(std::string folder, int width, int height, int thread
     for (int t = 0; t < threads; ++t) writers_.emplace_back([this] { writeFrames(); });
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    frameReady_.notify_all();
-    for (std::thread& writer : writers_) writer.join();
-    if (folderFd_ >= 0) close(folderFd_);
+    stopWriters();
     throw;
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -123,6 +111,10 @@ FrameCapture::~FrameCapture() {
     finish();
   } catch (const PlatformError&) {
   }
+  stopWriters();
+}
+
+void FrameCapture::stopWriters() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

@@ -48,6 +48,8 @@ class FrameCapture {
     int64_t number = 0;
   };
   void writeFrames();
+  // Ends the writers (each first finishes the frames waiting) and closes the folder.
+  void stopWriters();
   // Encodes and writes one frame; empty when done, else the failure's message.
   std::string writeFrame(PngEncoder& encoder, const uint32_t* pixels, int64_t number);
   void throwFailure();

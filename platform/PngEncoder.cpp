@@ -28,9 +28,7 @@ void putBigEndian32(uint8_t* at, uint32_t value) {
 void putChunkCrc(uint8_t* type, size_t dataBytes) {
   putBigEndian32(type + 4 + dataBytes, libdeflate_crc32(0, type, 4 + dataBytes));
 }
-}  // namespace
 
-namespace {
 // Each byte of `pixel` less the same byte of `before`, modulo 256.
 inline uint32_t byteDifferences(uint32_t pixel, uint32_t before) {
   return ((pixel | 0x80808080u) - (before & 0x7F7F7F7Fu)) ^ ((pixel ^ ~before) & 0x80808080u);

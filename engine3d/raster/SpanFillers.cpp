@@ -240,12 +240,8 @@ void wholeSpan(const SpanRecord& span, int pixelBytes, Run run) {
                                    for (int k = 0; k < kUsed; ++k) {
                                      blocks.start[held][k] = v[k];
                                      blocks.step[held][k] = s[k];
-                                     if (kHeld & (1u << k)) {
-                                       const int64_t v0 = static_cast<int32_t>(v[k]);
-                                       const int64_t last = v0 + int64_t{n - 1} * static_cast<int32_t>(s[k]);
-                                       inside = inside && v0 >= 0 && v0 <= 0xFFFFFF && last >= 0 && last <= 0xFFFFFF;
-                                     }
                                    }
+                                   if constexpr (kHeld != 0) inside = inside && shadesStayInside<kHeld>(v, s, n);
                                    ++held;
                                    pixels += n;
                                    if (held == SpanBlocks::kMaxBlocks) flush();

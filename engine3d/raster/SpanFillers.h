@@ -215,17 +215,24 @@ void fillWriteDepth(SpanRecord& span, const DrawSettings& settings) {
 // step. So pixel k takes each shade clamped to 0..0xFFFFFF: its integer part
 // never wraps and never carries into the next channel. A run whose shades
 // stay inside, the usual case, is handed on whole, unchanged.
-template <unsigned kAttributes, class Run>
-void heldShadeRuns(const uint32_t* values, const uint32_t* steps, int count, Run run) {
+// Whether every shade of kAttributes stays inside 0..0xFFFFFF over the
+// `count` pixels of a run (its first and last pixels are).
+template <unsigned kAttributes>
+bool shadesStayInside(const uint32_t* values, const uint32_t* steps, int count) {
   constexpr int64_t kTop = 0xFFFFFF;
-  bool inside = true;
   for (int k = 0; k < 4; ++k) {
     if (!(kAttributes & (1u << k))) continue;
     const int64_t first = static_cast<int32_t>(values[k]);
     const int64_t last = first + static_cast<int64_t>(count - 1) * static_cast<int32_t>(steps[k]);
-    inside = inside && first >= 0 && first <= kTop && last >= 0 && last <= kTop;
+    if (first < 0 || first > kTop || last < 0 || last > kTop) return false;
   }
-  if (inside) return run(values, steps, 0, count);
+  return true;
+}
+
+template <unsigned kAttributes, class Run>
+void heldShadeRuns(const uint32_t* values, const uint32_t* steps, int count, Run run) {
+  constexpr int64_t kTop = 0xFFFFFF;
+  if (shadesStayInside<kAttributes>(values, steps, count)) return run(values, steps, 0, count);
   // The pixels where a shade enters or leaves the range: the first k with
   // v + k s >= bound, for s > 0.
   auto firstReaching = [](int64_t v, int64_t s, int64_t bound) { return v >= bound ? 0 : (bound - v + s - 1) / s; };

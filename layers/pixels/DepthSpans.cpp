@@ -107,7 +107,6 @@ struct FogBlendTables {
   alignas(64) uint32_t takesPixel[32];        // all ones where level 32 - j takes the pixel's word
   alignas(64) uint32_t factor[levelblend::kTerms][32];  // term n's factor for the pixel, in both halves
   alignas(64) uint8_t shares[32][64];         // [j][l], l < 32: share(l); [j][32 + h], h < 8: share(32 h)
-  alignas(64) uint32_t pixelAlpha[32];        // 0xFF000000 where level 32 - j takes the pixel's word, else 0
 };
 
 // The pixel's shares come from the split level factors of the sixteen-lane
@@ -126,7 +125,6 @@ FogBlendTables fogBlendTables(uint32_t fog) {
     if (j == 0) continue;
     const int level = 32 - j;
     tables.takesPixel[j] = kLevelLookups.takesDestination[level];
-    tables.pixelAlpha[j] = tables.takesPixel[j] & 0xFF000000u;
     for (int n = 1; n < levelblend::kTerms; ++n) {
       const uint32_t factor = kLevelLookups.term[n][level] >> 16;
       tables.factor[n][j] = factor | factor << 16;
@@ -208,7 +206,7 @@ __attribute__((target(DEMOPLAYER_AVX512_TARGET), aligned(64))) int fogBlocksAvx5
       const __m512i high = _mm512_ternarylogic_epi32(shiftedRight<5>(pixel), lowThree, highBase, 0xEA);  // (a & b) | c
       __m512i sum = _mm512_add_epi8(_mm512_set1_epi32(static_cast<int>(tables.base[firstJ])), shareOf(low, shares));
       sum = _mm512_add_epi8(sum, shareOf(high, shares));
-      const __m512i alpha = _mm512_set1_epi32(static_cast<int>(tables.pixelAlpha[firstJ]));
+      const __m512i alpha = _mm512_set1_epi32(static_cast<int>(tables.takesPixel[firstJ] & 0xFF000000u));
       _mm512_mask_storeu_epi32(pixels + i, fogged, _mm512_ternarylogic_epi32(sum, pixel, alpha, 0xF8));  // a | (b & c)
       continue;
     }
